@@ -1,0 +1,47 @@
+#include "CardSet.h"
+
+#include "Exceptions.h"
+#include "IniKeys.h"
+
+#include <algorithm>
+#include <set>
+
+TCardSetFile ReadCardSet(const QString& fileName) {
+    TCardSetFile result;
+    result.Keys = ReadSectionKeys(fileName, CardSetSection);
+    result.Codes.assign(result.Keys.size(), 0);
+    for (int i = 0; i < result.Keys.size(); ++i) {
+        try {
+            result.Codes[i] = StrToInt(result.Keys[i]);
+        } catch (const EConvertError& e) {
+            result.Error = e.Message();
+            break;
+        }
+    }
+    return result;
+}
+
+QString CardSetProblem(const std::vector<int>& codes) {
+    if (codes.empty()) return "it lists no cards in section [CARDS]";
+    if (codes.size() != 26)
+        return QString("it lists %1 cards in section [CARDS], a deal needs 26").arg(codes.size());
+    std::set<int> seen;
+    for (int code : codes) {
+        if (code < 1 || code > 52) return QString("card code %1 is not between 1 and 52").arg(code);
+        if (!seen.insert(code).second) return QString("card code %1 is listed twice").arg(code);
+    }
+    return {};
+}
+
+std::array<uint16_t, 52> ShuffledDeck(const std::vector<int>& cardSet, std::mt19937& gen) {
+    std::array<uint16_t, 52> deck{};
+    const std::size_t size = std::min<std::size_t>(cardSet.size(), deck.size());
+    for (std::size_t i = 0; i < size; ++i) deck[i] = uint16_t(cardSet[i]);
+    // Every order of the set is equally likely, as with drawing each position
+    // anew until an unused code comes up, but this ends for any set.
+    for (std::size_t i = size; i > 1; --i) {
+        std::uniform_int_distribution<std::size_t> pick(0, i - 1);
+        std::swap(deck[i - 1], deck[pick(gen)]);
+    }
+    return deck;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// TVoru: one copy's part in the game kept in the shared file "Voru.rec".
+// It joins the copy as player 1, 2 or 3, polls the file, raises OnAction for
+// every action posted to its player, and carries the rules and the flow of
+// the game. QtCore only: the window, the headless player and the tests all
+// use it.
+
+#include "GameRecord.h"
+#include "Exceptions.h"
+#include "RecordFile.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QTimer;
+
+// The component's own error; raised with "To many player" only.
+class TVoruError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class TVoru;
+using TOnAction = std::function<void(QObject* sender, TAction action)>;
+
+// Card tables, indexed by card code 1..52 (entry 0 unused).
+extern const TArray<uint16_t, 1, 52> CardStrength;
+extern const TArray<uint16_t, 1, 52> CardPoints;
+bool IsTrump(uint16_t code);
+
+class TVoru : public QObject {
+    Q_OBJECT
+public:
+    explicit TVoru(QObject* owner = nullptr);
+    ~TVoru() override; // leaves the game when joined
+
+    // -- Record and file --------------------------------------------------
+private:
+    RecordFile File{GameRecordSize};
+
+public:
+    QString FileName;
+    TGameRecord Rec;
+
+    // -- Poll and event ---------------------------------------------------
+    QTimer* Timer;
+    TOnAction OnAction;
+
+    // -- Local copy of the record's game fields ----------------------------
+    uint16_t MyNumber = 0;
+    TArray<TPlayerName, 1, 3> Names;
+    bool Connected = false;
+    uint16_t Active = 0;
+    uint16_t Dealer = 0;
+    TArray<uint16_t, 1, DeckCards> Deck;
+    uint16_t Pool = 0;
+    TArray<uint16_t, 0, 3> Trick;
+    uint16_t Taker = 0;
+    uint16_t TakerPoints = 0;
+    uint16_t DefenderPoints = 0;
+    uint16_t Leader = 0;
+
+    // -- Record operations --------------------------------------------------
+    void ClearRecord();
+    void ReadRecord();
+    void WriteRecord();
+
+    // -- Joining, polling, actions ------------------------------------------
+    void Join(const QString& name);
+    void SetActions(TAction action);
+    void TimerTick();
+    void WaitForAll();
+
+    // -- Card rules -------------------------------------------------------
+    bool CanPlay(uint16_t code) const;
+    void CloseTrick();
+
+    // -- Deal cycle, bidding, trick flow, scoring -----------------------------
+    void Deal();
+    void Take(bool solo);
+    void Pass();
+    void AllPassed();
+    void StartPlay(uint16_t points);
+    void PlayCard(uint16_t code);
+    void ConfirmTrick();
+    void NextTrick();
+    void ConfirmGame(int32_t& takerDelta, int32_t& defenderDelta);
+    void NextDeal();
+
+    // -- Our additions ------------------------------------------------------
+    // The folder of the game file; defaults to the executable's directory.
+    QString GameDir;
+    // The poll interval in ms (100 in play; tests set it lower).
+    int PollInterval = 100;
+
+    // A name as it is shown: the first Length characters, one byte each.
+    static QString NameText(const TPlayerName& name);
+    QString NameOf(int player) const { return NameText(Names[player]); }
+    // DefenderPoints as a number of points: the 16-bit field read as signed.
+    int SignedDefenderPoints() const { return int16_t(DefenderPoints); }
+};
+
+// Writes a name into a TPlayerName: the length byte (at most 25) and that many
+// characters; the bytes behind them stay as they were.
+void StoreName(TPlayerName& target, const QString& name);
+
+// The score table: the taker's and each defender's change for a working value.
+void ScoreFor(int workingValue, bool solo, int32_t& takerDelta, int32_t& defenderDelta);

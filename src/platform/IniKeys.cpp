@@ -1,0 +1,28 @@
+#include "IniKeys.h"
+
+#include <QFile>
+#include <ini.h>
+
+namespace {
+struct KeyCollector {
+    QString section;
+    QStringList keys;
+};
+
+int OnEntry(void* user, const char* section, const char* name, const char*) {
+    auto* collector = static_cast<KeyCollector*>(user);
+    if (name && QString::fromUtf8(section).compare(collector->section, Qt::CaseInsensitive) == 0)
+        collector->keys << QString::fromUtf8(name);
+    return 1; // keep going
+}
+} // namespace
+
+QStringList ReadSectionKeys(const QString& fileName, const QString& section) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray text = file.readAll();
+    KeyCollector collector{section, {}};
+    // A malformed line is skipped; the keys around it still count.
+    ini_parse_string(text.constData(), OnEntry, &collector);
+    return collector.keys;
+}

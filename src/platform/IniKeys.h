@@ -1,0 +1,9 @@
+#pragma once
+// Names of the keys of one section of an INI file, in file order.
+
+#include <QString>
+#include <QStringList>
+
+// A missing file or a missing section gives an empty list. Section names
+// compare without regard to case, as INI readers do.
+QStringList ReadSectionKeys(const QString& fileName, const QString& section);
