@@ -2,34 +2,14 @@
 // The one record of the shared game file, byte for byte as it lies on disk.
 // All numbers are little-endian; the layout is checked at compile time.
 
+#include "Arrays.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 
 static_assert(std::endian::native == std::endian::little,
               "the game record is read and written as little-endian memory");
-
-// An array indexed from Lo to Hi, both included. An index outside the range
-// raises instead of touching memory beyond the array.
-template <typename T, int Lo, int Hi> struct TArray {
-    T Items[Hi - Lo + 1];
-
-    T& operator[](int i) {
-        if (i < Lo || i > Hi) throw std::out_of_range("array index out of range");
-        return Items[i - Lo];
-    }
-    const T& operator[](int i) const {
-        if (i < Lo || i > Hi) throw std::out_of_range("array index out of range");
-        return Items[i - Lo];
-    }
-    static constexpr int Low = Lo;
-    static constexpr int High = Hi;
-    T* begin() { return Items; }
-    T* end() { return Items + (Hi - Lo + 1); }
-    const T* begin() const { return Items; }
-    const T* end() const { return Items + (Hi - Lo + 1); }
-};
 
 enum TAction : uint8_t {
     actJoined = 0,

@@ -1,0 +1,67 @@
+#pragma once
+// TCard: one playing card, face or back, always 71 x 96, drawn from the
+// program's card images. Setting a property repaints at once.
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+using TCardValue = uint8_t; // 1 ace, 2..10, 11 jack, 12 queen, 13 king
+enum TCardSuit : uint8_t { Spades, Diamonds, Clubs, Hearts };
+enum TDecks : uint8_t {
+    Standard1, Standard2, Fishes1, Fishes2, Beach, Leaves1,
+    Leaves2, Robot, Roses, Shell, Castle, Hand
+};
+
+// A click or double click handler; the sender is the card.
+using TNotifyEvent = std::function<void(QObject* sender)>;
+
+class TCard : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int Value READ Value WRITE SetValueProperty)
+    Q_PROPERTY(int Suit READ Suit WRITE SetSuitProperty)
+    Q_PROPERTY(bool ShowDeck READ ShowDeck WRITE SetShowDeck)
+    Q_PROPERTY(int DeckType READ DeckType WRITE SetDeckTypeProperty)
+public:
+    static constexpr int CardWidth = 71;
+    static constexpr int CardHeight = 96;
+
+    explicit TCard(QWidget* parent = nullptr);
+
+    TCardValue Value() const { return FValue; }
+    TCardSuit Suit() const { return FSuit; }
+    bool ShowDeck() const { return FShowDeck; }
+    TDecks DeckType() const { return FDeckType; }
+
+    void SetValue(TCardValue v);  // limited to 1..13
+    void SetSuit(TCardSuit s);
+    void SetShowDeck(bool b);
+    void SetDeckType(TDecks d);
+
+    // The image name of what the card shows now ("S1", "H12", "ROSES" ...).
+    QString ImageName() const;
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    int Tag = 0;
+
+    // The card's image by name, from the embedded resources; raises
+    // "Resource %s not found" for a name without one.
+    static QImage LoadImage(const QString& name);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void SetValueProperty(int v) { SetValue(TCardValue(v)); }
+    void SetSuitProperty(int s) { SetSuit(TCardSuit(s)); }
+    void SetDeckTypeProperty(int d) { SetDeckType(TDecks(d)); }
+
+    TCardValue FValue = 1;
+    TCardSuit FSuit = Hearts;
+    TDecks FDeckType = Standard1;
+    bool FShowDeck = false;
+};

@@ -1,0 +1,60 @@
+#include "Arrays.h"
+#include "ErrorReport.h"
+#include "Exceptions.h"
+#include "MulDiv.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+TEST(MulDiv, RoundsHalvesAwayFromZero) {
+    struct Case { int a, b, c, expected; };
+    const Case cases[] = {
+        {1, 572, 100, 6},    {99, 572, 100, 566}, {100, 572, 100, 572}, {5, 1, 10, 1},
+        {-5, 1, 10, -1},     {4, 1, 10, 0},       {7, 3, 2, 11},        {1, 1, 0, -1},
+        {50, 572, 100, 286}, {25, 1, -10, -3},
+    };
+    for (const auto& k : cases) EXPECT_EQ(MulDiv(k.a, k.b, k.c), k.expected) << k.a << "*" << k.b << "/" << k.c;
+}
+
+TEST(EInOutError, MessagesAndErrnoMapping) {
+    EXPECT_EQ(EInOutError(2).Message(), "File not found");
+    EXPECT_EQ(EInOutError(5).Message(), "File access denied");
+    EXPECT_EQ(EInOutError(100).Message(), "Read beyond end of file");
+    EXPECT_EQ(EInOutError(101).Message(), "Disk full");
+    EXPECT_EQ(EInOutError(103).Message(), "I/O error 103");
+    EXPECT_EQ(EInOutError::CodeForErrno(ENOENT), 2);
+    EXPECT_EQ(EInOutError::CodeForErrno(EACCES), 5);
+    EXPECT_EQ(EInOutError::CodeForErrno(EMFILE), 4);
+    EXPECT_EQ(EInOutError::CodeForErrno(EIO), EIO);
+}
+
+TEST(StrToInt, AcceptsDecimalAndNamesTheBadText) {
+    EXPECT_EQ(StrToInt("47"), 47);
+    EXPECT_EQ(StrToInt(" 2 "), 2);
+    try {
+        StrToInt("x1");
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "'x1' is not a valid integer value");
+    }
+}
+
+TEST(ErrorReport, AddsFullStopAndGoesOn) {
+    QString seen;
+    auto old = SetErrorReporter([&](const QString& m) { seen = m; });
+    EXPECT_FALSE(Guarded([] { throw Exception("To many player"); }));
+    EXPECT_EQ(seen, "To many player.");
+    EXPECT_TRUE(Guarded([] {}));
+    EXPECT_EQ(ReportText("Done."), "Done.");
+    SetErrorReporter(old);
+}
+
+TEST(Arrays, IndexOutsideRangeRaises) {
+    TArray<int, 1, 3> a{};
+    a[1] = 5;
+    EXPECT_EQ(a.Items[0], 5);
+    EXPECT_THROW(a[0], std::out_of_range);
+    EXPECT_THROW(a[4], std::out_of_range);
+    TDynArray<int> d(2);
+    EXPECT_THROW(d[3], std::out_of_range);
+}
