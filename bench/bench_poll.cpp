@@ -42,7 +42,8 @@ struct TJoinedCopy {
 
 void IdleTick(benchmark::State& state) {
     TJoinedCopy copy;
-    for (auto _ : state) copy.Voru.TimerTick();
+    for (auto _ : state)
+        copy.Voru.TimerTick();
     if (copy.Voru.Rec.Actions[1] != actIdle) state.SkipWithError("the entry was not idle");
 }
 BENCHMARK(IdleTick);

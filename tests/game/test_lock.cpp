@@ -26,8 +26,7 @@ bool RunChildren(const std::function<int()>& body) {
     bool allOk = true;
     for (pid_t pid : pids) {
         int status = 0;
-        const bool ended = WaitFor(
-            [&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 60000);
+        const bool ended = WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 60000);
         allOk = allOk && ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     return allOk;

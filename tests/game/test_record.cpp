@@ -5,8 +5,8 @@
 #include "RecordCheck.h"
 #include "RecordFile.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,7 +33,8 @@ TEST(RecordFile, StepsOnAHandleThatIsNotOpen) {
     EXPECT_EQ(IoErrorOf([&] { f.Seek(0); }), expected103);
     EXPECT_EQ(IoErrorOf([&] { f.Read(&rec); }), expected103);
     EXPECT_EQ(IoErrorOf([&] { f.LockShared(); }), expected103);
-    EXPECT_EQ(IoErrorOf([&] { f.Write(&rec); }), (std::pair<int, QString>{5, "File access denied"}));
+    EXPECT_EQ(IoErrorOf([&] { f.Write(&rec); }),
+              (std::pair<int, QString>{5, "File access denied"}));
     EXPECT_EQ(IoErrorOf([&] { f.Open(); }), (std::pair<int, QString>{2, "File not found"}));
 }
 
@@ -85,7 +86,8 @@ TEST(Record, ReadRecordRefreshesTheLocalCopyOnly) {
     rec.Dealer = 1;
     rec.Leader = 2;
     rec.Pool = 5;
-    for (int i = 1; i <= DeckCards; ++i) rec.Deck[i] = uint16_t(i + 10);
+    for (int i = 1; i <= DeckCards; ++i)
+        rec.Deck[i] = uint16_t(i + 10);
     rec.Trick[0] = 14;
     rec.Trick[2] = 33;
     rec.Taker = 2;
@@ -144,7 +146,8 @@ TEST(Record, ClearRecordLeavesDeckTakerSoloAndTheCharacters) {
     EXPECT_EQ(r.Players + r.Active + r.Dealer + r.Leader + r.Pool + r.TakerPoints +
                   r.DefenderPoints + r.Confirms + r.DefenderTrick + r.TakerTrick,
               0);
-    for (int n = 0; n <= 3; ++n) EXPECT_EQ(r.Trick[n], 0);
+    for (int n = 0; n <= 3; ++n)
+        EXPECT_EQ(r.Trick[n], 0);
     for (int n = 1; n <= 3; ++n) {
         EXPECT_EQ(r.Actions[n], actIdle);
         EXPECT_EQ(r.Names[n].Length, 0);
@@ -188,8 +191,10 @@ TGameRecord SoundRecord() {
         r.Actions[n] = actTrickDone;
         r.Names[n].Length = 25;
     }
-    for (int i = 1; i <= DeckCards; ++i) r.Deck[i] = uint16_t(27 + i - 1);
-    for (int n = 1; n <= 3; ++n) r.Trick[n] = 52;
+    for (int i = 1; i <= DeckCards; ++i)
+        r.Deck[i] = uint16_t(27 + i - 1);
+    for (int n = 1; n <= 3; ++n)
+        r.Trick[n] = 52;
     r.Trick[0] = 0xFFFF; // points, not a card
     r.Solo = 0xFF;
     r.Confirms = 3;
@@ -272,7 +277,8 @@ TEST(Record, JoinInAFolderThatCannotBeWrittenIsRefused) {
     QByteArray result;
     char buf[256];
     ssize_t n;
-    while ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0) result.append(buf, n);
+    while ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0)
+        result.append(buf, n);
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
