@@ -84,6 +84,49 @@ TEST(Lock, CopiesCountingThroughTRecordUpdateLoseNoUpdate) {
     EXPECT_GT(c->Count(actTurn), 0);
 }
 
+// Two copies that join an empty folder at the same moment: one makes the
+// file, the other finds it; they never both become player 1.
+TEST(Lock, CopiesJoiningAtOnceTakeDistinctNumbers) {
+    for (int round = 0; round < 20; ++round) {
+        TGameFolder folder;
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<pid_t> pids;
+        for (int i = 0; i < 2; ++i) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(go[1]);
+                char c;
+                (void)!::read(go[0], &c, 1); // both start when the pipe closes
+                int number = 0;
+                try {
+                    // Never destroyed: the copy must not leave, the parent
+                    // looks at the file.
+                    auto* v = new TVoru;
+                    v->GameDir = folder.Dir.path();
+                    v->Join(QString("P%1").arg(i));
+                    number = v->MyNumber;
+                } catch (...) {
+                }
+                ::_exit(number);
+            }
+            pids.push_back(pid);
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        std::vector<int> numbers;
+        for (pid_t pid : pids) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            numbers.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        }
+        std::sort(numbers.begin(), numbers.end());
+        ASSERT_EQ(numbers, (std::vector<int>{1, 2})) << "round " << round;
+        ASSERT_EQ(folder.Record().Players, 2);
+    }
+}
+
 TEST(Lock, TheLockBelongsToOneOpenAndGoesWithItsClose) {
     TGameFolder folder;
     folder.SetRecord(TGameRecord{});
