@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -308,8 +309,10 @@ void TVoru::TimerTick() {
     }
     if (raise) {
         const unsigned long joins = Joins;
+        const QPointer<TVoru> alive(this);
         // The handler's failure is reported; the poll goes on all the same.
         if (OnAction) Guarded([&] { OnAction(this, action); });
+        if (!alive) return; // the handler closed this copy
         // A player left: the game is over for this copy too. It forgets its
         // number without writing, so a new Join may follow; unless the
         // handler has joined a new game already.

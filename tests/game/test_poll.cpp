@@ -96,6 +96,15 @@ TEST_F(PollTest, AFailingHandlerIsReportedAndThePollGoesOn) {
     EXPECT_EQ(reports, QStringList{"handler failed."});
 }
 
+TEST_F(PollTest, AHandlerMayCloseItsOwnCopy) {
+    (*C)->OnAction = [&](QObject*, TAction) { C->Voru.reset(); };
+    Folder.Post(actTurn);
+    ASSERT_TRUE(WaitFor([&] { return !C->Voru; }));
+    const TGameRecord rec = Folder.Record();
+    EXPECT_EQ(rec.Actions[1], actLeft);
+    EXPECT_EQ(rec.Active, 1);
+}
+
 // A tick that fails says so once, keeps asking slowly, and goes on as before
 // once the file answers again.
 TEST_F(PollTest, AFailingFileIsReportedOnceAndThePollRecovers) {
