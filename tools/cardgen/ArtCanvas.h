@@ -11,7 +11,7 @@
 #include <memory>
 
 class TArtCanvas {
-public:
+  public:
     static constexpr int Width = 71;
     static constexpr int Height = 96;
     static constexpr int Scale = 4;
@@ -46,7 +46,7 @@ public:
     // drawing: nothing drawn afterwards reaches the result.
     QImage Result();
 
-private:
+  private:
     QImage Big;
     std::unique_ptr<QPainter> Painter;
 };
@@ -62,4 +62,6 @@ QPainterPath PolygonPath(std::initializer_list<QPointF> points);
 QColor Mix(QColor a, QColor b, double t);
 
 // Colours are given as 0xRRGGBB throughout the art.
-inline QColor Rgb(unsigned rgb) { return QColor::fromRgb((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255); }
+inline QColor Rgb(unsigned rgb) {
+    return QColor::fromRgb((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
+}
