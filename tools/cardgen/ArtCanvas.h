@@ -29,7 +29,6 @@ class TArtCanvas {
     void Fill(const QPainterPath& path, QColor color);
     void Rect(double x, double y, double w, double h, QColor color);
     void Ellipse(double cx, double cy, double rx, double ry, QColor color);
-    void Polygon(std::initializer_list<QPointF> points, QColor color);
     // A stroked line or curve of the given width, with round ends.
     void Line(double x1, double y1, double x2, double y2, double width, QColor color);
     void Stroke(const QPainterPath& path, double width, QColor color);

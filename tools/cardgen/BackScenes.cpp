@@ -198,7 +198,6 @@ void Shell(TArtCanvas& canvas) {
         rib.quadTo(at(am, radius + 3.4), at(am + 4, radius));
         rib.closeSubpath();
         canvas.Fill(rib, i % 2 ? shellLight : Rgb(0xFAC09A));
-        canvas.Stroke(QPainterPath(hinge).united(QPainterPath()), 0, shellDark);
         QPainterPath groove(hinge);
         groove.lineTo(at(a0, radius));
         if (i > 0) canvas.Stroke(groove, 0.6, shellDark);
