@@ -2,15 +2,27 @@
 // TCard: one playing card, face or back, always 71 x 96, drawn from the
 // program's card images. Setting a property repaints at once.
 
+#include <QImage>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
 using TCardValue = uint8_t; // 1 ace, 2..10, 11 jack, 12 queen, 13 king
 enum TCardSuit : uint8_t { Spades, Diamonds, Clubs, Hearts };
 enum TDecks : uint8_t {
-    Standard1, Standard2, Fishes1, Fishes2, Beach, Leaves1,
-    Leaves2, Robot, Roses, Shell, Castle, Hand
+    Standard1,
+    Standard2,
+    Fishes1,
+    Fishes2,
+    Beach,
+    Leaves1,
+    Leaves2,
+    Robot,
+    Roses,
+    Shell,
+    Castle,
+    Hand
 };
 
 // A click or double click handler; the sender is the card.
@@ -22,10 +34,12 @@ class TCard : public QWidget {
     Q_PROPERTY(int Suit READ Suit WRITE SetSuitProperty)
     Q_PROPERTY(bool ShowDeck READ ShowDeck WRITE SetShowDeck)
     Q_PROPERTY(int DeckType READ DeckType WRITE SetDeckTypeProperty)
-public:
+    Q_PROPERTY(int Tag MEMBER Tag)
+  public:
     static constexpr int CardWidth = 71;
     static constexpr int CardHeight = 96;
 
+    // A new card shows the ace of hearts face up; its back is Standard1.
     explicit TCard(QWidget* parent = nullptr);
 
     TCardValue Value() const { return FValue; }
@@ -33,7 +47,7 @@ public:
     bool ShowDeck() const { return FShowDeck; }
     TDecks DeckType() const { return FDeckType; }
 
-    void SetValue(TCardValue v);  // limited to 1..13
+    void SetValue(TCardValue v); // limited to 1..13
     void SetSuit(TCardSuit s);
     void SetShowDeck(bool b);
     void SetDeckType(TDecks d);
@@ -45,23 +59,34 @@ public:
     TNotifyEvent OnDblClick;
     int Tag = 0;
 
-    // The card's image by name, from the embedded resources; raises
-    // "Resource %s not found" for a name without one.
+    // True while one of the card's own click handlers runs: the card must
+    // then outlive the call, so whoever frees it defers the deletion.
+    bool InHandler() const { return FHandlerDepth > 0; }
+
+    // The card's image by name, from the embedded resources, as Format_RGB32;
+    // raises "Resource %s not found" for a name without one. Decoded images
+    // are kept, so a card repaints without decoding its bitmap again.
     static QImage LoadImage(const QString& name);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
-    void SetValueProperty(int v) { SetValue(TCardValue(v)); }
+  private:
+    void SetValueProperty(int v) { SetValue(TCardValue(std::clamp(v, 0, 255))); }
     void SetSuitProperty(int s) { SetSuit(TCardSuit(s)); }
     void SetDeckTypeProperty(int d) { SetDeckType(TDecks(d)); }
+
+    void PaintCard();
+    void RepaintNow();
+    void Fire(const TNotifyEvent& handler);
 
     TCardValue FValue = 1;
     TCardSuit FSuit = Hearts;
     TDecks FDeckType = Standard1;
     bool FShowDeck = false;
+    bool FPressed = false;
+    int FHandlerDepth = 0;
 };
