@@ -45,6 +45,9 @@ public:
     void MCard1Click(QObject* sender);
     void RokaCardsCardDblClick(QObject* sender);
 
+    // Posts one game's score changes to the sheet (the OK after the last trick).
+    void PostScores(int32_t takerDelta, int32_t defenderDelta);
+
 public slots:
     void BitBtn1Click();
     void DialBtnClick();
@@ -61,7 +64,6 @@ private:
     void DealCards();
     void PlayHandCard(TCard* card);
     void ShowTrick();
-    void PostScores(int32_t takerDelta, int32_t defenderDelta);
     void ShowNotJoined();
 
     // The status line at the bottom: its width follows its text.
