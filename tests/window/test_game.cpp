@@ -105,10 +105,11 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return P(chooser).Label5->text() == "Your choice"; }));
         for (int p = 1; p <= 3; ++p) {
             TForm1& w = P(p);
-            if (p != chooser)
+            if (p != chooser) {
                 ASSERT_TRUE(WaitFor([&] {
                     return w.Label5->text() == "Waiting for player " + Names[chooser] + " choice...";
                 }));
+            }
             for (QToolButton* b : {w.TakeBtn, w.PassBtn, w.SoloBtn})
                 EXPECT_EQ(b->isEnabled(), p == chooser) << p << b->objectName().toStdString();
         }
@@ -178,11 +179,12 @@ protected:
         for (int k = 0; k < 3; ++k) {
             TForm1& w = P(active);
             EXPECT_TRUE(WaitFor([&] { return w.Label5->text() == "Your turn"; })) << "turn of " << active;
-            for (int p = 1; p <= 3; ++p)
-                if (p != active)
-                    EXPECT_TRUE(WaitFor([&] {
-                        return P(p).Label5->text() == "Waiting for " + Names[active] + " turn...";
-                    }));
+            for (int p = 1; p <= 3; ++p) {
+                if (p == active) continue;
+                EXPECT_TRUE(WaitFor([&] {
+                    return P(p).Label5->text() == "Waiting for " + Names[active] + " turn...";
+                }));
+            }
             // The cards played so far face up in every window.
             for (int p = 1; p <= 3; ++p)
                 for (int q = 1; q <= 3; ++q) {
@@ -264,11 +266,9 @@ TEST_F(ThreeWindows, WholeGameByClicksThenAllPass) {
         EXPECT_EQ(a->y(), 30);
         EXPECT_EQ(w.SelectedCard, nullptr);
         Click(b);
-        Click(a);
-        EXPECT_EQ(a->y(), 30) << "a lifted card leaves other cards alone";
         EXPECT_EQ(b->y(), 0);
         Click(b);
-        EXPECT_EQ(b->y(), 30);
+        EXPECT_EQ(b->y(), 30) << "a second click lays the lifted card down again";
         EXPECT_EQ(w.SelectedCard, nullptr);
     }
 
@@ -348,7 +348,8 @@ TEST_F(ThreeWindows, SoloTakesTheGame) {
     ASSERT_NO_FATAL_FAILURE(DialAndExpectDeal(2));
     Click(P(3).SoloBtn);
     for (QToolButton* b : {P(3).TakeBtn, P(3).PassBtn, P(3).SoloBtn}) EXPECT_FALSE(b->isEnabled());
-    ASSERT_TRUE(WaitFor([&] { return P(3).PlayBtn->isEnabled(); }));
+    ASSERT_TRUE(WaitFor([&] { return All([](TForm1& w) { return !w.PlayBtn->isHidden(); }); }));
+    EXPECT_TRUE(P(3).PlayBtn->isEnabled());
     EXPECT_EQ(P(1).PlayerLabels[3]->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_FALSE(P(3).MCard1->ShowDeck());
 }

@@ -80,16 +80,22 @@ TEST_F(StartUp, LayoutMatchesTheTable) {
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->parentWidget()->objectName(), row.Parent);
         EXPECT_EQ(widget->pos(), QPoint(row.X, row.Y));
-        if (row.W >= 0) EXPECT_EQ(widget->width(), row.W);
+        if (row.W >= 0) {
+            EXPECT_EQ(widget->width(), row.W);
+        }
         EXPECT_EQ(widget->height(), row.H);
         EXPECT_EQ(!widget->isHidden(), row.Visible);
-        if (row.Caption) EXPECT_EQ(TextOf(widget), row.Caption);
+        if (row.Caption) {
+            EXPECT_EQ(TextOf(widget), row.Caption);
+        }
         if (qobject_cast<QLabel*>(widget)) {
             EXPECT_EQ(widget->font().bold(), row.Bold);
             EXPECT_EQ(widget->font().pointSize(), 8);
             EXPECT_FALSE(widget->autoFillBackground()) << "labels start transparent";
         }
-        if (auto* button = qobject_cast<QToolButton*>(widget)) EXPECT_TRUE(button->autoRaise());
+        if (auto* button = qobject_cast<QToolButton*>(widget)) {
+            EXPECT_TRUE(button->autoRaise());
+        }
     }
     EXPECT_EQ(form.Label1->palette().color(QPalette::Window), QColor(0, 128, 128));
     EXPECT_EQ(form.Label1->alignment(), Qt::AlignCenter);
