@@ -52,6 +52,14 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir) : QWidget(parent), FGame
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(572, 386);
     move(138, 90);
+    // The system's sans-serif font is wider than the one the layout was drawn
+    // for: "New game" would not fit in its 57-pixel button. The buttons keep
+    // the font and its size, semi-condensed.
+    for (QToolButton* button : findChildren<QToolButton*>()) {
+        QFont narrow = button->font();
+        narrow.setStretch(QFont::SemiCondensed);
+        button->setFont(narrow);
+    }
 
     Voru1 = new TVoru(this);
     if (!gameDir.isEmpty()) Voru1->GameDir = gameDir;
@@ -173,6 +181,8 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         Label2->setText(Voru1->NameOf(p));
         PlayerLabels[p] = Label2;
         TrickCards[p] = GCard2;
+        // The score sheet's header shows the names known so far.
+        PaintBox1->update();
         break;
     }
     case actNewDeal: {
