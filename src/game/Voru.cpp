@@ -89,20 +89,25 @@ void TVoru::ClearRecord() {
     Rec.Confirms = 0;
     Rec.DefenderTrick = 0;
     Rec.TakerTrick = 0;
-    for (int n = 0; n <= 3; ++n) Rec.Trick[n] = 0;
+    for (int n = 0; n <= 3; ++n)
+        Rec.Trick[n] = 0;
     for (int n = 1; n <= 3; ++n) {
         Rec.Names[n].Length = 0;
         Rec.Actions[n] = actIdle;
     }
 }
 
-TVoru::TRecordUpdate::TRecordUpdate(TVoru& voru) : Voru(voru) { ++Voru.UpdateDepth; }
+TVoru::TRecordUpdate::TRecordUpdate(TVoru& voru) : Voru(voru) {
+    ++Voru.UpdateDepth;
+}
 
 TVoru::TRecordUpdate::~TRecordUpdate() {
     if (--Voru.UpdateDepth == 0) Voru.File.UnlockQuietly();
 }
 
-void TVoru::ReadRecord() { ReadFromFile(UpdateDepth > 0); }
+void TVoru::ReadRecord() {
+    ReadFromFile(UpdateDepth > 0);
+}
 
 void TVoru::ReadFromFile(bool exclusive) {
     File.Close();
@@ -169,7 +174,8 @@ void TVoru::WriteRecord() {
 // -- Joining ---------------------------------------------------------------------
 
 void TVoru::SetActions(TAction action) {
-    for (int n = 1; n <= 3; ++n) Rec.Actions[n] = action;
+    for (int n = 1; n <= 3; ++n)
+        Rec.Actions[n] = action;
 }
 
 void TVoru::Join(const QString& name) {
