@@ -1,1 +1,341 @@
+// TVoru: the record, the file, joining, polling and the action protocol.
+// The rules and the flow of the game live in VoruRules.cpp and VoruFlow.cpp.
+
 #include "Voru.h"
+
+#include "ErrorReport.h"
+#include "RecordCheck.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+const char* const GameFileName = "Voru.rec";
+
+// Runs a cleanup when the scope ends, however it ends.
+template <typename F> class TAtExit {
+public:
+    explicit TAtExit(F f) : Fn(std::move(f)) {}
+    ~TAtExit() { Fn(); }
+    TAtExit(const TAtExit&) = delete;
+    TAtExit& operator=(const TAtExit&) = delete;
+
+private:
+    F Fn;
+};
+} // namespace
+
+// -- Names ----------------------------------------------------------------
+
+void StoreName(TPlayerName& target, const QString& name) {
+    // One byte per character; a character outside Latin-1 becomes '?'.
+    const QByteArray bytes = name.left(MaxNameLength).toLatin1();
+    target.Length = uint8_t(bytes.size());
+    std::memcpy(target.Chars, bytes.constData(), std::size_t(bytes.size()));
+}
+
+QString TVoru::NameText(const TPlayerName& name) {
+    return QString::fromLatin1(name.Chars, std::min<int>(name.Length, MaxNameLength));
+}
+
+// -- Construction and leaving ------------------------------------------------
+
+TVoru::TVoru(QObject* owner) : QObject(owner), Rec{}, Names{}, Deck{}, Trick{} {
+    ClearRecord();
+    if (QCoreApplication::instance()) GameDir = QCoreApplication::applicationDirPath();
+    Timer = new QTimer(this);
+    // Single shot: each tick starts the timer anew when it ends, so the count
+    // runs from the end of one tick to the next and ticks never nest.
+    Timer->setSingleShot(true);
+    Timer->setInterval(PollInterval);
+    connect(Timer, &QTimer::timeout, this, [this] { Guarded([this] { TimerTick(); }); });
+    Connected = false;
+}
+
+TVoru::~TVoru() {
+    delete Timer;
+    Timer = nullptr;
+    // A destructor must not throw: a failing leave is reported and the
+    // component goes anyway.
+    Guarded([this] { Leave(); });
+}
+
+void TVoru::Leave() {
+    if (!Connected) return;
+    Connected = false;
+    ClearRecord();
+    SetActions(actLeft);
+    Rec.Active = MyNumber;
+    // No read first: the empty record replaces whatever the file holds.
+    WriteRecord();
+    File.CloseQuietly();
+}
+
+// -- The record ----------------------------------------------------------------
+
+void TVoru::ClearRecord() {
+    Rec.Players = 0;
+    Rec.Active = 0;
+    Rec.Dealer = 0;
+    Rec.Leader = 0;
+    Rec.Pool = 0;
+    Rec.TakerPoints = 0;
+    Rec.DefenderPoints = 0;
+    Rec.Confirms = 0;
+    Rec.DefenderTrick = 0;
+    Rec.TakerTrick = 0;
+    for (int n = 0; n <= 3; ++n) Rec.Trick[n] = 0;
+    for (int n = 1; n <= 3; ++n) {
+        Rec.Names[n].Length = 0;
+        Rec.Actions[n] = actIdle;
+    }
+}
+
+TVoru::TRecordUpdate::TRecordUpdate(TVoru& voru) : Voru(voru) { ++Voru.UpdateDepth; }
+
+TVoru::TRecordUpdate::~TRecordUpdate() {
+    if (--Voru.UpdateDepth == 0) Voru.File.UnlockQuietly();
+}
+
+void TVoru::ReadRecord() { ReadFromFile(UpdateDepth > 0); }
+
+void TVoru::ReadFromFile(bool exclusive) {
+    File.Close();
+    File.Open();
+    if (exclusive) {
+        // Kept until WriteRecord's close, or until the TRecordUpdate ends.
+        File.LockExclusive();
+    } else {
+        File.LockShared();
+    }
+    // A shared lock only keeps writers out while the bytes are read.
+    TAtExit release([this, exclusive] {
+        if (!exclusive) File.UnlockQuietly();
+    });
+    File.Seek(0);
+    TGameRecord fresh = Rec;
+    try {
+        File.Read(&fresh);
+    } catch (...) {
+        Rec = fresh; // a short read leaves the bytes that did arrive
+        throw;
+    }
+    if (!RecordIsSound(fresh)) throw EBrokenRecord();
+    Rec = fresh;
+    CopyToLocal();
+}
+
+bool TVoru::ReadSoundRecord() {
+    try {
+        ReadRecord();
+        return true;
+    } catch (const EBrokenRecord&) {
+        return false;
+    }
+}
+
+void TVoru::CopyToLocal() {
+    Names = Rec.Names;
+    Active = Rec.Active;
+    Dealer = Rec.Dealer;
+    Deck = Rec.Deck;
+    Pool = Rec.Pool;
+    Trick = Rec.Trick;
+    Taker = Rec.Taker;
+    TakerPoints = Rec.TakerPoints;
+    DefenderPoints = Rec.DefenderPoints;
+    Leader = Rec.Leader;
+}
+
+void TVoru::WriteRecord() {
+    const bool ownLock = UpdateDepth == 0;
+    // A write without a read of its own still keeps every other copy out
+    // while the bytes go to the file.
+    TAtExit release([this, ownLock] {
+        if (ownLock) File.UnlockQuietly();
+    });
+    if (File.Held() != RecordFile::TLock::Exclusive) File.LockExclusive();
+    File.Seek(0);
+    File.Write(&Rec);
+    File.Close(); // releases the lock
+    File.Open();
+}
+
+// -- Joining ---------------------------------------------------------------------
+
+void TVoru::SetActions(TAction action) {
+    for (int n = 1; n <= 3; ++n) Rec.Actions[n] = action;
+}
+
+void TVoru::Join(const QString& name) {
+    const QString cut = name.left(MaxNameLength);
+    const QString dir = GameDir.isEmpty() ? QCoreApplication::applicationDirPath() : GameDir;
+    FileName = QDir(dir).filePath(GameFileName);
+    File.Assign(FileName);
+    {
+        // Two copies joining at once must not both become the same player:
+        // the read and the write below are one step for the other copies.
+        TRecordUpdate update(*this);
+        // The file is opened, or made, without truncating it, and truncated
+        // only under the lock: truncating on open would wipe a record that
+        // another copy is writing at that very moment.
+        File.OpenOrCreate();
+        File.LockExclusive();
+        TGameRecord found{};
+        bool game = false;
+        try {
+            File.Seek(0);
+            File.Read(&found);
+            game = RecordIsSound(found);
+        } catch (const EInOutError&) {
+            game = false; // too short: no game
+        }
+        if (!game) {
+            // A new game in a new file starts from a record of zeros, so no
+            // remains of a damaged file reach the new one.
+            Rec = TGameRecord{};
+            ClearRecord();
+            File.Truncate();
+            MyNumber = 1;
+            StoreName(Names[1], cut);
+            StoreName(Rec.Names[1], cut);
+            Rec.Players = 1;
+            Rec.Dealer = 2;
+            SetActions(actJoined);
+            WriteRecord();
+        } else {
+            Rec = found;
+            if (Rec.Players == 3) {
+                File.Close();
+                throw TVoruError("To many player");
+            }
+            Rec.Dealer = 2;
+            MyNumber = Rec.Players + 1;
+            Rec.Players = MyNumber;
+            Names = Rec.Names;
+            StoreName(Names[MyNumber], cut);
+            StoreName(Rec.Names[MyNumber], cut);
+            SetActions(actJoined);
+            WriteRecord();
+        }
+    }
+    ++Joins;
+    TickFailure.clear();
+    Timer->start(PollInterval);
+    Connected = true;
+    if (MyNumber == 3) PostFirstDeal();
+}
+
+void TVoru::PostFirstDeal() {
+    for (;;) {
+        WaitForAll();
+        if (GameGone()) return;
+        // All three took actJoined up. Look again under the lock, so that a
+        // leave that came in meanwhile is not overwritten by the new deal.
+        TRecordUpdate update(*this);
+        if (!ReadSoundRecord()) continue;
+        if (GameGone()) return;
+        if (AllIdle()) {
+            SetActions(actNewDeal);
+            WriteRecord();
+            return;
+        }
+    }
+}
+
+bool TVoru::AllIdle() const {
+    return Rec.Actions[1] == actIdle && Rec.Actions[2] == actIdle && Rec.Actions[3] == actIdle;
+}
+
+bool TVoru::GameGone() const {
+    if (!Connected || Rec.Players < 3) return true;
+    return Rec.Actions[1] == actLeft || Rec.Actions[2] == actLeft || Rec.Actions[3] == actLeft;
+}
+
+void TVoru::WaitForAll() {
+    for (;;) {
+        QCoreApplication::processEvents();
+        // The own poll, running in there, may have heard that the game ended.
+        if (!Connected) return;
+        if (ReadSoundRecord() && (AllIdle() || GameGone())) return;
+        PauseWithEvents(WaitPause);
+    }
+}
+
+void TVoru::PauseWithEvents(int ms) {
+    // Sleeps in the event dispatcher, not in a spin: the wake-up timer ends
+    // the wait, and every event that comes meanwhile is handled.
+    QDeadlineTimer deadline(ms);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// -- Polling -------------------------------------------------------------------
+
+void TVoru::TimerTick() {
+    Timer->stop();
+    if (!Connected) return;
+    ++Ticks;
+    TAction action = actIdle;
+    bool raise = false;
+    int next = PollInterval;
+    try {
+        raise = PollOnce(action);
+        TickFailure.clear();
+    } catch (const std::exception& e) {
+        // The file does not answer (it vanished, a network share hiccups):
+        // say so once, and keep asking at a slower pace until it answers.
+        const QString message = QString::fromStdString(e.what());
+        if (message != TickFailure) {
+            TickFailure = message;
+            ReportError(message);
+        }
+        next = RetryInterval;
+    }
+    if (raise) {
+        const unsigned long joins = Joins;
+        // The handler's failure is reported; the poll goes on all the same.
+        if (OnAction) Guarded([&] { OnAction(this, action); });
+        // A player left: the game is over for this copy too. It forgets its
+        // number without writing, so a new Join may follow; unless the
+        // handler has joined a new game already.
+        if (action == actLeft && Joins == joins) {
+            Forget();
+            return;
+        }
+    }
+    if (Connected) Timer->start(next);
+}
+
+bool TVoru::PollOnce(TAction& action) {
+    // A failed re-open leaves the handle closed; opening it here lets the
+    // poll go on once the file is back.
+    if (!File.IsOpen()) File.Open();
+    if (!ReadSoundRecord()) return false;
+    if (Rec.Actions[MyNumber] == actIdle) return false;
+    // Something is pending: read again, now holding the record until the
+    // acknowledgement is written, so no other copy's change is lost.
+    TRecordUpdate update(*this);
+    if (!ReadSoundRecord()) return false;
+    action = Rec.Actions[MyNumber];
+    if (action == actIdle) return false;
+    Rec.Actions[MyNumber] = actIdle;
+    WriteRecord();
+    return true;
+}
+
+void TVoru::Forget() {
+    Timer->stop();
+    Connected = false;
+    MyNumber = 0;
+    TickFailure.clear();
+    File.CloseQuietly();
+}

@@ -72,8 +72,31 @@ public:
 
     // -- Record operations --------------------------------------------------
     void ClearRecord();
+    // Re-opens the file and reads the record into Rec and the local copy. A
+    // record that fails RecordIsSound raises EBrokenRecord and changes
+    // neither. Outside a TRecordUpdate the read holds a shared lock.
     void ReadRecord();
+    // Writes Rec under an exclusive lock (the one a TRecordUpdate's read took,
+    // or a new one), then closes and re-opens the file, which releases it.
     void WriteRecord();
+
+    // Makes the reads and the write of one operation a single step for the
+    // other copies: while an instance lives, ReadRecord takes an exclusive
+    // lock on the record and keeps it until WriteRecord's close lets it go, so
+    // no copy writes between this copy's read and its write. Leaving the scope
+    // by any path, an exception included, releases a lock still held.
+    //     TRecordUpdate update(*this);
+    //     ReadRecord(); ... change Rec ...; WriteRecord();
+    class TRecordUpdate {
+    public:
+        explicit TRecordUpdate(TVoru& voru);
+        ~TRecordUpdate();
+        TRecordUpdate(const TRecordUpdate&) = delete;
+        TRecordUpdate& operator=(const TRecordUpdate&) = delete;
+
+    private:
+        TVoru& Voru;
+    };
 
     // -- Joining, polling, actions ------------------------------------------
     void Join(const QString& name);
@@ -102,12 +125,35 @@ public:
     QString GameDir;
     // The poll interval in ms (100 in play; tests set it lower).
     int PollInterval = 100;
+    // While the file does not answer, the poll asks again at this slower pace.
+    int RetryInterval = 1000;
+    // The pause between two rounds of WaitForAll, in ms; events flow meanwhile.
+    int WaitPause = 10;
+    // Ticks run so far; lets a test wait for the poll instead of sleeping.
+    unsigned long Ticks = 0;
 
     // A name as it is shown: the first Length characters, one byte each.
     static QString NameText(const TPlayerName& name);
     QString NameOf(int player) const { return NameText(Names[player]); }
     // DefenderPoints as a number of points: the 16-bit field read as signed.
     int SignedDefenderPoints() const { return int16_t(DefenderPoints); }
+
+private:
+    friend class TRecordUpdate;
+    int UpdateDepth = 0;   // live TRecordUpdate scopes
+    QString TickFailure;   // the message of the failure the poll last reported
+    unsigned long Joins = 0; // successful Joins so far
+
+    void ReadFromFile(bool exclusive);
+    bool ReadSoundRecord();
+    void CopyToLocal();
+    bool PollOnce(TAction& action);
+    bool GameGone() const;
+    bool AllIdle() const;
+    void PostFirstDeal();
+    void Forget();
+    void PauseWithEvents(int ms);
+    void Leave();
 };
 
 // Writes a name into a TPlayerName: the length byte (at most 25) and that many

@@ -1,9 +1,15 @@
 #pragma once
 // A file of fixed-size records over POSIX calls, with the run-time library's
 // error codes: every failing step raises EInOutError.
+//
+// Besides the plain steps it offers open-file-description locks on a byte
+// range. Such a lock belongs to this one open of the file: two handles in one
+// process exclude each other like two processes do, and closing the handle
+// releases every lock taken through it.
 
 #include <QString>
 #include <cstddef>
+#include <sys/types.h>
 
 class RecordFile {
 public:
@@ -16,25 +22,43 @@ public:
     const QString& FileName() const { return Name; }
     bool IsOpen() const { return Fd >= 0; }
 
-    void Open();   // existing file, read and write, shared; closes a handle still open first
-    void Create(); // created or truncated to length 0; closes a handle still open first
-    void Seek(long record);
-    void Read(void* record);        // short read: code 100
+    // Each of these closes a handle that is still open first.
+    void Open();         // the existing file, read and write, shared with everyone
+    void Create();       // created, or truncated to length 0
+    void OpenOrCreate(); // the existing file as it is, or a new empty one
+
+    void Seek(long record);         // not open: code 103
+    void Read(void* record);        // short read: code 100 (the bytes that arrived stay); not open: 103
     void Write(const void* record); // short write: code 101; not open: code 5
     void Close();                   // not open: code 103
+    void Truncate();                // cuts the file to length 0; not open: 103
+    // Closes without raising; a handle that is not open is left alone.
+    void CloseQuietly() noexcept;
 
-    // Open-file-description locks on the record's bytes, waiting at most
-    // LockTimeoutMs; a lock that cannot be had raises EInOutError.
-    void LockExclusive();
-    void LockShared();
-    void Unlock();
+    // Locks on the bytes of record 0. A lock that cannot be had within
+    // LockTimeoutMs raises EInOutError; not open: code 103. Taking a lock while
+    // one is held converts it.
+    enum class TLock { None, Shared, Exclusive };
+    void LockExclusive() { LockRange(TLock::Exclusive, 0, off_t(RecordSize)); }
+    void LockShared() { LockRange(TLock::Shared, 0, off_t(RecordSize)); }
+    void Unlock(); // releases the lock on record 0; no-op when none is held
+    void UnlockQuietly() noexcept;
+    TLock Held() const { return HeldLock; }
     int LockTimeoutMs = 2000;
 
     int Handle() const { return Fd; }
 
 private:
+    // Waits for a lock of the given kind on [start, start + length), in short
+    // pauses up to LockTimeoutMs. Kept general so other ranges of the file can
+    // carry locks of their own later.
+    void LockRange(TLock kind, off_t start, off_t length);
+    void Raise(int err) const;
+    void RequireOpen(int code) const;
+
     const std::size_t RecordSize;
     QString Name;
     int Fd = -1;
-    long Position = 0;
+    off_t Position = 0;
+    TLock HeldLock = TLock::None;
 };

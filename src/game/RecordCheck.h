@@ -1,0 +1,20 @@
+#pragma once
+// The sanity check of a record read from the shared file. The file carries no
+// check of its own, and a damaged file or a misbehaving copy may hold any
+// bytes: a record that fails this check never reaches the local copy, the
+// window or an array index.
+
+#include "Exceptions.h"
+#include "GameRecord.h"
+
+// True when the record keeps the invariants that every copy relies on:
+// Players 0..3; each action code 0..8; each name length 0..25; every card code
+// in Deck and in Trick[1..3] 0..52; Active, Dealer, Leader and Taker 0..3.
+// Trick[0] holds points, not a card, and the boolean bytes may hold any value.
+bool RecordIsSound(const TGameRecord& rec);
+
+// Raised by ReadRecord when the file holds a record that fails RecordIsSound.
+class EBrokenRecord : public Exception {
+public:
+    EBrokenRecord() : Exception("The game file holds a damaged record") {}
+};
