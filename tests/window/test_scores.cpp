@@ -109,6 +109,29 @@ TEST_F(ScoreSheet, NamesAreCentredAndGamesAreNumberedNewestFirst) {
         << "game 1 carries its number";
 }
 
+// Counts the paints a widget receives.
+struct PaintCounter : QObject {
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+};
+
+TEST_F(ScoreSheet, HeaderIsRepaintedWhenPlayersJoin) {
+    auto joined = MakeWindow(Folder, "Anna");
+    PaintCounter counter;
+    joined->PaintBox1->installEventFilter(&counter);
+    ASSERT_TRUE(WaitFor([&] { return counter.Paints > 0; }));
+    const int before = counter.Paints;
+    Click(joined->SpeedButton1);
+    ASSERT_TRUE(WaitFor([&] { return joined->windowTitle() == "VORU Anna"; }));
+    EXPECT_TRUE(WaitFor([&] { return counter.Paints > before; })) << "the sheet shows the new name";
+    Form = std::move(joined);
+    EXPECT_NE(DarkSpan(Sheet(), QRect(NrWidth + 1, 0, ColWidth - 2, LineHeight - 1)).first, -1)
+        << "player 1's name in the first column";
+}
+
 TEST_F(ScoreSheet, ManyGamesRunOffTheBottomAndTheTotalsStay) {
     Form->Voru1->Taker = 2;
     for (int i = 0; i < 40; ++i) Form->PostScores(2, -1);
