@@ -2,7 +2,9 @@
 // TCard: one playing card, face or back, always 71 x 96, drawn from the
 // program's card images. Setting a property repaints at once.
 
+#include <QImage>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -22,10 +24,12 @@ class TCard : public QWidget {
     Q_PROPERTY(int Suit READ Suit WRITE SetSuitProperty)
     Q_PROPERTY(bool ShowDeck READ ShowDeck WRITE SetShowDeck)
     Q_PROPERTY(int DeckType READ DeckType WRITE SetDeckTypeProperty)
+    Q_PROPERTY(int Tag MEMBER Tag)
 public:
     static constexpr int CardWidth = 71;
     static constexpr int CardHeight = 96;
 
+    // A new card shows the ace of hearts face up; its back is Standard1.
     explicit TCard(QWidget* parent = nullptr);
 
     TCardValue Value() const { return FValue; }
@@ -45,8 +49,13 @@ public:
     TNotifyEvent OnDblClick;
     int Tag = 0;
 
-    // The card's image by name, from the embedded resources; raises
-    // "Resource %s not found" for a name without one.
+    // True while one of the card's own click handlers runs: the card must
+    // then outlive the call, so whoever frees it defers the deletion.
+    bool InHandler() const { return FHandlerDepth > 0; }
+
+    // The card's image by name, from the embedded resources, as Format_RGB32;
+    // raises "Resource %s not found" for a name without one. Decoded images
+    // are kept, so a card repaints without decoding its bitmap again.
     static QImage LoadImage(const QString& name);
 
 protected:
@@ -56,12 +65,18 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void SetValueProperty(int v) { SetValue(TCardValue(v)); }
+    void SetValueProperty(int v) { SetValue(TCardValue(std::clamp(v, 0, 255))); }
     void SetSuitProperty(int s) { SetSuit(TCardSuit(s)); }
     void SetDeckTypeProperty(int d) { SetDeckType(TDecks(d)); }
+
+    void PaintCard();
+    void RepaintNow();
+    void Fire(const TNotifyEvent& handler);
 
     TCardValue FValue = 1;
     TCardSuit FSuit = Hearts;
     TDecks FDeckType = Standard1;
     bool FShowDeck = false;
+    bool FPressed = false;
+    int FHandlerDepth = 0;
 };

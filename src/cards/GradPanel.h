@@ -8,13 +8,19 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 class TGradPanel : public QWidget {
     Q_OBJECT
 public:
     explicit TGradPanel(QWidget* parent = nullptr);
 
-    // Colours as 0x00BBGGRR, red in the low byte.
+    // Fills FColors[0 .. steps - 1] (at most 100 entries) with the colours
+    // from `fromColor` toward `toColor`. Colours as 0x00BBGGRR, red in the
+    // low byte.
     void BuildGradient(uint32_t fromColor, uint32_t toColor, int steps);
+    // Paints the whole surface as 100 vertical strips in the colours of
+    // FColors, light in the middle.
     void PaintGradient(QPainter& painter);
 
     TArray<uint32_t, 0, 99> FColors{};
@@ -26,4 +32,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool FPressed = false;
 };

@@ -1,0 +1,146 @@
+#include "CardsPanel.h"
+
+#include "CardSet.h"
+#include "Random.h"
+
+#include <QResizeEvent>
+#include <algorithm>
+
+namespace {
+
+constexpr int PanelHeight = 126;
+constexpr int DealtCardTop = 30; // a lifted card sits at 0
+
+// Deck positions the panel can hold.
+constexpr int DeckCapacity = 52;
+
+// Frees a card at once, unless it is inside one of its own click handlers:
+// then it leaves the panel now and is freed when the handler has returned.
+void DisposeCard(TCard* card) {
+    if (!card) return;
+    if (card->InHandler()) {
+        card->hide();
+        card->setParent(nullptr);
+        card->deleteLater();
+    } else {
+        delete card;
+    }
+}
+
+} // namespace
+
+TCardsPanel::TCardsPanel(QWidget* parent) : TGradPanel(parent) {
+    resize(width(), PanelHeight);
+    SetDeckSize(52);
+    FillStandardSet();
+    DealIndex = 0;
+}
+
+// The cards are the panel's children: Qt frees them with the panel.
+TCardsPanel::~TCardsPanel() = default;
+
+void TCardsPanel::resizeEvent(QResizeEvent* event) {
+    TGradPanel::resizeEvent(event);
+    Arrange();
+}
+
+void TCardsPanel::SetOnCardClick(TNotifyEvent e) {
+    FOnCardClick = std::move(e);
+    for (TCard* card : Cards.Objects) card->OnClick = FOnCardClick;
+}
+
+void TCardsPanel::SetOnCardDblClick(TNotifyEvent e) {
+    FOnCardDblClick = std::move(e);
+    for (TCard* card : Cards.Objects) card->OnDblClick = FOnCardDblClick;
+}
+
+void TCardsPanel::ShowAll() {
+    if (Cards.Count() == 0) return;
+    for (TCard* card : Cards.Objects) card->show();
+    Arrange();
+}
+
+void TCardsPanel::Clear() {
+    if (Cards.Count() == 0) return;
+    while (Cards.Count() > 0) {
+        TCard* card = Cards.Objects.back();
+        Cards.Objects.pop_back();
+        Cards.Strings.removeLast();
+        DisposeCard(card);
+    }
+    DealIndex = 0;
+}
+
+void TCardsPanel::SetDeckSize(uint16_t n) {
+    DeckSize = n;
+    CardSet = TDynArray<int>(n);
+    DealIndex = 0;
+}
+
+void TCardsPanel::FillStandardSet() {
+    for (int i = 1; i <= 52; ++i) CardSet[i] = i;
+}
+
+uint16_t TCardsPanel::CardCode(TCardValue v, TCardSuit s) {
+    return uint16_t(4 * v - 3 + s);
+}
+
+void TCardsPanel::DecodeCard(uint16_t c, TCardValue& v, TCardSuit& s) {
+    // Signed arithmetic, so code 0 gives a suit outside the four (and an
+    // image that does not exist) rather than a wrapped-around value.
+    const int code = int(c) - 1;
+    s = TCardSuit(code % 4);
+    v = TCardValue(code / 4 + 1);
+}
+
+void TCardsPanel::Arrange() {
+    if (Cards.Count() == 0) return;
+    const auto shown = std::count_if(Cards.Objects.begin(), Cards.Objects.end(),
+                                     [](TCard* card) { return !card->isHidden(); });
+    if (shown == 0) return;
+    const int step = width() / int(shown);
+    int j = 0;
+    for (int i = 0; i < Cards.Count(); ++i) {
+        TCard* card = Cards.Card(i);
+        if (card->isHidden()) continue;
+        card->move(j * step, card->y());
+        card->Tag = i;
+        ++j;
+    }
+}
+
+void TCardsPanel::DealCard() {
+    // Positions beyond the deck's size, or beyond what the deck holds, are
+    // never dealt.
+    if (DealIndex >= DeckSize || DealIndex >= DeckCapacity) return;
+    auto* card = new TCard(this);
+    card->hide();
+    card->move(card->x(), DealtCardTop);
+    card->OnClick = FOnCardClick;
+    card->OnDblClick = FOnCardDblClick;
+    const int index = Cards.Count();
+    const QString name = "PCard" + QString::number(index + 1);
+    card->setObjectName(name);
+    Cards.Strings << name;
+    Cards.Objects.push_back(card);
+    card->Tag = index;
+    Arrange();
+    ++DealIndex;
+    TCardValue v;
+    TCardSuit s;
+    DecodeCard(Deck[DealIndex], v, s);
+    card->SetValue(v);
+    card->SetSuit(s);
+}
+
+// Draws every position anew from the card set. The order is uniform as
+// with drawing until an unused code comes up, but a card set with a code
+// twice or a 0 in it cannot make the shuffle run forever.
+void TCardsPanel::Shuffle() {
+    for (uint16_t& position : Deck) position = 0;
+    std::mt19937 generator = ClockSeededGenerator();
+    if (DeckSize == 0) return;
+    const std::array<uint16_t, 52> shuffled = ShuffledDeck(CardSet.Values(), generator);
+    const int used = std::min<int>(DeckSize, DeckCapacity);
+    for (int p = 1; p <= used; ++p) Deck[p] = shuffled[std::size_t(p - 1)];
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The art of the 64 card images: 52 faces and 12 backs, each 71 x 96 with a
+// black outline whose corners are cut by one step.
+
+#include "ArtCanvas.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// Image names in the order the cards are drawn: "S1".."S13", "D1".."D13",
+// "C1".."C13", "H1".."H13", then the backs "STD1" .. "HAND".
+QStringList CardImageNames();
+
+// The finished image of a name from CardImageNames (Format_RGB32).
+QImage DrawCardImage(const QString& name);
+
+// A face: suit 0 spades, 1 diamonds, 2 clubs, 3 hearts; value 1 ace .. 13 king.
+QImage DrawFace(int suit, int value);
+// The picture inside the frame of a jack, queen or king.
+void DrawCourtPicture(TArtCanvas& canvas, int suit, int value);
+// A back: 0 STD1, 1 STD2, 2 FISHES1, 3 FISHES2, 4 BEACH, 5 LEAVES1,
+// 6 LEAVES2, 7 ROBOT, 8 ROSES, 9 SHELL, 10 CASTLE, 11 HAND.
+QImage DrawBack(int design);
+void DrawBackScene(TArtCanvas& canvas, int design); // the designs with a scene: 4 and up
+extern const char* const BackNames[12];
+
+// Black along all four edges; at each corner the corner pixel and its two
+// neighbours along the edges lie outside, in `outside`, and the outline
+// crosses the corner diagonally.
+void ApplyOutline(QImage& image, QColor outside);
