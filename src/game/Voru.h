@@ -25,9 +25,18 @@ class TVoru;
 using TOnAction = std::function<void(QObject* sender, TAction action)>;
 
 // Card tables, indexed by card code 1..52 (entry 0 unused).
+extern const TArray<bool, 1, 52> TrumpSet; // true for the 14 trump codes
 extern const TArray<uint16_t, 1, 52> CardStrength;
 extern const TArray<uint16_t, 1, 52> CardPoints;
 bool IsTrump(uint16_t code);
+
+// What a card is in the rules: a trump, a card of one of the three plain
+// groups, or none of these (0, a code above 52, or a card outside the deck).
+enum TCardClass { ccNone, ccTrump, ccSpades, ccClubs, ccHearts };
+TCardClass ClassOf(uint16_t code);
+// The tables for any code: 0 for a code outside 1..52.
+uint16_t StrengthOf(uint16_t code);
+uint16_t PointsOf(uint16_t code);
 
 class TVoru : public QObject {
     Q_OBJECT
