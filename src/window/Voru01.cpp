@@ -34,6 +34,11 @@ void SetTransparent(QLabel* label, bool transparent) {
 
 bool IsTransparent(const QLabel* label) { return !label->autoFillBackground(); }
 
+void SetAutoSizedText(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->resize(label->sizeHint().width(), label->height());
+}
+
 void SwapFaces(TCard* a, TCard* b) {
     const TCardValue value = a->Value();
     const TCardSuit suit = a->Suit();
@@ -189,8 +194,8 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         RokaCards->Clear();
         for (TCard* card : {MCard1, MCard2, MCard3, GCard1, GCard2, GCard3}) card->SetShowDeck(true);
         MCard2->hide();
-        Label6->setText(QString::number(Voru1->Pool));
-        Label8->setText("0");
+        SetAutoSizedText(Label6, QString::number(Voru1->Pool));
+        SetAutoSizedText(Label8, "0");
         SelectedCard = nullptr;
         for (QLabel* label : PlayerLabels)
             if (label) SetFontColor(label, clBlack);
@@ -262,7 +267,7 @@ void TForm1::Voru1Action(QObject*, TAction action) {
             RokaCards->SetOnCardDblClick(nullptr);
         }
         ShowTrick();
-        if (me == Voru1->Taker) Label8->setText(QString::number(Voru1->TakerPoints));
+        if (me == Voru1->Taker) SetAutoSizedText(Label8, QString::number(Voru1->TakerPoints));
         break;
     }
     case actTrickDone: {
@@ -270,8 +275,8 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         SetStatus("Press OK for continue");
         OkBtn->show();
         RokaCards->SetOnCardDblClick(nullptr);
-        Label8->setText(QString::number(me == Voru1->Taker ? int(Voru1->TakerPoints)
-                                                           : Voru1->SignedDefenderPoints()));
+        SetAutoSizedText(Label8, QString::number(me == Voru1->Taker ? int(Voru1->TakerPoints)
+                                                                    : Voru1->SignedDefenderPoints()));
         if (PlayerLabels[Voru1->Active]) SetTransparent(PlayerLabels[Voru1->Active], false);
         break;
     }
@@ -311,8 +316,8 @@ void TForm1::ShowNotJoined() {
         PlayerLabels[p] = nullptr;
         TrickCards[p] = nullptr;
     }
-    Label6->setText("0");
-    Label8->setText("0");
+    SetAutoSizedText(Label6, "0");
+    SetAutoSizedText(Label8, "0");
     setWindowTitle("VORU");
     SetStatus(leaver.isEmpty() ? QString("A player has left the game")
                                : "Player " + leaver + " has left the game");

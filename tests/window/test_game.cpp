@@ -210,6 +210,7 @@ protected:
             EXPECT_EQ(w.grab().toImage().pixelColor(corner), Teal) << "the winner's name on teal";
             EXPECT_EQ(w.Label8->text(), p == taker ? QString::number(w.Voru1->TakerPoints)
                                                    : QString::number(w.Voru1->SignedDefenderPoints()));
+            EXPECT_GE(w.Label8->width(), w.Label8->sizeHint().width()) << "the points show in full";
         }
         for (int p = 1; p <= 3; ++p) {
             TForm1& w = P(p);
