@@ -255,6 +255,34 @@ TEST_F(StartUp, NameIsCutTo25AndSeatsFillInAsPlayersJoin) {
     EXPECT_TRUE(Errors.Messages.isEmpty());
 }
 
+TEST_F(StartUp, NewGameIsOffWhileTheThirdJoinWaits) {
+    Folder.CopyBuiltCardSet();
+    auto first = MakeWindow(Folder, "Anna");
+    auto second = MakeWindow(Folder, "Bert");
+    Click(first->SpeedButton1);
+    Click(second->SpeedButton1);
+    auto third = MakeWindow(Folder, "Cora");
+    int asked = 0;
+    third->NameQuery = [&](QString& name) {
+        ++asked;
+        name = "Cora";
+        return true;
+    };
+    bool seenWaiting = false;
+    QTimer::singleShot(0, [&] {
+        // Inside the third Join, while it waits for the others to take it up.
+        seenWaiting = third->Voru1->MyNumber == 3;
+        EXPECT_FALSE(third->SpeedButton1->isEnabled());
+        Click(third->SpeedButton1);
+    });
+    Click(third->SpeedButton1);
+    EXPECT_TRUE(seenWaiting);
+    EXPECT_EQ(asked, 1) << "a second press during the wait starts nothing";
+    EXPECT_FALSE(third->SpeedButton1->isEnabled());
+    EXPECT_EQ(third->Label5->text(), "Waiting for all player...");
+    EXPECT_TRUE(Errors.Messages.isEmpty());
+}
+
 TEST_F(StartUp, FourthPlayerIsRefusedAndMayTryAgain) {
     Folder.CopyBuiltCardSet();
     std::vector<std::unique_ptr<TForm1>> windows;
