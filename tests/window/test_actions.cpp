@@ -20,12 +20,14 @@ protected:
     QStringList Shown() const {
         QStringList shown{Form->windowTitle()};
         for (QLabel* label : Form->findChildren<QLabel*>())
-            shown << label->objectName() + "=" + label->text() + (IsTransparent(label) ? "" : " opaque");
+            shown << label->objectName() + "=" + label->text() +
+                         (IsTransparent(label) ? "" : " opaque");
         for (QToolButton* button : Form->findChildren<QToolButton*>())
             shown << button->objectName() + (button->isHidden() ? " hidden" : "") +
                          (button->isEnabled() ? "" : " disabled");
         for (TCard* card : Form->findChildren<TCard*>())
-            shown << card->objectName() + ":" + card->ImageName() + (card->isHidden() ? " hidden" : "");
+            shown << card->objectName() + ":" + card->ImageName() +
+                         (card->isHidden() ? " hidden" : "");
         return shown;
     }
 };
@@ -75,7 +77,8 @@ TEST_F(Actions, FirstChooserFollowsTheDealer) {
     StoreName(voru.Names[1], "Anna");
     StoreName(voru.Names[2], "Bert");
     StoreName(voru.Names[3], "Cora");
-    for (int i = 1; i <= DeckCards; ++i) voru.Deck[i] = uint16_t(Form->RokaCards->CardSet[i]);
+    for (int i = 1; i <= DeckCards; ++i)
+        voru.Deck[i] = uint16_t(Form->RokaCards->CardSet[i]);
     for (const Case& c : cases) {
         voru.MyNumber = c.Me;
         voru.Dealer = c.Dealer;

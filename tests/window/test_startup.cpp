@@ -112,7 +112,8 @@ TEST_F(StartUp, GoodCardSetIsReadInFileOrder) {
     TForm1 form(nullptr, Folder.Path());
     EXPECT_TRUE(Errors.Messages.isEmpty());
     ASSERT_EQ(form.RokaCards->DeckSize, 26);
-    for (int i = 1; i <= 26; ++i) EXPECT_EQ(form.RokaCards->CardSet[i], BuiltCodes[i - 1]) << i;
+    for (int i = 1; i <= 26; ++i)
+        EXPECT_EQ(form.RokaCards->CardSet[i], BuiltCodes[i - 1]) << i;
     EXPECT_TRUE(form.CardSetFault().isEmpty());
 }
 
@@ -163,7 +164,8 @@ TEST_F(StartUp, CardSetsThatCannotBeDealtAreRefusedWithTheReason) {
         QString Reason;
     };
     QByteArray twentySix = "[CARDS]\n";
-    for (int code : BuiltCodes) twentySix += QByteArray::number(code) + "=\n";
+    for (int code : BuiltCodes)
+        twentySix += QByteArray::number(code) + "=\n";
     const Case cases[] = {
         {"[OTHER]\n1=\n", "it lists no cards in section [CARDS]"},
         {"[CARDS]\n1=\n2=\n", "it lists 2 cards in section [CARDS], a deal needs 26"},
@@ -179,8 +181,8 @@ TEST_F(StartUp, CardSetsThatCannotBeDealtAreRefusedWithTheReason) {
         form.NameQuery = [](QString&) { return true; };
         Click(form.SpeedButton1);
         ASSERT_EQ(Errors.Messages.size(), 1);
-        EXPECT_EQ(Errors.Messages[0],
-                  "The card set file " + Folder.File("Voru.Ini") + " cannot be used: " + c.Reason + ".");
+        EXPECT_EQ(Errors.Messages[0], "The card set file " + Folder.File("Voru.Ini") +
+                                          " cannot be used: " + c.Reason + ".");
         EXPECT_TRUE(form.SpeedButton1->isEnabled());
         EXPECT_FALSE(QFile::exists(Folder.File("Voru.rec")));
     }
@@ -290,7 +292,8 @@ TEST_F(StartUp, FourthPlayerIsRefusedAndMayTryAgain) {
         windows.push_back(MakeWindow(Folder, name));
         Click(windows.back()->SpeedButton1);
     }
-    for (auto& window : windows) EXPECT_FALSE(window->SpeedButton1->isEnabled());
+    for (auto& window : windows)
+        EXPECT_FALSE(window->SpeedButton1->isEnabled());
     auto fourth = MakeWindow(Folder, "Dora");
     Click(fourth->SpeedButton1);
     ASSERT_EQ(Errors.Messages.size(), 1);
