@@ -5,7 +5,8 @@
 #include "Voru.h"
 
 void TVoru::Deal() {
-    for (int i = 1; i <= DeckCards; ++i) Rec.Deck[i] = Deck[i];
+    for (int i = 1; i <= DeckCards; ++i)
+        Rec.Deck[i] = Deck[i];
     SetActions(actDealt);
     WriteRecord();
 }
@@ -46,7 +47,8 @@ void TVoru::AllPassed() {
 }
 
 void TVoru::StartPlay(uint16_t points) {
-    for (int p = 1; p <= 3; ++p) Trick[p] = Rec.Trick[p] = 0;
+    for (int p = 1; p <= 3; ++p)
+        Trick[p] = Rec.Trick[p] = 0;
     TakerPoints = Rec.TakerPoints = points;
     DefenderPoints = Rec.DefenderPoints = 0;
     Trick[0] = Rec.Trick[0] = 0;
@@ -86,7 +88,8 @@ void TVoru::ConfirmTrick() {
 void TVoru::NextTrick() {
     // Trick[0] keeps the points of the trick just confirmed; Active and Leader
     // already name its winner, who leads now.
-    for (int p = 1; p <= 3; ++p) Trick[p] = Rec.Trick[p] = 0;
+    for (int p = 1; p <= 3; ++p)
+        Trick[p] = Rec.Trick[p] = 0;
     SetActions(actTurn);
     WriteRecord();
 }
@@ -109,7 +112,8 @@ void TVoru::ConfirmGame(int32_t& takerDelta, int32_t& defenderDelta) {
 
 void TVoru::NextDeal() {
     Dealer = Rec.Dealer = NextPlayer(Dealer);
-    for (int p = 1; p <= 3; ++p) Trick[p] = Rec.Trick[p] = 0;
+    for (int p = 1; p <= 3; ++p)
+        Trick[p] = Rec.Trick[p] = 0;
     Leader = Rec.Leader = NextPlayer(Dealer);
     SetActions(actNewDeal);
     WriteRecord();
