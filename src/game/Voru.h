@@ -120,6 +120,14 @@ public:
     void ConfirmGame(int32_t& takerDelta, int32_t& defenderDelta);
     void NextDeal();
 
+private:
+    // Writes Rec for a move, under the exclusive lock, unless the file shows
+    // that a player has left since this copy last read it: a move must not
+    // bring back a game that is over. True when written.
+    bool WriteMove();
+
+public:
+
     // -- Our additions ------------------------------------------------------
     // The folder of the game file; defaults to the executable's directory.
     QString GameDir;

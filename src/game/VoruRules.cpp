@@ -147,7 +147,7 @@ void TVoru::CloseTrick() {
     Rec.Leader = Leader;
     Rec.Active = Active;
     SetActions(actTrickDone);
-    WriteRecord();
+    WriteMove();
 }
 
 void ScoreFor(int workingValue, bool solo, int32_t& takerDelta, int32_t& defenderDelta) {

@@ -111,6 +111,28 @@ TEST_F(FlowTest, AllPassCycleMovesPoolDealerAndLeader) {
     }
 }
 
+TEST_F(FlowTest, AMoveAfterAPlayerLeftDoesNotBringTheGameBack) {
+    Deal(DeckFor(1));
+    // Player 1 leaves; players 2 and 3 move before their polls have seen it.
+    Copies[0].reset();
+    P(3)->Take(false);
+    P(2)->ConfirmTrick();
+    int32_t taker = 99, defender = 99;
+    P(2)->ConfirmGame(taker, defender);
+    EXPECT_EQ(taker, 0);
+    EXPECT_EQ(defender, 0);
+    const TGameRecord rec = Folder.Record();
+    EXPECT_EQ(rec.Players, 0);
+    EXPECT_EQ(rec.Active, 1);
+    EXPECT_EQ(rec.Confirms, 0);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(rec.Actions[n], actLeft);
+    for (int n = 2; n <= 3; ++n)
+        EXPECT_TRUE(WaitFor([&] { return P(n).HasHeard(actLeft); })) << n;
+    EXPECT_FALSE(P(2).HasHeard(actTaken));
+    EXPECT_FALSE(P(3).HasHeard(actTaken));
+}
+
 namespace {
 struct GameCase {
     int passesFirst; // deals passed by all before the game

@@ -172,6 +172,7 @@ TEST_P(CloseTrickTest, WinnerPointsAndSides) {
     auto copy = folder.NewCopy();
     TVoru& voru = *copy->Voru;
     voru.Join("Ann");
+    voru.Rec.Players = 3; // a game in progress
     voru.Leader = voru.Rec.Leader = c.leader;
     voru.Active = voru.Rec.Active = c.leader;
     voru.Taker = voru.Rec.Taker = c.taker;
@@ -183,6 +184,7 @@ TEST_P(CloseTrickTest, WinnerPointsAndSides) {
     voru.Rec.Confirms = 2;
     for (int p = 1; p <= 3; ++p)
         voru.Trick[p] = voru.Rec.Trick[p] = c.cards[p - 1];
+    voru.WriteRecord();
 
     voru.CloseTrick();
 

@@ -49,6 +49,7 @@ TEST_P(ConfirmGameTest, ScoresAndKeepsTheRealPoints) {
     auto copy = folder.NewCopy();
     TVoru& voru = *copy->Voru;
     voru.Join("Ann");
+    voru.Rec.Players = 3; // a game in progress
     voru.Rec.TakerPoints = c.takerPoints;
     voru.Rec.DefenderPoints = uint16_t(120 - c.takerPoints);
     voru.Rec.TakerTrick = c.takerTrick;
