@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -89,20 +90,25 @@ void TVoru::ClearRecord() {
     Rec.Confirms = 0;
     Rec.DefenderTrick = 0;
     Rec.TakerTrick = 0;
-    for (int n = 0; n <= 3; ++n) Rec.Trick[n] = 0;
+    for (int n = 0; n <= 3; ++n)
+        Rec.Trick[n] = 0;
     for (int n = 1; n <= 3; ++n) {
         Rec.Names[n].Length = 0;
         Rec.Actions[n] = actIdle;
     }
 }
 
-TVoru::TRecordUpdate::TRecordUpdate(TVoru& voru) : Voru(voru) { ++Voru.UpdateDepth; }
+TVoru::TRecordUpdate::TRecordUpdate(TVoru& voru) : Voru(voru) {
+    ++Voru.UpdateDepth;
+}
 
 TVoru::TRecordUpdate::~TRecordUpdate() {
     if (--Voru.UpdateDepth == 0) Voru.File.UnlockQuietly();
 }
 
-void TVoru::ReadRecord() { ReadFromFile(UpdateDepth > 0); }
+void TVoru::ReadRecord() {
+    ReadFromFile(UpdateDepth > 0);
+}
 
 void TVoru::ReadFromFile(bool exclusive) {
     File.Close();
@@ -169,7 +175,8 @@ void TVoru::WriteRecord() {
 // -- Joining ---------------------------------------------------------------------
 
 void TVoru::SetActions(TAction action) {
-    for (int n = 1; n <= 3; ++n) Rec.Actions[n] = action;
+    for (int n = 1; n <= 3; ++n)
+        Rec.Actions[n] = action;
 }
 
 void TVoru::Join(const QString& name) {
@@ -302,8 +309,10 @@ void TVoru::TimerTick() {
     }
     if (raise) {
         const unsigned long joins = Joins;
+        const QPointer<TVoru> alive(this);
         // The handler's failure is reported; the poll goes on all the same.
         if (OnAction) Guarded([&] { OnAction(this, action); });
+        if (!alive) return; // the handler closed this copy
         // A player left: the game is over for this copy too. It forgets its
         // number without writing, so a new Join may follow; unless the
         // handler has joined a new game already.

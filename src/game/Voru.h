@@ -148,8 +148,8 @@ public:
 
 private:
     friend class TRecordUpdate;
-    int UpdateDepth = 0;   // live TRecordUpdate scopes
-    QString TickFailure;   // the message of the failure the poll last reported
+    int UpdateDepth = 0;     // live TRecordUpdate scopes
+    QString TickFailure;     // the message of the failure the poll last reported
     unsigned long Joins = 0; // successful Joins so far
 
     void ReadFromFile(bool exclusive);

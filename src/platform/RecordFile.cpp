@@ -18,14 +18,18 @@ constexpr int CodeWriteNotOpen = 5;
 constexpr int CodeNegativeSeek = 131;
 } // namespace
 
-RecordFile::~RecordFile() { CloseQuietly(); }
+RecordFile::~RecordFile() {
+    CloseQuietly();
+}
 
 void RecordFile::Assign(const QString& fileName) {
     CloseQuietly();
     Name = fileName;
 }
 
-void RecordFile::Raise(int err) const { throw EInOutError(EInOutError::CodeForErrno(err)); }
+void RecordFile::Raise(int err) const {
+    throw EInOutError(EInOutError::CodeForErrno(err));
+}
 
 void RecordFile::RequireOpen(int code) const {
     if (Fd < 0) throw EInOutError(code);

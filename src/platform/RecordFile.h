@@ -27,8 +27,8 @@ public:
     void Create();       // created, or truncated to length 0
     void OpenOrCreate(); // the existing file as it is, or a new empty one
 
-    void Seek(long record);         // not open: code 103
-    void Read(void* record);        // short read: code 100 (the bytes that arrived stay); not open: 103
+    void Seek(long record);  // not open: code 103
+    void Read(void* record); // short read: code 100 (the bytes that arrived stay); not open: 103
     void Write(const void* record); // short write: code 101; not open: code 5
     void Close();                   // not open: code 103
     void Truncate();                // cuts the file to length 0; not open: 103

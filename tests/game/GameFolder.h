@@ -67,7 +67,8 @@ public:
     // Posts an action for all three players, as another copy would.
     void Post(TAction a) const {
         TGameRecord rec = Record();
-        for (int n = 1; n <= 3; ++n) rec.Actions[n] = a;
+        for (int n = 1; n <= 3; ++n)
+            rec.Actions[n] = a;
         SetRecord(rec);
     }
 };

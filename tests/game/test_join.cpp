@@ -14,8 +14,8 @@ TEST(Join, FirstCopyWritesExactlyTheNewRecord) {
     (*c)->Join("Ann");
 
     QByteArray expected(164, '\0');
-    expected[0] = 1;  // Players = 1
-    expected[7] = 3;  // length of the name
+    expected[0] = 1; // Players = 1
+    expected[7] = 3; // length of the name
     expected[8] = 'A';
     expected[9] = 'n';
     expected[10] = 'n';
@@ -55,7 +55,8 @@ TEST(Join, ThreeCopiesMeetAndTheThirdStartsTheFirstDeal) {
     // and it has posted actNewDeal by then.
     (*c)->Join("Cid");
     EXPECT_EQ((*c)->MyNumber, 3);
-    for (TCopy* copy : {a.get(), b.get(), c.get()}) EXPECT_TRUE(copy->HasHeard(actJoined));
+    for (TCopy* copy : {a.get(), b.get(), c.get()})
+        EXPECT_TRUE(copy->HasHeard(actJoined));
     const TGameRecord posted = folder.Record();
     EXPECT_EQ(posted.Players, 3);
     EXPECT_EQ(posted.Dealer, 2);
@@ -172,7 +173,8 @@ TEST(Join, ThirdCopyStopsWaitingWhenTheGameIsGone) {
     const TGameRecord rec = folder.Record();
     EXPECT_EQ(rec.Players, 0);
     EXPECT_EQ(rec.Active, 2);
-    for (int n = 1; n <= 3; ++n) EXPECT_NE(rec.Actions[n], actNewDeal);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_NE(rec.Actions[n], actNewDeal);
     ASSERT_TRUE(WaitFor([&] { return c->HasHeard(actLeft); }));
     EXPECT_FALSE(c->HasHeard(actNewDeal));
 }

@@ -1,0 +1,105 @@
+// Leaving: the destructor of a joined copy empties the record and tells the
+// others; they hear it once and are free to join a new game.
+
+#include "ErrorReport.h"
+#include "GameFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LeaveTest : ::testing::Test {
+    TGameFolder Folder;
+    std::unique_ptr<TCopy> A = Folder.NewCopy(), B = Folder.NewCopy(), C = Folder.NewCopy();
+
+    void SetUp() override {
+        (*A)->Join("Ann");
+        (*B)->Join("Bob");
+        (*C)->Join("Cid");
+        ASSERT_TRUE(WaitFor([&] {
+            return A->HasHeard(actNewDeal) && B->HasHeard(actNewDeal) && C->HasHeard(actNewDeal);
+        }));
+        ASSERT_TRUE(AllSettled(Folder, {A.get(), B.get(), C.get()}));
+        // A game under way: fields that emptying leaves alone.
+        TGameRecord rec = Folder.Record();
+        rec.Deck[1] = 9;
+        rec.Taker = 3;
+        rec.Solo = 1;
+        rec.Pool = 2;
+        rec.Confirms = 1;
+        Folder.SetRecord(rec);
+        ASSERT_TRUE(TicksPass(*B->Voru, 2)); // the leaver's image holds them too
+    }
+};
+
+TEST_F(LeaveTest, TheFileHoldsTheEmptiedRecordAndTheOthersHearItOnce) {
+    B.reset();
+    const TGameRecord rec = Folder.Record();
+    EXPECT_EQ(rec.Players, 0);
+    EXPECT_EQ(rec.Active, 2);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(rec.Actions[n], actLeft);
+        EXPECT_EQ(rec.Names[n].Length, 0);
+    }
+    EXPECT_EQ(rec.Dealer, 0);
+    EXPECT_EQ(rec.Pool, 0);
+    EXPECT_EQ(rec.Confirms, 0);
+    EXPECT_EQ(rec.Deck[1], 9);
+    EXPECT_EQ(rec.Taker, 3);
+    EXPECT_EQ(rec.Solo, 1);
+
+    ASSERT_TRUE(WaitFor([&] { return A->HasHeard(actLeft) && C->HasHeard(actLeft); }));
+    // The game is over for them: no number, no poll, nothing more written.
+    for (TCopy* c : {A.get(), C.get()}) {
+        EXPECT_EQ(c->Count(actLeft), 1);
+        EXPECT_EQ((*c)->MyNumber, 0);
+        EXPECT_FALSE((*c)->Connected);
+        EXPECT_FALSE((*c)->Timer->isActive());
+        EXPECT_EQ((*c)->Active, 2) << "the leaver's number";
+    }
+    const TGameRecord after = Folder.Record();
+    EXPECT_EQ(after.Actions[1], actIdle);
+    EXPECT_EQ(after.Actions[2], actLeft) << "nobody takes the leaver's entry up";
+    EXPECT_EQ(after.Actions[3], actIdle);
+
+    // The next Join, on a copy that heard the leave, starts anew as player 1
+    // in the same file; a copy that was left behind leaves nothing when it goes.
+    (*A)->Join("Ann");
+    EXPECT_EQ((*A)->MyNumber, 1);
+    EXPECT_EQ(Folder.Record().Players, 1);
+    EXPECT_EQ(Folder.Record().Deck[1], 9);
+    const QByteArray joined = Folder.Bytes();
+    C.reset();
+    EXPECT_EQ(Folder.Bytes(), joined);
+}
+
+TEST(Leave, ACopyThatNeverJoinedWritesNothing) {
+    TGameFolder folder;
+    folder.NewCopy().reset();
+    EXPECT_FALSE(QFile::exists(folder.FilePath()));
+
+    auto a = folder.NewCopy();
+    (*a)->Join("Ann");
+    ASSERT_TRUE(WaitFor([&] { return a->HasHeard(actJoined); }));
+    const QByteArray before = folder.Bytes();
+    folder.NewCopy().reset();
+    EXPECT_EQ(folder.Bytes(), before);
+}
+
+TEST(Leave, AFailingLeaveIsReportedNotThrown) {
+    TGameFolder folder;
+    auto a = folder.NewCopy();
+    (*a)->Join("Ann");
+    (*a)->Timer->stop();
+    // The handle can no longer be re-opened: a read fails and leaves it closed.
+    QFile::remove(folder.FilePath());
+    EXPECT_THROW((*a)->ReadRecord(), EInOutError);
+    QStringList reports;
+    const auto old = SetErrorReporter([&](const QString& m) { reports << m; });
+    a.reset();
+    SetErrorReporter(old);
+    EXPECT_EQ(reports, QStringList{"I/O error 103."});
+    EXPECT_FALSE(QFile::exists(folder.FilePath()));
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// The poll: it takes the own pending action up, acknowledges it before the
+// handler runs, writes nothing when idle, and rides out a file that fails.
+
+#include "BrokenRecords.h"
+#include "ErrorReport.h"
+#include "GameFolder.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+// A joined copy whose actJoined is taken up: nothing pending.
+struct PollTest : ::testing::Test {
+    TGameFolder Folder;
+    std::unique_ptr<TCopy> C = Folder.NewCopy();
+
+    void SetUp() override {
+        (*C)->Join("Ann");
+        ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actJoined); }));
+        C->Heard.clear();
+    }
+    timespec ModifiedAt() const {
+        struct stat st {};
+        ::stat(Folder.FilePath().toLocal8Bit().constData(), &st);
+        return st.st_mtim;
+    }
+};
+
+TEST_F(PollTest, IdleTicksWriteNothing) {
+    const QByteArray before = Folder.Bytes();
+    const timespec modified = ModifiedAt();
+    ASSERT_TRUE(TicksPass(*C->Voru, 5));
+    EXPECT_EQ(Folder.Bytes(), before);
+    const timespec after = ModifiedAt();
+    EXPECT_EQ(after.tv_sec, modified.tv_sec);
+    EXPECT_EQ(after.tv_nsec, modified.tv_nsec);
+    EXPECT_TRUE(C->Heard.empty());
+}
+
+TEST_F(PollTest, AcknowledgesBeforeTheHandlerRuns) {
+    TAction seenInFile = actTurn, seenInRec = actTurn;
+    (*C)->OnAction = [&](QObject*, TAction a) {
+        C->Heard.push_back(a);
+        seenInFile = Folder.Record().Actions[1];
+        seenInRec = (*C)->Rec.Actions[1];
+    };
+    TGameRecord rec = Folder.Record();
+    rec.Pool = 4;
+    rec.Actions[1] = actDealt;
+    rec.Actions[2] = actDealt;
+    Folder.SetRecord(rec);
+    ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actDealt); }));
+    EXPECT_EQ(seenInFile, actIdle);
+    EXPECT_EQ(seenInRec, actIdle);
+    EXPECT_EQ((*C)->Pool, 4) << "the local copy is refreshed before the handler runs";
+    const TGameRecord after = Folder.Record();
+    EXPECT_EQ(after.Actions[1], actIdle);
+    EXPECT_EQ(after.Actions[2], actDealt) << "only the own entry is acknowledged";
+    EXPECT_EQ(after.Pool, 4);
+    ASSERT_TRUE(TicksPass(*C->Voru, 3));
+    EXPECT_EQ(C->Count(actDealt), 1);
+}
+
+TEST_F(PollTest, TwoPostingsBetweenTwoTicksRaiseOnlyTheSecond) {
+    (*C)->Timer->stop();
+    Folder.Post(actDealt);
+    Folder.Post(actTurn);
+    (*C)->TimerTick();
+    EXPECT_EQ(C->Heard, std::vector<TAction>{actTurn});
+    EXPECT_TRUE((*C)->Timer->isActive()) << "the tick starts the timer again";
+    ASSERT_TRUE(TicksPass(*C->Voru, 2));
+    EXPECT_EQ(C->Heard, std::vector<TAction>{actTurn});
+}
+
+TEST_F(PollTest, WithoutAHandlerTheActionIsStillAcknowledged) {
+    (*C)->OnAction = nullptr;
+    Folder.Post(actTurn);
+    ASSERT_TRUE(WaitFor([&] { return Folder.Record().Actions[1] == actIdle; }));
+    EXPECT_EQ(Folder.Record().Actions[2], actTurn);
+}
+
+TEST_F(PollTest, AFailingHandlerIsReportedAndThePollGoesOn) {
+    QStringList reports;
+    const auto old = SetErrorReporter([&](const QString& m) { reports << m; });
+    (*C)->OnAction = [&](QObject*, TAction a) {
+        C->Heard.push_back(a);
+        if (a == actTurn) throw Exception("handler failed");
+    };
+    Folder.Post(actTurn);
+    ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actTurn); }));
+    Folder.Post(actDealt);
+    ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actDealt); }));
+    SetErrorReporter(old);
+    EXPECT_EQ(reports, QStringList{"handler failed."});
+}
+
+TEST_F(PollTest, AHandlerMayCloseItsOwnCopy) {
+    (*C)->OnAction = [&](QObject*, TAction) { C->Voru.reset(); };
+    Folder.Post(actTurn);
+    ASSERT_TRUE(WaitFor([&] { return !C->Voru; }));
+    const TGameRecord rec = Folder.Record();
+    EXPECT_EQ(rec.Actions[1], actLeft);
+    EXPECT_EQ(rec.Active, 1);
+}
+
+// A tick that fails says so once, keeps asking slowly, and goes on as before
+// once the file answers again.
+TEST_F(PollTest, AFailingFileIsReportedOnceAndThePollRecovers) {
+    struct Case {
+        const char* What;
+        std::function<void(const TGameFolder&)> Break;
+        QString Report;
+    };
+    const Case cases[] = {
+        {"short file", [](const TGameFolder& f) { f.SetBytes(f.Bytes().left(10)); },
+         "Read beyond end of file."},
+        {"file removed", [](const TGameFolder& f) { QFile::remove(f.FilePath()); },
+         "File not found."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.What);
+        QStringList reports;
+        const auto old = SetErrorReporter([&](const QString& m) { reports << m; });
+        const QByteArray good = Folder.Bytes();
+        k.Break(Folder);
+        ASSERT_TRUE(WaitFor([&] { return !reports.isEmpty(); }));
+        EXPECT_EQ((*C)->Timer->interval(), (*C)->RetryInterval);
+        ASSERT_TRUE(TicksPass(*C->Voru, 3));
+        EXPECT_EQ(reports, QStringList{k.Report});
+        EXPECT_TRUE(C->Heard.empty());
+
+        Folder.SetBytes(good);
+        Folder.Post(actTurn);
+        ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actTurn); }));
+        EXPECT_EQ((*C)->Timer->interval(), (*C)->PollInterval);
+        EXPECT_EQ(reports.size(), 1);
+        SetErrorReporter(old);
+        C->Heard.clear();
+    }
+}
+
+// A record that breaks the invariants is passed over: no event, no write, no
+// report, and the copy keeps polling.
+TEST_F(PollTest, ABrokenRecordIsIgnored) {
+    QStringList reports;
+    const auto old = SetErrorReporter([&](const QString& m) { reports << m; });
+    for (const BrokenCase& k : BrokenCases) {
+        SCOPED_TRACE(k.What);
+        TGameRecord rec = Folder.Record();
+        rec.Actions[1] = actTurn;
+        rec.Pool = 1;
+        TGameRecord broken = rec;
+        broken.Pool = 2;
+        k.Break(broken);
+        Folder.SetRecord(broken);
+        const QByteArray before = Folder.Bytes();
+        ASSERT_TRUE(TicksPass(*C->Voru, 3));
+        EXPECT_EQ(Folder.Bytes(), before);
+        EXPECT_TRUE(C->Heard.empty());
+        EXPECT_NE((*C)->Pool, 2) << "the local copy keeps the last sound record";
+
+        Folder.SetRecord(rec);
+        ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actTurn); }));
+        EXPECT_EQ((*C)->Pool, 1);
+        C->Heard.clear();
+    }
+    SetErrorReporter(old);
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+} // namespace
