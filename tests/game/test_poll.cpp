@@ -1,6 +1,7 @@
 // The poll: it takes the own pending action up, acknowledges it before the
 // handler runs, writes nothing when idle, and rides out a file that fails.
 
+#include "BrokenRecords.h"
 #include "ErrorReport.h"
 #include "GameFolder.h"
 
@@ -95,6 +96,15 @@ TEST_F(PollTest, AFailingHandlerIsReportedAndThePollGoesOn) {
     EXPECT_EQ(reports, QStringList{"handler failed."});
 }
 
+TEST_F(PollTest, AHandlerMayCloseItsOwnCopy) {
+    (*C)->OnAction = [&](QObject*, TAction) { C->Voru.reset(); };
+    Folder.Post(actTurn);
+    ASSERT_TRUE(WaitFor([&] { return !C->Voru; }));
+    const TGameRecord rec = Folder.Record();
+    EXPECT_EQ(rec.Actions[1], actLeft);
+    EXPECT_EQ(rec.Active, 1);
+}
+
 // A tick that fails says so once, keeps asking slowly, and goes on as before
 // once the file answers again.
 TEST_F(PollTest, AFailingFileIsReportedOnceAndThePollRecovers) {
@@ -131,27 +141,33 @@ TEST_F(PollTest, AFailingFileIsReportedOnceAndThePollRecovers) {
     }
 }
 
-// A record that breaks the invariants is passed over: no event, no write,
-// and the copy keeps polling.
+// A record that breaks the invariants is passed over: no event, no write, no
+// report, and the copy keeps polling.
 TEST_F(PollTest, ABrokenRecordIsIgnored) {
     QStringList reports;
     const auto old = SetErrorReporter([&](const QString& m) { reports << m; });
-    TGameRecord broken = Folder.Record();
-    broken.Actions[1] = actTurn;
-    broken.Deck[5] = 53;
-    Folder.SetRecord(broken);
-    const QByteArray before = Folder.Bytes();
-    ASSERT_TRUE(TicksPass(*C->Voru, 4));
-    EXPECT_EQ(Folder.Bytes(), before);
-    EXPECT_TRUE(C->Heard.empty());
-    EXPECT_NE((*C)->Deck[5], 53) << "the local copy keeps the last sound record";
-    EXPECT_TRUE(reports.isEmpty());
+    for (const BrokenCase& k : BrokenCases) {
+        SCOPED_TRACE(k.What);
+        TGameRecord rec = Folder.Record();
+        rec.Actions[1] = actTurn;
+        rec.Pool = 1;
+        TGameRecord broken = rec;
+        broken.Pool = 2;
+        k.Break(broken);
+        Folder.SetRecord(broken);
+        const QByteArray before = Folder.Bytes();
+        ASSERT_TRUE(TicksPass(*C->Voru, 3));
+        EXPECT_EQ(Folder.Bytes(), before);
+        EXPECT_TRUE(C->Heard.empty());
+        EXPECT_NE((*C)->Pool, 2) << "the local copy keeps the last sound record";
 
-    broken.Deck[5] = 52;
-    Folder.SetRecord(broken);
-    ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actTurn); }));
-    EXPECT_EQ((*C)->Deck[5], 52);
+        Folder.SetRecord(rec);
+        ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actTurn); }));
+        EXPECT_EQ((*C)->Pool, 1);
+        C->Heard.clear();
+    }
     SetErrorReporter(old);
+    EXPECT_TRUE(reports.isEmpty());
 }
 
 } // namespace

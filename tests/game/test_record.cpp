@@ -1,6 +1,7 @@
 // The record and its file: the single steps and their error codes, reading
 // and writing the whole record, the empty state, and the sanity check.
 
+#include "BrokenRecords.h"
 #include "GameFolder.h"
 #include "RecordCheck.h"
 #include "RecordFile.h"
@@ -159,26 +160,6 @@ TEST(Record, ClearRecordLeavesDeckTakerSoloAndTheCharacters) {
     EXPECT_EQ(r.Padding1, 2);
     EXPECT_EQ(r.Padding2, 2);
 }
-
-// Each way a record can break the invariants, on an otherwise sound record
-// of one joined player.
-struct BrokenCase {
-    const char* What;
-    std::function<void(TGameRecord&)> Break;
-};
-const BrokenCase BrokenCases[] = {
-    {"Players 4", [](TGameRecord& r) { r.Players = 4; }},
-    {"action 9", [](TGameRecord& r) { r.Actions[2] = TAction(9); }},
-    {"action 255", [](TGameRecord& r) { r.Actions[3] = TAction(255); }},
-    {"name length 26", [](TGameRecord& r) { r.Names[1].Length = 26; }},
-    {"deck card 53", [](TGameRecord& r) { r.Deck[26] = 53; }},
-    {"deck card 65535", [](TGameRecord& r) { r.Deck[1] = 0xFFFF; }},
-    {"trick card 53", [](TGameRecord& r) { r.Trick[3] = 53; }},
-    {"Active 4", [](TGameRecord& r) { r.Active = 4; }},
-    {"Dealer 4", [](TGameRecord& r) { r.Dealer = 4; }},
-    {"Leader 9", [](TGameRecord& r) { r.Leader = 9; }},
-    {"Taker 4", [](TGameRecord& r) { r.Taker = 4; }},
-};
 
 TGameRecord SoundRecord() {
     TGameRecord r{};
