@@ -12,7 +12,9 @@
 
 // The images live in a static library, so the linker keeps them only when
 // something names their initialiser.
-static void InitCardResources() { Q_INIT_RESOURCE(cards); }
+static void InitCardResources() {
+    Q_INIT_RESOURCE(cards);
+}
 
 namespace {
 
@@ -56,9 +58,11 @@ void TCard::RepaintNow() {
 }
 
 QString TCard::ImageName() const {
-    if (FShowDeck) return std::size_t(FDeckType) < std::size(BackNames) ? BackNames[FDeckType] : QString();
+    if (FShowDeck)
+        return std::size_t(FDeckType) < std::size(BackNames) ? BackNames[FDeckType] : QString();
     // A suit outside the four has no letter, so its name matches no image.
-    const QString letter = std::size_t(FSuit) < std::size(SuitLetters) ? QString(SuitLetters[FSuit]) : QString();
+    const QString letter =
+        std::size_t(FSuit) < std::size(SuitLetters) ? QString(SuitLetters[FSuit]) : QString();
     return letter + QString::number(FValue);
 }
 
@@ -88,7 +92,8 @@ void TCard::PaintCard() {
     // The pixels outside the outline take the window's colour, so the card
     // looks rounded against the window.
     const QRgb form = window()->palette().color(QPalette::Window).rgb();
-    for (QPoint corner : Corners) FloodFill(image, corner, qRgb(0, 0, 0), form);
+    for (QPoint corner : Corners)
+        FloodFill(image, corner, qRgb(0, 0, 0), form);
     QPainter painter(this);
     painter.drawImage(0, 0, image);
 }

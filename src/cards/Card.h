@@ -11,8 +11,18 @@
 using TCardValue = uint8_t; // 1 ace, 2..10, 11 jack, 12 queen, 13 king
 enum TCardSuit : uint8_t { Spades, Diamonds, Clubs, Hearts };
 enum TDecks : uint8_t {
-    Standard1, Standard2, Fishes1, Fishes2, Beach, Leaves1,
-    Leaves2, Robot, Roses, Shell, Castle, Hand
+    Standard1,
+    Standard2,
+    Fishes1,
+    Fishes2,
+    Beach,
+    Leaves1,
+    Leaves2,
+    Robot,
+    Roses,
+    Shell,
+    Castle,
+    Hand
 };
 
 // A click or double click handler; the sender is the card.
@@ -25,7 +35,7 @@ class TCard : public QWidget {
     Q_PROPERTY(bool ShowDeck READ ShowDeck WRITE SetShowDeck)
     Q_PROPERTY(int DeckType READ DeckType WRITE SetDeckTypeProperty)
     Q_PROPERTY(int Tag MEMBER Tag)
-public:
+  public:
     static constexpr int CardWidth = 71;
     static constexpr int CardHeight = 96;
 
@@ -37,7 +47,7 @@ public:
     bool ShowDeck() const { return FShowDeck; }
     TDecks DeckType() const { return FDeckType; }
 
-    void SetValue(TCardValue v);  // limited to 1..13
+    void SetValue(TCardValue v); // limited to 1..13
     void SetSuit(TCardSuit s);
     void SetShowDeck(bool b);
     void SetDeckType(TDecks d);
@@ -58,13 +68,13 @@ public:
     // are kept, so a card repaints without decoding its bitmap again.
     static QImage LoadImage(const QString& name);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void SetValueProperty(int v) { SetValue(TCardValue(std::clamp(v, 0, 255))); }
     void SetSuitProperty(int s) { SetSuit(TCardSuit(s)); }
     void SetDeckTypeProperty(int d) { SetDeckType(TDecks(d)); }

@@ -46,17 +46,20 @@ void TCardsPanel::resizeEvent(QResizeEvent* event) {
 
 void TCardsPanel::SetOnCardClick(TNotifyEvent e) {
     FOnCardClick = std::move(e);
-    for (TCard* card : Cards.Objects) card->OnClick = FOnCardClick;
+    for (TCard* card : Cards.Objects)
+        card->OnClick = FOnCardClick;
 }
 
 void TCardsPanel::SetOnCardDblClick(TNotifyEvent e) {
     FOnCardDblClick = std::move(e);
-    for (TCard* card : Cards.Objects) card->OnDblClick = FOnCardDblClick;
+    for (TCard* card : Cards.Objects)
+        card->OnDblClick = FOnCardDblClick;
 }
 
 void TCardsPanel::ShowAll() {
     if (Cards.Count() == 0) return;
-    for (TCard* card : Cards.Objects) card->show();
+    for (TCard* card : Cards.Objects)
+        card->show();
     Arrange();
 }
 
@@ -78,7 +81,8 @@ void TCardsPanel::SetDeckSize(uint16_t n) {
 }
 
 void TCardsPanel::FillStandardSet() {
-    for (int i = 1; i <= 52; ++i) CardSet[i] = i;
+    for (int i = 1; i <= 52; ++i)
+        CardSet[i] = i;
 }
 
 uint16_t TCardsPanel::CardCode(TCardValue v, TCardSuit s) {
@@ -137,10 +141,12 @@ void TCardsPanel::DealCard() {
 // with drawing until an unused code comes up, but a card set with a code
 // twice or a 0 in it cannot make the shuffle run forever.
 void TCardsPanel::Shuffle() {
-    for (uint16_t& position : Deck) position = 0;
+    for (uint16_t& position : Deck)
+        position = 0;
     std::mt19937 generator = ClockSeededGenerator();
     if (DeckSize == 0) return;
     const std::array<uint16_t, 52> shuffled = ShuffledDeck(CardSet.Values(), generator);
     const int used = std::min<int>(DeckSize, DeckCapacity);
-    for (int p = 1; p <= used; ++p) Deck[p] = shuffled[std::size_t(p - 1)];
+    for (int p = 1; p <= used; ++p)
+        Deck[p] = shuffled[std::size_t(p - 1)];
 }

@@ -20,17 +20,17 @@ struct TCardList {
 
 class TCardsPanel : public TGradPanel {
     Q_OBJECT
-public:
+  public:
     // 126 high, an empty hand, DeckSize 52 with the standard card set 1..52,
     // the deck all 0 and DealIndex 0.
     explicit TCardsPanel(QWidget* parent = nullptr);
     ~TCardsPanel() override;
 
-    uint16_t DealIndex = 0;   // deck positions already turned into cards
-    uint16_t DeckSize = 0;    // cards in the deck and in the card set
-    TCardList Cards;          // the hand, in the order of dealing
+    uint16_t DealIndex = 0; // deck positions already turned into cards
+    uint16_t DeckSize = 0;  // cards in the deck and in the card set
+    TCardList Cards;        // the hand, in the order of dealing
     TArray<uint16_t, 1, 52> Deck{};
-    TDynArray<int> CardSet;   // indexed 1..DeckSize
+    TDynArray<int> CardSet; // indexed 1..DeckSize
 
     // Each passes the handler to every card already dealt and to every card
     // dealt later; an empty handler detaches them.
@@ -39,21 +39,21 @@ public:
     const TNotifyEvent& OnCardClick() const { return FOnCardClick; }
     const TNotifyEvent& OnCardDblClick() const { return FOnCardDblClick; }
 
-    void ShowAll();                   // shows every card, then Arrange
-    void Clear();                     // frees every card; DealIndex 0 unless there were none
-    void SetDeckSize(uint16_t n);     // a card set of n zeros, DealIndex 0; Deck untouched
-    void FillStandardSet();           // CardSet[i] = i for i = 1..52
+    void ShowAll();               // shows every card, then Arrange
+    void Clear();                 // frees every card; DealIndex 0 unless there were none
+    void SetDeckSize(uint16_t n); // a card set of n zeros, DealIndex 0; Deck untouched
+    void FillStandardSet();       // CardSet[i] = i for i = 1..52
     static uint16_t CardCode(TCardValue v, TCardSuit s);
     static void DecodeCard(uint16_t c, TCardValue& v, TCardSuit& s);
-    void Arrange();                   // visible cards side by side across the width
-    void DealCard();                  // a hidden card for Deck[DealIndex + 1]
-    void Shuffle();                   // Deck[1..DeckSize] in random order from CardSet
+    void Arrange();  // visible cards side by side across the width
+    void DealCard(); // a hidden card for Deck[DealIndex + 1]
+    void Shuffle();  // Deck[1..DeckSize] in random order from CardSet
     uint16_t PnelCardsCount() const { return uint16_t(Cards.Count()); }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     TNotifyEvent FOnCardClick;
     TNotifyEvent FOnCardDblClick;
 };

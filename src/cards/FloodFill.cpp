@@ -6,9 +6,7 @@ void FloodFill(QImage& image, QPoint start, QRgb border, QRgb fill) {
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) return;
     const int w = image.width(), h = image.height();
     if (start.x() < 0 || start.y() < 0 || start.x() >= w || start.y() >= h) return;
-    auto at = [&](int x, int y) -> QRgb& {
-        return reinterpret_cast<QRgb*>(image.scanLine(y))[x];
-    };
+    auto at = [&](int x, int y) -> QRgb& { return reinterpret_cast<QRgb*>(image.scanLine(y))[x]; };
     const QRgb rgb = 0x00FFFFFF;
     auto isBorder = [&](int x, int y) { return (at(x, y) & rgb) == (border & rgb); };
     if (isBorder(start.x(), start.y())) return;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t Teal = 0x808000;  // 0x00BBGGRR: red 0, green and blue 128
+constexpr uint32_t Teal = 0x808000; // 0x00BBGGRR: red 0, green and blue 128
 constexpr uint32_t White = 0xFFFFFF;
 constexpr int MantissaBits = 40;
 
@@ -27,7 +27,8 @@ int GradientChannel(int from, int to, int steps, int i) {
     const Wide magnitude = Wide(span < 0 ? -span : span);
     // The exponent e puts magnitude * 2^e / steps into [2^39, 2^40).
     int e = 0;
-    while ((magnitude << e) / Wide(steps) < (Wide(1) << (MantissaBits - 1))) ++e;
+    while ((magnitude << e) / Wide(steps) < (Wide(1) << (MantissaBits - 1)))
+        ++e;
     const Wide scaled = magnitude << e;
     Wide q = scaled / Wide(steps);
     const Wide remainder = scaled % Wide(steps);
@@ -36,7 +37,9 @@ int GradientChannel(int from, int to, int steps, int i) {
     return span < 0 ? from - offset : from + offset;
 }
 
-int Channel(uint32_t color, int shift) { return int((color >> shift) & 0xFF); }
+int Channel(uint32_t color, int shift) {
+    return int((color >> shift) & 0xFF);
+}
 
 } // namespace
 

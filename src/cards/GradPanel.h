@@ -12,7 +12,7 @@ class QPainter;
 
 class TGradPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TGradPanel(QWidget* parent = nullptr);
 
     // Fills FColors[0 .. steps - 1] (at most 100 entries) with the colours
@@ -30,11 +30,11 @@ public:
 
     TNotifyEvent OnClick;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     bool FPressed = false;
 };

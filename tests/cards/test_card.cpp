@@ -14,20 +14,20 @@ namespace {
 
 // Collects what the error report would show, for the length of a test.
 class ReportCollector {
-public:
+  public:
     ReportCollector() {
         Old = SetErrorReporter([this](const QString& m) { Messages << m; });
     }
     ~ReportCollector() { SetErrorReporter(Old); }
     QStringList Messages;
 
-private:
+  private:
     TErrorReporter Old;
 };
 
 // A window of a colour of its own with one card on it.
 class CardOnForm : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         QPalette palette = Form.palette();
         palette.setColor(QPalette::Window, FormColor);
@@ -77,9 +77,9 @@ TEST(Card, NamesTheFaceBySuitLetterAndValue) {
         TCardSuit Suit;
         int Value;
         const char* Name;
-    } cases[] = {{Spades, 1, "S1"},    {Diamonds, 10, "D10"}, {Hearts, 12, "H12"},
-                 {Clubs, 10, "C10"},   {Clubs, 11, "C11"},    {Clubs, 12, "C12"},
-                 {Clubs, 13, "C13"},   {Spades, 9, "S9"},     {Hearts, 13, "H13"}};
+    } cases[] = {{Spades, 1, "S1"},  {Diamonds, 10, "D10"}, {Hearts, 12, "H12"},
+                 {Clubs, 10, "C10"}, {Clubs, 11, "C11"},    {Clubs, 12, "C12"},
+                 {Clubs, 13, "C13"}, {Spades, 9, "S9"},     {Hearts, 13, "H13"}};
     TCard card;
     for (const auto& c : cases) {
         card.SetSuit(c.Suit);
@@ -109,9 +109,11 @@ TEST(Card, ShowsTheBackNamedByDeckTypeWhateverTheFace) {
 
 TEST_F(CardOnForm, PaintsTheImageWithCornersInTheWindowsColour) {
     Show();
-    for (auto [showDeck, suit, value, deck] :
-         {std::tuple{false, Spades, 1, Standard1}, {false, Hearts, 12, Standard1},
-          {false, Diamonds, 10, Standard1}, {true, Clubs, 3, Robot}, {true, Clubs, 3, Castle}}) {
+    for (auto [showDeck, suit, value, deck] : {std::tuple{false, Spades, 1, Standard1},
+                                               {false, Hearts, 12, Standard1},
+                                               {false, Diamonds, 10, Standard1},
+                                               {true, Clubs, 3, Robot},
+                                               {true, Clubs, 3, Castle}}) {
         Card->SetShowDeck(showDeck);
         Card->SetSuit(suit);
         Card->SetValue(TCardValue(value));
@@ -181,7 +183,9 @@ TEST_F(CardOnForm, ClickAndDoubleClickReachTheirHandlers) {
     Show();
     QStringList calls;
     Card->OnClick = [&](QObject* s) { calls << (s == Card ? "click" : "click from elsewhere"); };
-    Card->OnDblClick = [&](QObject* s) { calls << (s == Card ? "double" : "double from elsewhere"); };
+    Card->OnDblClick = [&](QObject* s) {
+        calls << (s == Card ? "double" : "double from elsewhere");
+    };
     QTest::mouseClick(Card, Qt::LeftButton, {}, QPoint(30, 40));
     EXPECT_EQ(calls, QStringList({"click"}));
     calls.clear();

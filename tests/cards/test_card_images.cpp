@@ -9,7 +9,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-static void InitImages() { Q_INIT_RESOURCE(cards); }
+static void InitImages() {
+    Q_INIT_RESOURCE(cards);
+}
 
 namespace {
 
@@ -19,8 +21,10 @@ const char* const Backs[] = {"STD1",    "STD2",  "FISHES1", "FISHES2", "BEACH", 
 QStringList AllNames() {
     QStringList names;
     for (const char* suit : {"S", "D", "C", "H"})
-        for (int v = 1; v <= 13; ++v) names << QString(suit) + QString::number(v);
-    for (const char* back : Backs) names << back;
+        for (int v = 1; v <= 13; ++v)
+            names << QString(suit) + QString::number(v);
+    for (const char* back : Backs)
+        names << back;
     return names;
 }
 
@@ -28,7 +32,9 @@ uint32_t U32(const QByteArray& b, int at) {
     return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
            uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
 }
-int32_t I32(const QByteArray& b, int at) { return int32_t(U32(b, at)); }
+int32_t I32(const QByteArray& b, int at) {
+    return int32_t(U32(b, at));
+}
 uint16_t U16(const QByteArray& b, int at) {
     return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
 }
@@ -73,7 +79,8 @@ TEST(CardImages, KeepTheBitmapFormat) {
         EXPECT_EQ(U32(b, h + 20), 6912u);
         EXPECT_EQ(U32(b, h + 32), 0u); // colours used: the full 256
         // Palette of 256 entries (blue, green, red, 0) and padded rows.
-        for (int i = 0; i < 256; ++i) ASSERT_EQ(b[h + 40 + 4 * i + 3], '\0') << "palette entry " << i;
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(b[h + 40 + 4 * i + 3], '\0') << "palette entry " << i;
         for (int row = 0; row < 96; ++row)
             ASSERT_EQ(b[h + 40 + 1024 + row * 72 + 71], '\0') << "row " << row;
     }
@@ -88,14 +95,16 @@ TEST(CardImages, HaveABlackOutlineWithCutCorners) {
         for (int y = 0; y < 96; ++y) {
             for (int x = 0; x < 71; ++x) {
                 if (IsCutPixel(x, y)) {
-                    ASSERT_NE(PixelOf(b, x, y), black) << "outside the outline at " << x << "," << y;
+                    ASSERT_NE(PixelOf(b, x, y), black)
+                        << "outside the outline at " << x << "," << y;
                 } else if (x == 0 || y == 0 || x == 70 || y == 95) {
                     ASSERT_EQ(PixelOf(b, x, y), black) << "outline at " << x << "," << y;
                 }
             }
         }
         for (auto [x, y] : {std::pair{1, 1}, {69, 1}, {1, 94}, {69, 94}})
-            ASSERT_EQ(PixelOf(b, x, y), black) << "the outline crosses the corner at " << x << "," << y;
+            ASSERT_EQ(PixelOf(b, x, y), black)
+                << "the outline crosses the corner at " << x << "," << y;
     }
 }
 
@@ -107,7 +116,8 @@ TEST(CardImages, ReadBackAsTheSamePixels) {
         ASSERT_EQ(image.size(), QSize(71, 96));
         for (int y = 0; y < 96; ++y)
             for (int x = 0; x < 71; ++x)
-                ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, PixelOf(b, x, y) & 0xFFFFFF) << x << "," << y;
+                ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, PixelOf(b, x, y) & 0xFFFFFF)
+                    << x << "," << y;
     }
 }
 
@@ -115,7 +125,8 @@ TEST(CardImages, ExactlyTheSixtyFourNamesAreEmbedded) {
     InitImages();
     QStringList embedded = QDir(":/cards").entryList(QDir::Files);
     QStringList expected;
-    for (const QString& name : AllNames()) expected << name + ".bmp";
+    for (const QString& name : AllNames())
+        expected << name + ".bmp";
     embedded.sort();
     expected.sort();
     EXPECT_EQ(embedded, expected);

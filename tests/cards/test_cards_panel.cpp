@@ -12,18 +12,19 @@
 namespace {
 
 // The game's 26 cards, in the order of the card set file.
-const int GameSet[] = {12, 44, 41, 48, 47, 11, 43, 42, 45, 46, 1, 5, 37, 21,
-                       16, 40, 2, 6, 38, 22, 3, 7, 39, 23, 4, 8};
+const int GameSet[] = {12, 44, 41, 48, 47, 11, 43, 42, 45, 46, 1,  5, 37,
+                       21, 16, 40, 2,  6,  38, 22, 3,  7,  39, 23, 4, 8};
 
 class CardsPanel : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Form.resize(600, 200);
         Panel = new TCardsPanel(&Form);
     }
     void UseGameSet() {
         Panel->SetDeckSize(26);
-        for (int i = 1; i <= 26; ++i) Panel->CardSet[i] = GameSet[i - 1];
+        for (int i = 1; i <= 26; ++i)
+            Panel->CardSet[i] = GameSet[i - 1];
     }
     void Show() {
         Form.show();
@@ -37,8 +38,10 @@ TEST_F(CardsPanel, StartsWithTheStandardSetAndAnEmptyHand) {
     EXPECT_EQ(Panel->height(), 126);
     EXPECT_EQ(Panel->DeckSize, 52);
     ASSERT_EQ(Panel->CardSet.Size(), 52);
-    for (int i = 1; i <= 52; ++i) EXPECT_EQ(Panel->CardSet[i], i);
-    for (int p = 1; p <= 52; ++p) EXPECT_EQ(Panel->Deck[p], 0);
+    for (int i = 1; i <= 52; ++i)
+        EXPECT_EQ(Panel->CardSet[i], i);
+    for (int p = 1; p <= 52; ++p)
+        EXPECT_EQ(Panel->Deck[p], 0);
     EXPECT_EQ(Panel->DealIndex, 0);
     EXPECT_EQ(Panel->PnelCardsCount(), 0);
 }
@@ -51,7 +54,8 @@ TEST(CardCodes, ConvertBothWays) {
         uint16_t Code;
         TCardValue Value;
         TCardSuit Suit;
-    } decoded[] = {{1, 1, Spades}, {26, 7, Diamonds}, {52, 13, Hearts}, {12, 3, Hearts}, {45, 12, Spades}};
+    } decoded[] = {
+        {1, 1, Spades}, {26, 7, Diamonds}, {52, 13, Hearts}, {12, 3, Hearts}, {45, 12, Spades}};
     for (const auto& d : decoded) {
         TCardValue v = 0;
         TCardSuit s = Spades;
@@ -77,19 +81,24 @@ TEST(CardCodes, CodeZeroGivesASuitWithoutAnImage) {
 
 TEST_F(CardsPanel, ShuffleGivesAPermutationOfTheCardSet) {
     UseGameSet();
-    for (int p = 1; p <= 52; ++p) Panel->Deck[p] = 99;
+    for (int p = 1; p <= 52; ++p)
+        Panel->Deck[p] = 99;
     Panel->Shuffle();
     std::multiset<int> dealt, expected(std::begin(GameSet), std::end(GameSet));
-    for (int p = 1; p <= 26; ++p) dealt.insert(Panel->Deck[p]);
+    for (int p = 1; p <= 26; ++p)
+        dealt.insert(Panel->Deck[p]);
     EXPECT_EQ(dealt, expected);
-    for (int p = 27; p <= 52; ++p) EXPECT_EQ(Panel->Deck[p], 0) << "position " << p;
+    for (int p = 27; p <= 52; ++p)
+        EXPECT_EQ(Panel->Deck[p], 0) << "position " << p;
 }
 
 TEST_F(CardsPanel, ShuffleOfAnEmptySetLeavesAnEmptyDeck) {
     Panel->SetDeckSize(0);
-    for (int p = 1; p <= 52; ++p) Panel->Deck[p] = 7;
+    for (int p = 1; p <= 52; ++p)
+        Panel->Deck[p] = 7;
     Panel->Shuffle();
-    for (int p = 1; p <= 52; ++p) EXPECT_EQ(Panel->Deck[p], 0) << "position " << p;
+    for (int p = 1; p <= 52; ++p)
+        EXPECT_EQ(Panel->Deck[p], 0) << "position " << p;
 }
 
 TEST_F(CardsPanel, ShuffleEndsOnABrokenCardSet) {
@@ -102,15 +111,18 @@ TEST_F(CardsPanel, ShuffleEndsOnABrokenCardSet) {
     Panel->CardSet[4] = 9;
     Panel->Shuffle();
     std::multiset<int> dealt;
-    for (int p = 1; p <= 4; ++p) dealt.insert(Panel->Deck[p]);
+    for (int p = 1; p <= 4; ++p)
+        dealt.insert(Panel->Deck[p]);
     EXPECT_EQ(dealt, (std::multiset<int>{0, 5, 5, 9}));
 }
 
 TEST_F(CardsPanel, DealsHiddenCardsFromTheNextDeckPositions) {
     UseGameSet();
-    for (int p = 1; p <= 26; ++p) Panel->Deck[p] = uint16_t(GameSet[p - 1]);
+    for (int p = 1; p <= 26; ++p)
+        Panel->Deck[p] = uint16_t(GameSet[p - 1]);
     Panel->DealIndex = 8;
-    for (int i = 0; i < 8; ++i) Panel->DealCard();
+    for (int i = 0; i < 8; ++i)
+        Panel->DealCard();
     EXPECT_EQ(Panel->DealIndex, 16);
     ASSERT_EQ(Panel->PnelCardsCount(), 8);
     for (int i = 0; i < 8; ++i) {
@@ -139,7 +151,8 @@ TEST_F(CardsPanel, DealsNothingPastTheDeck) {
 
 TEST_F(CardsPanel, ArrangesTheVisibleCardsAcrossTheWidth) {
     Panel->resize(388, 126);
-    for (int i = 0; i < 4; ++i) Panel->DealCard();
+    for (int i = 0; i < 4; ++i)
+        Panel->DealCard();
     Panel->ShowAll();
     EXPECT_EQ(Panel->Cards.Card(0)->x(), 0);
     EXPECT_EQ(Panel->Cards.Card(1)->x(), 97);
@@ -156,31 +169,38 @@ TEST_F(CardsPanel, ArrangesTheVisibleCardsAcrossTheWidth) {
         EXPECT_EQ(Panel->Cards.Card(i)->y(), 30) << "Top is never changed";
     }
     // With no visible card nothing moves.
-    for (TCard* card : Panel->Cards.Objects) card->hide();
+    for (TCard* card : Panel->Cards.Objects)
+        card->hide();
     Panel->resize(100, 126);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(Panel->Cards.Card(i)->x(), lefts[i]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Panel->Cards.Card(i)->x(), lefts[i]);
 }
 
 TEST_F(CardsPanel, ResizingRearrangesTheHand) {
     Show(); // a hidden widget hears of its new size only when it is shown
-    for (int i = 0; i < 8; ++i) Panel->DealCard();
+    for (int i = 0; i < 8; ++i)
+        Panel->DealCard();
     Panel->ShowAll();
     Panel->resize(572, 126);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(Panel->Cards.Card(i)->x(), 71 * i);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(Panel->Cards.Card(i)->x(), 71 * i);
 }
 
 TEST_F(CardsPanel, ClearFreesTheCardsAndResetsDealIndex) {
     Panel->DealIndex = 5;
     Panel->Clear();
     EXPECT_EQ(Panel->DealIndex, 5) << "an empty hand leaves DealIndex alone";
-    for (int i = 0; i < 3; ++i) Panel->DealCard();
+    for (int i = 0; i < 3; ++i)
+        Panel->DealCard();
     QList<QPointer<TCard>> cards;
-    for (TCard* card : Panel->Cards.Objects) cards << card;
+    for (TCard* card : Panel->Cards.Objects)
+        cards << card;
     Panel->Clear();
     EXPECT_EQ(Panel->DealIndex, 0);
     EXPECT_EQ(Panel->PnelCardsCount(), 0);
     EXPECT_TRUE(Panel->Cards.Objects.empty());
-    for (const auto& card : cards) EXPECT_TRUE(card.isNull());
+    for (const auto& card : cards)
+        EXPECT_TRUE(card.isNull());
 }
 
 TEST_F(CardsPanel, SetDeckSizeStartsAnEmptyCardSet) {
@@ -193,7 +213,8 @@ TEST_F(CardsPanel, SetDeckSizeStartsAnEmptyCardSet) {
     EXPECT_EQ(Panel->Deck[1], 17) << "the deck is not touched";
     Panel->SetDeckSize(26);
     ASSERT_EQ(Panel->CardSet.Size(), 26);
-    for (int i = 1; i <= 26; ++i) EXPECT_EQ(Panel->CardSet[i], 0);
+    for (int i = 1; i <= 26; ++i)
+        EXPECT_EQ(Panel->CardSet[i], 0);
     EXPECT_THROW(Panel->FillStandardSet(), std::out_of_range);
 }
 
@@ -210,7 +231,8 @@ TEST_F(CardsPanel, CardHandlersReachEveryCardAndCanBeRemoved) {
         QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
         QTest::mouseDClick(card, Qt::LeftButton, {}, QPoint(20, 20));
     }
-    EXPECT_EQ(calls, QStringList({"click PCard1", "double PCard1", "click PCard2", "double PCard2"}));
+    EXPECT_EQ(calls,
+              QStringList({"click PCard1", "double PCard1", "click PCard2", "double PCard2"}));
     calls.clear();
     Panel->SetOnCardDblClick(nullptr);
     for (TCard* card : Panel->Cards.Objects) {
@@ -224,7 +246,8 @@ TEST_F(CardsPanel, CardHandlersReachEveryCardAndCanBeRemoved) {
 TEST_F(CardsPanel, AHandMayBeClearedFromACardsOwnClick) {
     Show();
     Panel->resize(572, 126);
-    for (int i = 0; i < 3; ++i) Panel->DealCard();
+    for (int i = 0; i < 3; ++i)
+        Panel->DealCard();
     Panel->ShowAll();
     Panel->SetOnCardClick([&](QObject*) { Panel->Clear(); });
     QPointer<TCard> clicked = Panel->Cards.Card(1);

@@ -17,8 +17,12 @@ std::ostream& operator<<(std::ostream& out, const Rgb3& c) {
     return out << "(" << c.R << "," << c.G << "," << c.B << ")";
 }
 
-Rgb3 Split(uint32_t bgr) { return {int(bgr & 255), int((bgr >> 8) & 255), int((bgr >> 16) & 255)}; }
-Rgb3 FromPixel(QRgb c) { return {qRed(c), qGreen(c), qBlue(c)}; }
+Rgb3 Split(uint32_t bgr) {
+    return {int(bgr & 255), int((bgr >> 8) & 255), int((bgr >> 16) & 255)};
+}
+Rgb3 FromPixel(QRgb c) {
+    return {qRed(c), qGreen(c), qBlue(c)};
+}
 
 TEST(GradPanel, BuildsTheTealToWhiteTable) {
     TGradPanel panel;
@@ -26,7 +30,8 @@ TEST(GradPanel, BuildsTheTealToWhiteTable) {
     // The red step is held just under 2.55, so red falls one short where
     // 255 * i / 100 is whole (i = 20, 40, 60, 80).
     for (int i = 0; i < 100; ++i) {
-        const Rgb3 expected{i == 0 ? 0 : (255 * i - 1) / 100, 128 + 127 * i / 100, 128 + 127 * i / 100};
+        const Rgb3 expected{i == 0 ? 0 : (255 * i - 1) / 100, 128 + 127 * i / 100,
+                            128 + 127 * i / 100};
         EXPECT_EQ(Split(panel.FColors[i]), expected) << "colour " << i;
     }
     const struct {
@@ -35,7 +40,8 @@ TEST(GradPanel, BuildsTheTealToWhiteTable) {
     } examples[] = {{0, {0, 128, 128}},    {1, {2, 129, 129}},    {20, {50, 153, 153}},
                     {40, {101, 178, 178}}, {50, {127, 191, 191}}, {60, {152, 204, 204}},
                     {80, {203, 229, 229}}, {98, {249, 252, 252}}, {99, {252, 253, 253}}};
-    for (const auto& e : examples) EXPECT_EQ(Split(panel.FColors[e.I]), e.Color) << "colour " << e.I;
+    for (const auto& e : examples)
+        EXPECT_EQ(Split(panel.FColors[e.I]), e.Color) << "colour " << e.I;
 }
 
 TEST(GradPanel, BuildsOtherGradientsBothWays) {
@@ -72,12 +78,15 @@ TEST(GradPanel, PaintsOneHundredStripsAcrossTheWidth) {
         EXPECT_EQ(FromPixel(panel->StripColor(s.K).rgb()), s.Color) << "strip " << s.K;
         for (int x = s.From; x <= s.To; ++x)
             for (int y : {0, 63, 125})
-                EXPECT_EQ(FromPixel(image.pixel(x, y)), s.Color) << "strip " << s.K << " at " << x << "," << y;
+                EXPECT_EQ(FromPixel(image.pixel(x, y)), s.Color)
+                    << "strip " << s.K << " at " << x << "," << y;
         if (s.From > 0) {
-            EXPECT_NE(FromPixel(image.pixel(s.From - 1, 0)), s.Color) << "strip " << s.K << " begins at " << s.From;
+            EXPECT_NE(FromPixel(image.pixel(s.From - 1, 0)), s.Color)
+                << "strip " << s.K << " begins at " << s.From;
         }
         if (s.To < 571) {
-            EXPECT_NE(FromPixel(image.pixel(s.To + 1, 0)), s.Color) << "strip " << s.K << " ends at " << s.To;
+            EXPECT_NE(FromPixel(image.pixel(s.To + 1, 0)), s.Color)
+                << "strip " << s.K << " ends at " << s.To;
         }
     }
 }

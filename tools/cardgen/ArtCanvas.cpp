@@ -28,13 +28,6 @@ void TArtCanvas::Ellipse(double cx, double cy, double rx, double ry, QColor colo
     Fill(p, color);
 }
 
-void TArtCanvas::Polygon(std::initializer_list<QPointF> points, QColor color) {
-    QPainterPath p;
-    p.addPolygon(QPolygonF(QList<QPointF>(points)));
-    p.closeSubpath();
-    Fill(p, color);
-}
-
 void TArtCanvas::Line(double x1, double y1, double x2, double y2, double width, QColor color) {
     QPainterPath p(QPointF(x1, y1));
     p.lineTo(x2, y2);

@@ -11,7 +11,7 @@
 #include <memory>
 
 class TArtCanvas {
-public:
+  public:
     static constexpr int Width = 71;
     static constexpr int Height = 96;
     static constexpr int Scale = 4;
@@ -29,7 +29,6 @@ public:
     void Fill(const QPainterPath& path, QColor color);
     void Rect(double x, double y, double w, double h, QColor color);
     void Ellipse(double cx, double cy, double rx, double ry, QColor color);
-    void Polygon(std::initializer_list<QPointF> points, QColor color);
     // A stroked line or curve of the given width, with round ends.
     void Line(double x1, double y1, double x2, double y2, double width, QColor color);
     void Stroke(const QPainterPath& path, double width, QColor color);
@@ -46,7 +45,7 @@ public:
     // drawing: nothing drawn afterwards reaches the result.
     QImage Result();
 
-private:
+  private:
     QImage Big;
     std::unique_ptr<QPainter> Painter;
 };
@@ -62,4 +61,6 @@ QPainterPath PolygonPath(std::initializer_list<QPointF> points);
 QColor Mix(QColor a, QColor b, double t);
 
 // Colours are given as 0xRRGGBB throughout the art.
-inline QColor Rgb(unsigned rgb) { return QColor::fromRgb((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255); }
+inline QColor Rgb(unsigned rgb) {
+    return QColor::fromRgb((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
+}

@@ -65,7 +65,8 @@ void Fish(TArtCanvas& canvas, double x, double y, double length, bool facingRigh
         for (double u : {-0.45, 0.05}) {
             QPainterPath band(QPointF(u, -0.5));
             band.cubicTo(u + 0.12, -0.2, u + 0.12, 0.2, u, 0.5);
-            canvas.Stroke(Placed(band, x, y, s, 0, facingRight), std::max(1.0, length / 14), stripe);
+            canvas.Stroke(Placed(band, x, y, s, 0, facingRight), std::max(1.0, length / 14),
+                          stripe);
         }
     }
     QPainterPath fin(QPointF(-0.2, -0.42));
@@ -88,7 +89,8 @@ void Bubble(TArtCanvas& canvas, double x, double y, double r) {
 void Weed(TArtCanvas& canvas, double x, double height, double sway, QColor color) {
     QPainterPath weed(QPointF(x, Back::Y + Back::H));
     const double top = Back::Y + Back::H - height;
-    weed.cubicTo(x + sway, Back::Y + Back::H - height / 3, x - sway, top + height / 3, x + sway / 2, top);
+    weed.cubicTo(x + sway, Back::Y + Back::H - height / 3, x - sway, top + height / 3, x + sway / 2,
+                 top);
     canvas.Stroke(weed, 1.6, color);
 }
 
@@ -97,7 +99,8 @@ void Fishes1(TArtCanvas& canvas) {
     canvas.VerticalGradient(Back::X, Back::Y, Back::W, Back::H, Rgb(0x4CC3E6), Rgb(0x0A3A70));
     for (double y : {8.0, 13.0}) {
         QPainterPath wave(QPointF(0, y));
-        for (double x = 0; x < 72; x += 8) wave.cubicTo(x + 2, y - 1.6, x + 6, y + 1.6, x + 8, y);
+        for (double x = 0; x < 72; x += 8)
+            wave.cubicTo(x + 2, y - 1.6, x + 6, y + 1.6, x + 8, y);
         canvas.Stroke(wave, 0.7, Rgb(0xA6E6F6));
     }
     canvas.Ellipse(20, 98, 30, 10, Rgb(0xD8C08A));
@@ -124,7 +127,8 @@ void Fishes2(TArtCanvas& canvas) {
     for (int row = 0; row < 9; ++row) {
         const double y = Back::Y + 6 + row * 10;
         QPainterPath wave(QPointF(0, y + 5));
-        for (double x = 0; x < 72; x += 6) wave.cubicTo(x + 1.5, y + 4, x + 4.5, y + 6, x + 6, y + 5);
+        for (double x = 0; x < 72; x += 6)
+            wave.cubicTo(x + 1.5, y + 4, x + 4.5, y + 6, x + 6, y + 5);
         canvas.Stroke(wave, 0.6, Rgb(0x2A8C96));
         for (int col = -1; col < 5; ++col) {
             const double x = Back::X + 8 + col * 16 + (row % 2 ? 8 : 0);
@@ -156,34 +160,50 @@ void Leaves1(TArtCanvas& canvas) {
     // repeated in slanting rows.
     canvas.Rect(Back::X, Back::Y, Back::W, Back::H, Rgb(0xEAF4DC));
     const QColor greens[] = {Rgb(0x2E7D32), Rgb(0x4CAF50), Rgb(0x7CB342)};
-    for (int row = 0; row < 6; ++row) {
-        for (int col = 0; col < 4; ++col) {
-            const double x = Back::X + 4 + col * 19 + (row % 2 ? 9.5 : 0);
-            const double y = Back::Y + 3 + row * 17;
-            QPainterPath stem(QPointF(x - 6, y + 12));
-            stem.cubicTo(x - 2, y + 8, x + 1, y + 4, x + 4, y - 2);
-            canvas.Stroke(stem, 0.8, Rgb(0x5D4037));
-            const int c = (row + col) % 3;
-            Leaf(canvas, x - 4.5, y + 6.5, 3.6, -65, greens[c], Rgb(0xC5E1A5));
-            Leaf(canvas, x + 1.5, y + 9, 3.4, 120, greens[(c + 1) % 3], Rgb(0xC5E1A5));
-            Leaf(canvas, x + 4, y - 1, 3.8, 30, greens[(c + 2) % 3], Rgb(0xC5E1A5));
+    for (int row = 0; row < 5; ++row) {
+        for (int col = -1; col < 3; ++col) {
+            const double x = Back::X + 12 + col * 24 + (row % 2 ? 12 : 0);
+            const double y = Back::Y + 6 + row * 20;
+            QPainterPath stem(QPointF(x - 7, y + 14));
+            stem.cubicTo(x - 2.5, y + 9.5, x + 1, y + 4.5, x + 5, y - 2.5);
+            canvas.Stroke(stem, 0.9, Rgb(0x5D4037));
+            const int c = (row + col + 3) % 3;
+            Leaf(canvas, x - 5.5, y + 7.5, 4.4, -65, greens[c], Rgb(0xC5E1A5));
+            Leaf(canvas, x + 2, y + 10.5, 4.2, 120, greens[(c + 1) % 3], Rgb(0xC5E1A5));
+            Leaf(canvas, x + 5, y - 1.5, 4.6, 30, greens[(c + 2) % 3], Rgb(0xC5E1A5));
         }
     }
     BackBorder(canvas, Rgb(0x2E7D32), 0.5, 1.0);
     BackBorder(canvas, Rgb(0x7CB342), 2.0, 0.8);
 }
 
-// A maple leaf of unit size: five pointed lobes and a stalk.
+// A maple leaf of unit size: three big lobes, two small ones at the base
+// beside the stalk, each lobe with a tooth on either side.
 QPainterPath MapleShape() {
-    const double radii[] = {1.0, 0.42, 0.78, 0.38, 0.62, 0.5, 0.62, 0.38, 0.78, 0.42};
+    struct TLobe {
+        double Angle, Length;
+    };
+    const TLobe lobes[] = {{-90, 1.0}, {-28, 0.92}, {38, 0.55}, {142, 0.55}, {208, 0.92}};
+    auto polar = [](double degrees, double r) {
+        const double a = degrees * M_PI / 180;
+        return QPointF(r * std::cos(a), r * std::sin(a));
+    };
     QPainterPath leaf;
-    for (int i = 0; i < 10; ++i) {
-        const double angle = (-90 + i * 36) * M_PI / 180;
-        const QPointF p(radii[i] * std::cos(angle), radii[i] * std::sin(angle));
-        if (i == 0)
-            leaf.moveTo(p);
-        else
-            leaf.lineTo(p);
+    for (int i = 0; i < 5; ++i) {
+        const double a = lobes[i].Angle, l = lobes[i].Length;
+        const QPointF points[] = {
+            polar(a - 20, 0.5 * l), polar(a - 12, 0.72 * l), polar(a - 6, 0.62 * l), polar(a, l),
+            polar(a + 6, 0.62 * l), polar(a + 12, 0.72 * l), polar(a + 20, 0.5 * l)};
+        for (const QPointF& p : points) {
+            if (leaf.elementCount() == 0)
+                leaf.moveTo(p);
+            else
+                leaf.lineTo(p);
+        }
+        // The notch before the next lobe; the deepest one, at the bottom,
+        // is where the stalk joins.
+        const double next = i < 4 ? lobes[i + 1].Angle : 270;
+        leaf.lineTo(polar((a + next) / 2, i == 2 ? 0.12 : 0.3));
     }
     leaf.closeSubpath();
     return leaf;
@@ -197,11 +217,11 @@ void Leaves2(TArtCanvas& canvas) {
         unsigned Color;
     };
     const TLeaf leaves[] = {
-        {12, 10, 8, -20, 0xE8731A}, {34, 8, 7, 25, 0xF2B705},  {56, 12, 8, -5, 0xC62828},
+        {12, 10, 8, -20, 0xE8731A}, {34, 8, 7, 25, 0xF2B705},    {56, 12, 8, -5, 0xC62828},
         {22, 25, 9, 40, 0xC62828},  {48, 29, 10, -35, 0xE8731A}, {8, 38, 7, 10, 0xF2B705},
-        {32, 45, 11, 5, 0xE8731A},  {60, 46, 8, 60, 0xF2B705},  {15, 58, 9, -45, 0xC62828},
-        {46, 62, 9, 20, 0xA0522D},  {28, 70, 8, 70, 0xF2B705},  {62, 74, 7, -25, 0xE8731A},
-        {10, 81, 8, 15, 0xE8731A},  {38, 85, 9, -10, 0xC62828}, {56, 91, 7, 35, 0xF2B705},
+        {32, 45, 11, 5, 0xE8731A},  {60, 46, 8, 60, 0xF2B705},   {15, 58, 9, -45, 0xC62828},
+        {46, 62, 9, 20, 0xA0522D},  {28, 70, 8, 70, 0xF2B705},   {62, 74, 7, -25, 0xE8731A},
+        {10, 81, 8, 15, 0xE8731A},  {38, 85, 9, -10, 0xC62828},  {56, 91, 7, 35, 0xF2B705},
         {22, 94, 7, -60, 0xA0522D},
     };
     for (const TLeaf& l : leaves) {
@@ -209,7 +229,8 @@ void Leaves2(TArtCanvas& canvas) {
         QPainterPath stalk(QPointF(0, 0.4));
         stalk.lineTo(0, 1.25);
         canvas.Stroke(Placed(stalk, l.X, l.Y, l.Size, l.Angle), 0.8, fill.darker(160));
-        canvas.Outlined(Placed(MapleShape(), l.X, l.Y, l.Size, l.Angle), fill, fill.darker(200), 0.6);
+        canvas.Outlined(Placed(MapleShape(), l.X, l.Y, l.Size, l.Angle), fill, fill.darker(200),
+                        0.6);
         for (double a : {0.0, -72.0, 72.0}) {
             QPainterPath vein(QPointF(0, 0.3));
             vein.lineTo(0, -0.7);
@@ -221,17 +242,23 @@ void Leaves2(TArtCanvas& canvas) {
 }
 
 void Rose(TArtCanvas& canvas, double x, double y, double r) {
-    const QColor red = Rgb(0xC8102E), dark = Rgb(0x6E0A1A), light = Rgb(0xEE4C64);
-    canvas.Outlined(EllipsePath(x, y, r, r * 0.92), red, dark, 0.7);
-    // Petal edges curling round towards the centre.
-    for (int i = 0; i < 3; ++i) {
-        const double k = 0.85 - i * 0.25;
-        QPainterPath arc;
-        arc.arcMoveTo(QRectF(x - r * k, y - r * k * 0.9, 2 * r * k, 1.8 * r * k), 200 + i * 70);
-        arc.arcTo(QRectF(x - r * k, y - r * k * 0.9, 2 * r * k, 1.8 * r * k), 200 + i * 70, 220);
-        canvas.Stroke(arc, std::max(0.6, r / 9), dark);
+    const QColor outer = Rgb(0xB0102A), inner = Rgb(0xD8233E), dark = Rgb(0x5E0614);
+    // Five outer petals round a cup, a spiral of petal edges in the middle.
+    for (int k = 0; k < 5; ++k) {
+        const double a = (-90 + 72 * k) * M_PI / 180;
+        canvas.Outlined(
+            EllipsePath(x + 0.48 * r * std::cos(a), y + 0.48 * r * std::sin(a), 0.55 * r, 0.55 * r),
+            outer, dark, 0.6);
     }
-    canvas.Ellipse(x - r * 0.35, y - r * 0.4, r * 0.18, r * 0.12, light);
+    canvas.Outlined(EllipsePath(x, y, 0.62 * r, 0.6 * r), inner, dark, 0.6);
+    QPainterPath spiral;
+    spiral.moveTo(x, y);
+    for (double t = 0; t <= 1.0; t += 0.02) {
+        const double angle = t * 3.2 * M_PI, rr = 0.48 * r * t;
+        spiral.lineTo(x + rr * std::cos(angle), y + rr * std::sin(angle) * 0.95);
+    }
+    canvas.Stroke(spiral, std::max(0.55, r / 14), dark);
+    canvas.Ellipse(x - 0.25 * r, y - 0.3 * r, 0.12 * r, 0.09 * r, Rgb(0xF27A8A));
 }
 
 void Roses(TArtCanvas& canvas) {
@@ -248,7 +275,8 @@ void Roses(TArtCanvas& canvas) {
     Leaf(canvas, Back::CX - 2, Back::CY + 15, 5, 200, leafGreen, vein);
     Leaf(canvas, Back::CX + 2, Back::CY - 15, 5, 20, leafGreen, vein);
     for (auto [dx, dy] : {std::pair{-16.0, -26.0}, {16.0, -26.0}, {-16.0, 26.0}, {16.0, 26.0}}) {
-        Leaf(canvas, Back::CX + dx * 1.45, Back::CY + dy * 0.72, 3.6, dx * dy > 0 ? 135 : 45, leafGreen, vein);
+        Leaf(canvas, Back::CX + dx * 1.45, Back::CY + dy * 0.72, 3.6, dx * dy > 0 ? 135 : 45,
+             leafGreen, vein);
         Rose(canvas, Back::CX + dx, Back::CY + dy, 7);
     }
     Rose(canvas, Back::CX, Back::CY, 11);
@@ -273,14 +301,30 @@ QImage DrawBack(int design) {
     p.save();
     p.setClipRect(QRectF(Back::X, Back::Y, Back::W, Back::H));
     switch (design) {
-    case 0: Standard1(canvas); break;
-    case 1: Standard2(canvas); break;
-    case 2: Fishes1(canvas); break;
-    case 3: Fishes2(canvas); break;
-    case 5: Leaves1(canvas); break;
-    case 6: Leaves2(canvas); break;
-    case 8: Roses(canvas); break;
-    default: DrawBackScene(canvas, design); break;
+    case 0:
+        Standard1(canvas);
+        break;
+    case 1:
+        Standard2(canvas);
+        break;
+    case 2:
+        Fishes1(canvas);
+        break;
+    case 3:
+        Fishes2(canvas);
+        break;
+    case 5:
+        Leaves1(canvas);
+        break;
+    case 6:
+        Leaves2(canvas);
+        break;
+    case 8:
+        Roses(canvas);
+        break;
+    default:
+        DrawBackScene(canvas, design);
+        break;
     }
     p.restore();
     QImage image = canvas.Result();

@@ -29,7 +29,8 @@ void Beach(TArtCanvas& canvas) {
     }
     // The sea with a few waves, then the sand with a wavy edge.
     canvas.VerticalGradient(Back::X, 52, Back::W, 16, Rgb(0x1B7FC0), Rgb(0x52C4E6));
-    for (auto [x, y] : {std::pair{12.0, 56.0}, {34.0, 59.0}, {54.0, 55.0}, {22.0, 63.0}, {48.0, 64.0}})
+    for (auto [x, y] :
+         {std::pair{12.0, 56.0}, {34.0, 59.0}, {54.0, 55.0}, {22.0, 63.0}, {48.0, 64.0}})
         canvas.Line(x - 3, y, x + 3, y, 0.7, Rgb(0xE6F8FF));
     QPainterPath sand(QPointF(0, 68));
     sand.cubicTo(15, 64.5, 30, 70, 45, 66.5);
@@ -42,20 +43,29 @@ void Beach(TArtCanvas& canvas) {
     foam.cubicTo(15, 64.5, 30, 70, 45, 66.5);
     foam.cubicTo(55, 64.5, 65, 67, 72, 66);
     canvas.Stroke(foam, 1.0, Qt::white);
-    for (auto [x, y] : {std::pair{30.0, 80.0}, {40.0, 86.0}, {58.0, 78.0}, {20.0, 88.0}, {50.0, 90.0}})
+    for (auto [x, y] :
+         {std::pair{30.0, 80.0}, {40.0, 86.0}, {58.0, 78.0}, {20.0, 88.0}, {50.0, 90.0}})
         canvas.Ellipse(x, y, 0.7, 0.5, Rgb(0xC9A96A));
-    // A beach umbrella in red and white.
-    canvas.Line(50, 69, 48, 86, 0.9, Rgb(0x6D4C41));
-    QPainterPath shade(QPointF(37, 72));
-    shade.cubicTo(39, 61, 59, 59, 63, 68);
-    shade.closeSubpath();
-    canvas.Outlined(shade, Rgb(0xE53935), Ink, 0.6);
-    for (double t : {0.28, 0.62}) {
-        QPainterPath stripe(QPointF(50.5, 63.5));
-        stripe.lineTo(37 + t * 26, 72 - t * 4);
-        canvas.Stroke(stripe, 2.2, Qt::white);
+    // A beach umbrella: a dome of red and white panels on a slanting pole.
+    canvas.Line(50.5, 62, 48, 87, 0.9, Rgb(0x6D4C41));
+    QPainterPath dome(QPointF(37, 70.5));
+    dome.cubicTo(38, 60, 63, 58.5, 64, 69.5);
+    dome.cubicTo(61.5, 68, 58.5, 68, 56.5, 70);
+    dome.cubicTo(54.5, 68.2, 52, 68.2, 50.5, 70.2);
+    dome.cubicTo(49, 68.4, 46, 68.4, 44, 70.4);
+    dome.cubicTo(42, 68.6, 39.5, 68.8, 37, 70.5);
+    dome.closeSubpath();
+    canvas.Fill(dome, Rgb(0xE53935));
+    {
+        QPainter& p = canvas.P();
+        p.save();
+        p.setClipPath(dome, Qt::IntersectClip);
+        canvas.Fill(PolygonPath({{50.5, 61}, {44, 72}, {50.5, 72}}), Qt::white);
+        canvas.Fill(PolygonPath({{50.5, 61}, {56.5, 72}, {64.5, 72}}), Qt::white);
+        p.restore();
     }
-    canvas.Stroke(shade, 0.6, Ink);
+    canvas.Stroke(dome, 0.6, Ink);
+    canvas.Ellipse(50.5, 60.6, 0.9, 0.9, Ink);
     // A palm leaning over the sand.
     QPainterPath trunk(QPointF(13, 90));
     trunk.cubicTo(16, 75, 14, 58, 22, 42);
@@ -102,7 +112,8 @@ void Robot(TArtCanvas& canvas) {
     QPainterPath mouth;
     mouth.addRoundedRect(QRectF(29, 30, 13, 3), 1, 1);
     canvas.Outlined(mouth, panel, Ink, 0.5);
-    for (double x = 31; x < 41; x += 2) canvas.Rect(x, 30.4, 0.5, 2.2, Rgb(0x90A4AE));
+    for (double x = 31; x < 41; x += 2)
+        canvas.Rect(x, 30.4, 0.5, 2.2, Rgb(0x90A4AE));
     // Neck and body with a panel of lamps and dials.
     canvas.Outlined(PolygonPath({{32, 35}, {39, 35}, {39, 38.5}, {32, 38.5}}), metalDark, Ink, 0.6);
     QPainterPath body;
@@ -114,8 +125,10 @@ void Robot(TArtCanvas& canvas) {
     canvas.Ellipse(30, 46, 1.6, 1.6, Rgb(0xFF5252));
     canvas.Ellipse(35.5, 46, 1.6, 1.6, Rgb(0xFFD740));
     canvas.Ellipse(41, 46, 1.6, 1.6, Rgb(0x69F0AE));
-    for (double y : {50.5, 52.5}) canvas.Rect(28.5, y, 14, 0.7, Rgb(0x90A4AE));
-    for (double x : {27.0, 31.0, 35.0, 39.0}) canvas.Rect(x + 1, 59, 2, 3, metalDark);
+    for (double y : {50.5, 52.5})
+        canvas.Rect(28.5, y, 14, 0.7, Rgb(0x90A4AE));
+    for (double x : {27.0, 31.0, 35.0, 39.0})
+        canvas.Rect(x + 1, 59, 2, 3, metalDark);
     // Arms: one hanging with a claw, one raised to wave.
     QPainterPath armDown(QPointF(22, 43));
     armDown.cubicTo(17, 47, 15, 53, 14, 60);
@@ -136,7 +149,8 @@ void Robot(TArtCanvas& canvas) {
     }
     // Legs and feet.
     for (double x : {26.0, 38.0}) {
-        canvas.Outlined(PolygonPath({{x, 66}, {x + 7, 66}, {x + 7, 80}, {x, 80}}), metalDark, Ink, 0.7);
+        canvas.Outlined(PolygonPath({{x, 66}, {x + 7, 66}, {x + 7, 80}, {x, 80}}), metalDark, Ink,
+                        0.7);
         canvas.Rect(x + 0.5, 71, 6, 0.8, Ink);
         QPainterPath foot;
         foot.addRoundedRect(QRectF(x - 2.5, 80, 12, 5), 2, 2);
@@ -154,7 +168,8 @@ void Shell(TArtCanvas& canvas) {
         wave.cubicTo(x - 2.5, y - 2, x + 2.5, y - 2, x + 5, y);
         canvas.Stroke(wave, 0.7, Qt::white);
     }
-    for (auto [x, y] : {std::pair{9.0, 80.0}, {16.0, 88.0}, {60.0, 84.0}, {52.0, 90.0}, {64.0, 74.0}})
+    for (auto [x, y] :
+         {std::pair{9.0, 80.0}, {16.0, 88.0}, {60.0, 84.0}, {52.0, 90.0}, {64.0, 74.0}})
         canvas.Ellipse(x, y, 0.8, 0.6, Rgb(0xC9A96A));
     const QPointF hinge(35.5, 72);
     const double radius = 32;
@@ -183,7 +198,6 @@ void Shell(TArtCanvas& canvas) {
         rib.quadTo(at(am, radius + 3.4), at(am + 4, radius));
         rib.closeSubpath();
         canvas.Fill(rib, i % 2 ? shellLight : Rgb(0xFAC09A));
-        canvas.Stroke(QPainterPath(hinge).united(QPainterPath()), 0, shellDark);
         QPainterPath groove(hinge);
         groove.lineTo(at(a0, radius));
         if (i > 0) canvas.Stroke(groove, 0.6, shellDark);
@@ -192,11 +206,13 @@ void Shell(TArtCanvas& canvas) {
     for (double r : {12.0, 19.0, 25.0}) {
         QPainterPath ring;
         ring.moveTo(at(from + 3, r));
-        for (double a = from + 3; a <= to - 3; a += 4) ring.lineTo(at(a, r));
+        for (double a = from + 3; a <= to - 3; a += 4)
+            ring.lineTo(at(a, r));
         canvas.Stroke(ring, 0.45, shellDark);
     }
     // The hinge's two ears.
-    canvas.Outlined(PolygonPath({{27, 70}, {44, 70}, {41, 77}, {30, 77}}), shellMid, shellDark, 0.8);
+    canvas.Outlined(PolygonPath({{27, 70}, {44, 70}, {41, 77}, {30, 77}}), shellMid, shellDark,
+                    0.8);
     canvas.Line(35.5, 70.5, 35.5, 76.5, 0.5, shellDark);
     // A small starfish beside it.
     QPainterPath star;
@@ -217,8 +233,16 @@ void Shell(TArtCanvas& canvas) {
 void Castle(TArtCanvas& canvas) {
     // A castle on a hill under a night sky with the moon and stars.
     canvas.VerticalGradient(Back::X, Back::Y, Back::W, Back::H, Rgb(0x0B1440), Rgb(0x3F5AA8));
-    for (auto [x, y] : {std::pair{8.0, 9.0},  {18.0, 14.0}, {29.0, 7.0}, {40.0, 18.0}, {62.0, 26.0},
-                        {12.0, 27.0}, {24.0, 34.0}, {57.0, 36.0}, {35.0, 11.0}, {64.0, 8.0}})
+    for (auto [x, y] : {std::pair{8.0, 9.0},
+                        {18.0, 14.0},
+                        {29.0, 7.0},
+                        {40.0, 18.0},
+                        {62.0, 26.0},
+                        {12.0, 27.0},
+                        {24.0, 34.0},
+                        {57.0, 36.0},
+                        {35.0, 11.0},
+                        {64.0, 8.0}})
         canvas.Ellipse(x, y, 0.6, 0.6, Qt::white);
     canvas.Ellipse(54, 14, 6, 6, Rgb(0xFFF3B0));
     canvas.Ellipse(57, 12, 5.2, 5.2, Rgb(0x0E1848));
@@ -226,10 +250,12 @@ void Castle(TArtCanvas& canvas) {
     canvas.Ellipse(8, 100, 22, 16, Rgb(0x245A2B));
     const QColor stone = Rgb(0xB0B4C0), stoneDark = Rgb(0x7D8292), roof = Rgb(0xC62828);
     auto block = [&](double x, double y, double w, double h) {
-        canvas.Outlined(PolygonPath({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}), stone, Ink, 0.7);
+        canvas.Outlined(PolygonPath({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}), stone, Ink,
+                        0.7);
     };
     auto battlements = [&](double x, double y, double w) {
-        for (double bx = x; bx + 2 <= x + w + 0.01; bx += 4) block(bx, y - 2.5, 2.5, 2.7);
+        for (double bx = x; bx + 2 <= x + w + 0.01; bx += 4)
+            block(bx, y - 2.5, 2.5, 2.7);
     };
     // Curtain wall with battlements, the keep behind it, two towers with roofs.
     block(29, 36, 13, 20);
@@ -238,10 +264,12 @@ void Castle(TArtCanvas& canvas) {
     battlements(15.5, 52, 40);
     for (auto [x, w] : {std::pair{10.0, 10.0}, {51.0, 10.0}}) {
         block(x, 42, w, 36);
-        canvas.Outlined(PolygonPath({{x - 1.2, 42.5}, {x + w / 2, 28}, {x + w + 1.2, 42.5}}), roof, Ink, 0.7);
+        canvas.Outlined(PolygonPath({{x - 1.2, 42.5}, {x + w / 2, 28}, {x + w + 1.2, 42.5}}), roof,
+                        Ink, 0.7);
         canvas.Line(x + w / 2, 28, x + w / 2, 22, 0.6, Ink);
-        canvas.Fill(PolygonPath({{x + w / 2 + 0.3, 22}, {x + w / 2 + 5, 23.5}, {x + w / 2 + 0.3, 25}}),
-                    Rgb(0xFFD54A));
+        canvas.Fill(
+            PolygonPath({{x + w / 2 + 0.3, 22}, {x + w / 2 + 5, 23.5}, {x + w / 2 + 0.3, 25}}),
+            Rgb(0xFFD54A));
         QPainterPath window(QPointF(x + w / 2 - 1.2, 55));
         window.lineTo(x + w / 2 - 1.2, 51.5);
         window.arcTo(QRectF(x + w / 2 - 1.2, 50.3, 2.4, 2.4), 180, -180);
@@ -251,15 +279,18 @@ void Castle(TArtCanvas& canvas) {
     }
     // Stones, windows and the gate.
     for (double y = 58; y < 77; y += 5)
-        for (double x = 17 + (int(y) % 2) * 3; x < 53; x += 8) canvas.Rect(x, y, 4, 0.5, stoneDark);
-    for (double x : {32.0, 38.0}) canvas.Rect(x, 42, 2, 3.5, Rgb(0xFFD54A));
+        for (double x = 17 + (int(y) % 2) * 3; x < 53; x += 8)
+            canvas.Rect(x, y, 4, 0.5, stoneDark);
+    for (double x : {32.0, 38.0})
+        canvas.Rect(x, 42, 2, 3.5, Rgb(0xFFD54A));
     QPainterPath gate(QPointF(30.5, 78));
     gate.lineTo(30.5, 67);
     gate.arcTo(QRectF(30.5, 62, 10, 10), 180, -180);
     gate.lineTo(40.5, 78);
     gate.closeSubpath();
     canvas.Outlined(gate, Rgb(0x4E342E), Ink, 0.7);
-    for (double x = 32.5; x < 40; x += 2) canvas.Line(x, 64, x, 78, 0.4, Rgb(0x2A1A14));
+    for (double x = 32.5; x < 40; x += 2)
+        canvas.Line(x, 64, x, 78, 0.4, Rgb(0x2A1A14));
     QPainterPath path(QPointF(35.5, 78));
     path.cubicTo(35, 84, 30, 88, 26, 94);
     canvas.Stroke(path, 3.5, Rgb(0xC8B88A));
@@ -293,7 +324,8 @@ void Hand(TArtCanvas& canvas) {
     for (int i = 0; i < 4; ++i) {
         QPainterPath finger;
         finger.addRoundedRect(QRectF(-2.2, -5, 4.4, 10), 2.2, 2.2);
-        canvas.Outlined(Placed(finger, 24.5 + i * 1.2, 60 + i * 4.2, 1.0, -70), skin, skinEdge, 0.7);
+        canvas.Outlined(Placed(finger, 24.5 + i * 1.2, 60 + i * 4.2, 1.0, -70), skin, skinEdge,
+                        0.7);
     }
     QPainterPath palm(QPointF(26, 64));
     palm.cubicTo(27, 59, 40, 58, 45, 64);
@@ -321,10 +353,20 @@ void Hand(TArtCanvas& canvas) {
 
 void DrawBackScene(TArtCanvas& canvas, int design) {
     switch (design) {
-    case 4: Beach(canvas); break;
-    case 7: Robot(canvas); break;
-    case 9: Shell(canvas); break;
-    case 10: Castle(canvas); break;
-    default: Hand(canvas); break;
+    case 4:
+        Beach(canvas);
+        break;
+    case 7:
+        Robot(canvas);
+        break;
+    case 9:
+        Shell(canvas);
+        break;
+    case 10:
+        Castle(canvas);
+        break;
+    default:
+        Hand(canvas);
+        break;
     }
 }

@@ -62,7 +62,8 @@ std::vector<QRgb> MedianCut(std::vector<TColorCount> colors, int capacity) {
                       return ca != cb ? ca < cb : a.Color < b.Color;
                   });
         long total = 0;
-        for (std::size_t i = box.Begin; i < box.End; ++i) total += colors[i].Count;
+        for (std::size_t i = box.Begin; i < box.End; ++i)
+            total += colors[i].Count;
         long seen = 0;
         std::size_t cut = box.Begin + 1;
         for (std::size_t i = box.Begin; i + 1 < box.End; ++i) {
@@ -107,7 +108,8 @@ TIndexedImage Quantize(const QImage& source) {
     const QRgb black = qRgb(0, 0, 0);
     std::map<QRgb, int> histogram;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) ++histogram[image.pixel(x, y) | 0xFF000000u];
+        for (int x = 0; x < image.width(); ++x)
+            ++histogram[image.pixel(x, y) | 0xFF000000u];
 
     std::vector<TColorCount> byUse;
     for (const auto& [color, count] : histogram)
@@ -134,7 +136,8 @@ TIndexedImage Quantize(const QImage& source) {
             rest.push_back(c);
         }
     }
-    for (QRgb c : MedianCut(rest, 256 - used)) result.Palette[std::size_t(used++)] = c;
+    for (QRgb c : MedianCut(rest, 256 - used))
+        result.Palette[std::size_t(used++)] = c;
 
     std::map<QRgb, int> nearest;
     result.Pixels.resize(std::size_t(result.Width * result.Height));

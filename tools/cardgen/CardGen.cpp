@@ -19,7 +19,8 @@ namespace {
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "cardgen: cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -42,15 +43,26 @@ QImage Overview(const QStringList& names, const QList<QByteArray>& files) {
     const int h = 2 * margin + rows * TArtCanvas::Height + (rows - 1) * gap;
     QImage sheet(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) sheet.setPixel(x, y, TableColor(x, w));
+        for (int x = 0; x < w; ++x)
+            sheet.setPixel(x, y, TableColor(x, w));
     QPainter painter(&sheet);
     for (int i = 0; i < names.size(); ++i) {
         QImage card = QImage::fromData(files[i], "BMP").convertToFormat(QImage::Format_RGB32);
         const int left = margin + (i % columns) * (TArtCanvas::Width + gap);
         const int top = margin + (i / columns) * (TArtCanvas::Height + gap);
         const int cw = card.width() - 1, ch = card.height() - 1;
-        for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {0, 1}, {cw, 0}, {cw - 1, 0}, {cw, 1},
-                            {0, ch}, {1, ch}, {0, ch - 1}, {cw, ch}, {cw - 1, ch}, {cw, ch - 1}})
+        for (auto [x, y] : {std::pair{0, 0},
+                            {1, 0},
+                            {0, 1},
+                            {cw, 0},
+                            {cw - 1, 0},
+                            {cw, 1},
+                            {0, ch},
+                            {1, ch},
+                            {0, ch - 1},
+                            {cw, ch},
+                            {cw - 1, ch},
+                            {cw, ch - 1}})
             card.setPixel(x, y, TableColor(left + x, w));
         painter.drawImage(left, top, card);
     }

@@ -26,13 +26,28 @@ TCourtColors ColorsFor(int suit, int value) {
     if (IsRedSuit(suit)) {
         c.Robe = Rgb(0xC8142A);
         c.RobeDark = Rgb(0x8A0C1C);
-        c.Accent = Rgb(0x2A4FA8);
-        c.Ground = Rgb(0xFFF4E4);
     } else {
         c.Robe = Rgb(0x2C2C34);
         c.RobeDark = Rgb(0x5A5A66);
-        c.Accent = Rgb(0xC8142A);
-        c.Ground = Rgb(0xF0F1EC);
+    }
+    // Each suit has its own jewels and a faint tint behind the picture.
+    switch (suit) {
+    case ArtSpades:
+        c.Accent = Rgb(0x2A5AC8);
+        c.Ground = Rgb(0xEDF1F8);
+        break;
+    case ArtDiamonds:
+        c.Accent = Rgb(0x1E9A8A);
+        c.Ground = Rgb(0xFFF6E2);
+        break;
+    case ArtClubs:
+        c.Accent = Rgb(0x2E9E48);
+        c.Ground = Rgb(0xEEF5EC);
+        break;
+    default:
+        c.Accent = Rgb(0x8A3FB8);
+        c.Ground = Rgb(0xFFEFF0);
+        break;
     }
     c.Trim = Rgb(0xF2C230);
     c.TrimDark = Rgb(0xB8860B);
@@ -58,7 +73,8 @@ void DrawRobe(TArtCanvas& canvas, const TCourtColors& c, int value) {
     p.setClipPath(robe, Qt::IntersectClip);
     if (value == 11) {
         // The jack's doublet: broad stripes.
-        for (double x = 19; x < 53; x += 4) canvas.Rect(x, Shoulder, 1.6, Middle - Shoulder + 1, c.RobeDark);
+        for (double x = 19; x < 53; x += 4)
+            canvas.Rect(x, Shoulder, 1.6, Middle - Shoulder + 1, c.RobeDark);
     } else if (value == 12) {
         // The queen's gown: a gold lattice.
         for (double k = -20; k < 40; k += 6) {
@@ -68,13 +84,16 @@ void DrawRobe(TArtCanvas& canvas, const TCourtColors& c, int value) {
     } else {
         // The king's robe: gold dots.
         for (double y = Shoulder + 3.5; y < Middle + 1; y += 3.5)
-            for (double x = 20 + (int(y) % 2) * 1.75; x < 52; x += 3.5) canvas.Ellipse(x, y, 0.6, 0.6, c.Trim);
+            for (double x = 20 + (int(y) % 2) * 1.75; x < 52; x += 3.5)
+                canvas.Ellipse(x, y, 0.6, 0.6, c.Trim);
     }
     p.restore();
     // A band of trim down the front.
-    canvas.Outlined(PolygonPath({{33.5, Shoulder}, {37.5, Shoulder}, {37.5, Middle + 1}, {33.5, Middle + 1}}),
-                    c.Trim, c.TrimDark, 0.5);
-    for (double y = Shoulder + 4; y < Middle; y += 4) canvas.Ellipse(35.5, y, 0.9, 0.9, c.Accent);
+    canvas.Outlined(
+        PolygonPath({{33.5, Shoulder}, {37.5, Shoulder}, {37.5, Middle + 1}, {33.5, Middle + 1}}),
+        c.Trim, c.TrimDark, 0.5);
+    for (double y = Shoulder + 4; y < Middle; y += 4)
+        canvas.Ellipse(35.5, y, 0.9, 0.9, c.Accent);
     if (value == 13) {
         // Ermine over the shoulders: white fur with black tails.
         QPainterPath cape(QPointF(19, Shoulder + 5.5));
@@ -83,7 +102,8 @@ void DrawRobe(TArtCanvas& canvas, const TCourtColors& c, int value) {
         cape.cubicTo(45, Shoulder + 4, 40, Shoulder + 5, 35.5, Shoulder + 6);
         cape.cubicTo(31, Shoulder + 5, 26, Shoulder + 4, 19, Shoulder + 5.5);
         canvas.Outlined(cape, Qt::white, c.Ink, 0.7);
-        for (double x : {23.0, 28.0, 43.0, 48.0}) canvas.Rect(x, Shoulder + 2.2, 0.9, 1.6, c.Ink);
+        for (double x : {23.0, 28.0, 43.0, 48.0})
+            canvas.Rect(x, Shoulder + 2.2, 0.9, 1.6, c.Ink);
     } else if (value == 12) {
         // A pearl necklace.
         for (double t = 0; t <= 1.0001; t += 1.0 / 6) {
@@ -100,8 +120,9 @@ void DrawRobe(TArtCanvas& canvas, const TCourtColors& c, int value) {
 }
 
 void DrawFace(TArtCanvas& canvas, const TCourtColors& c, int value) {
-    canvas.Outlined(PolygonPath({{32.8, HeadY + 4}, {38.2, HeadY + 4}, {38.2, Shoulder}, {32.8, Shoulder}}),
-                    c.Skin, c.Ink, 0.6);
+    canvas.Outlined(
+        PolygonPath({{32.8, HeadY + 4}, {38.2, HeadY + 4}, {38.2, Shoulder}, {32.8, Shoulder}}),
+        c.Skin, c.Ink, 0.6);
     canvas.Outlined(EllipsePath(HeadX, HeadY, 5.6, 6.6), c.Skin, c.Ink, 0.8);
     // Eyes, brows, nose and mouth on whole pixels so they stay sharp.
     const QColor eye = Rgb(0x20304A);
@@ -136,16 +157,24 @@ void DrawKingHead(TArtCanvas& canvas, const TCourtColors& c) {
     DrawFace(canvas, c, 13);
     // A crown of five spikes on a jewelled band.
     const double b = HeadY - 4; // lower edge of the band
-    QPainterPath crown = PolygonPath({{29, b}, {27.8, b - 10}, {31.4, b - 5.5}, {33.5, b - 11.5},
-                                      {35.5, b - 6}, {37.5, b - 11.5}, {39.6, b - 5.5},
-                                      {43.2, b - 10}, {42, b}});
+    QPainterPath crown = PolygonPath({{29, b},
+                                      {27.8, b - 10},
+                                      {31.4, b - 5.5},
+                                      {33.5, b - 11.5},
+                                      {35.5, b - 6},
+                                      {37.5, b - 11.5},
+                                      {39.6, b - 5.5},
+                                      {43.2, b - 10},
+                                      {42, b}});
     canvas.Outlined(crown, c.Trim, c.Ink, 0.8);
-    canvas.Outlined(PolygonPath({{28.7, b - 3.3}, {42.3, b - 3.3}, {42.1, b + 0.3}, {28.9, b + 0.3}}),
-                    c.TrimDark, c.Ink, 0.6);
+    canvas.Outlined(
+        PolygonPath({{28.7, b - 3.3}, {42.3, b - 3.3}, {42.1, b + 0.3}, {28.9, b + 0.3}}),
+        c.TrimDark, c.Ink, 0.6);
     canvas.Ellipse(31.7, b - 1.5, 0.9, 0.9, c.Accent);
     canvas.Ellipse(35.5, b - 1.5, 1.0, 1.0, Rgb(0x2E9E48));
     canvas.Ellipse(39.3, b - 1.5, 0.9, 0.9, c.Accent);
-    for (auto [x, y] : {std::pair{27.8, b - 10.2}, {33.5, b - 11.7}, {37.5, b - 11.7}, {43.2, b - 10.2}})
+    for (auto [x, y] :
+         {std::pair{27.8, b - 10.2}, {33.5, b - 11.7}, {37.5, b - 11.7}, {43.2, b - 10.2}})
         canvas.Outlined(EllipsePath(x, y, 0.8, 0.8), c.Trim, c.Ink, 0.4);
 }
 
@@ -194,8 +223,9 @@ void DrawJackHead(TArtCanvas& canvas, const TCourtColors& c) {
     cap.cubicTo(27, b - 7.5, 44, b - 7.5, 44, b + 0.3);
     cap.closeSubpath();
     canvas.Outlined(cap, c.Robe, c.Ink, 0.8);
-    canvas.Outlined(PolygonPath({{28.6, b - 1.6}, {42.4, b - 1.6}, {42.4, b + 0.4}, {28.6, b + 0.4}}),
-                    c.Trim, c.Ink, 0.5);
+    canvas.Outlined(
+        PolygonPath({{28.6, b - 1.6}, {42.4, b - 1.6}, {42.4, b + 0.4}, {28.6, b + 0.4}}), c.Trim,
+        c.Ink, 0.5);
     canvas.Ellipse(35.5, b - 0.6, 0.9, 0.9, c.Accent);
 }
 
@@ -203,8 +233,10 @@ void DrawJackHead(TArtCanvas& canvas, const TCourtColors& c) {
 void DrawEmblem(TArtCanvas& canvas, const TCourtColors& c, int value, double x) {
     if (value == 13) {
         // A gold sceptre topped with an orb and cross.
-        canvas.Outlined(PolygonPath({{x - 0.9, 19}, {x + 0.9, 19}, {x + 0.9, Middle + 1}, {x - 0.9, Middle + 1}}),
-                        c.Trim, c.Ink, 0.6);
+        canvas.Outlined(
+            PolygonPath(
+                {{x - 0.9, 19}, {x + 0.9, 19}, {x + 0.9, Middle + 1}, {x - 0.9, Middle + 1}}),
+            c.Trim, c.Ink, 0.6);
         canvas.Outlined(EllipsePath(x, 17, 2.6, 2.6), c.Trim, c.Ink, 0.7);
         canvas.Rect(x - 0.5, 11.5, 1, 4, c.Ink);
         canvas.Rect(x - 1.8, 12.6, 3.6, 1, c.Ink);
@@ -223,7 +255,8 @@ void DrawEmblem(TArtCanvas& canvas, const TCourtColors& c, int value, double x) 
     } else {
         // A halberd: shaft, axe blade and spike.
         canvas.Line(x, 13, x, Middle + 1, 1.4, Rgb(0x6D4C2A));
-        canvas.Outlined(PolygonPath({{x, 10.5}, {x + 1.2, 14}, {x - 1.2, 14}}), Rgb(0xD0D4DA), c.Ink, 0.5);
+        canvas.Outlined(PolygonPath({{x, 10.5}, {x + 1.2, 14}, {x - 1.2, 14}}), Rgb(0xD0D4DA),
+                        c.Ink, 0.5);
         QPainterPath blade(QPointF(x + 0.6, 15));
         blade.cubicTo(x + 4, 14.5, x + 5, 17, x + 4.8, 20);
         blade.cubicTo(x + 3.5, 19, x + 2, 19, x + 0.6, 19.5);

@@ -17,20 +17,28 @@ struct TPip {
 std::vector<TPip> PipLayout(int value) {
     const double L = ColumnLeft, M = ColumnMiddle, R = ColumnRight;
     switch (value) {
-    case 2: return {{M, 0}, {M, 1}};
-    case 3: return {{M, 0}, {M, 0.5}, {M, 1}};
-    case 4: return {{L, 0}, {R, 0}, {L, 1}, {R, 1}};
-    case 5: return {{L, 0}, {R, 0}, {M, 0.5}, {L, 1}, {R, 1}};
-    case 6: return {{L, 0}, {R, 0}, {L, 0.5}, {R, 0.5}, {L, 1}, {R, 1}};
-    case 7: return {{L, 0}, {R, 0}, {M, 0.25}, {L, 0.5}, {R, 0.5}, {L, 1}, {R, 1}};
-    case 8: return {{L, 0}, {R, 0}, {M, 0.25}, {L, 0.5}, {R, 0.5}, {M, 0.75}, {L, 1}, {R, 1}};
+    case 2:
+        return {{M, 0}, {M, 1}};
+    case 3:
+        return {{M, 0}, {M, 0.5}, {M, 1}};
+    case 4:
+        return {{L, 0}, {R, 0}, {L, 1}, {R, 1}};
+    case 5:
+        return {{L, 0}, {R, 0}, {M, 0.5}, {L, 1}, {R, 1}};
+    case 6:
+        return {{L, 0}, {R, 0}, {L, 0.5}, {R, 0.5}, {L, 1}, {R, 1}};
+    case 7:
+        return {{L, 0}, {R, 0}, {M, 0.25}, {L, 0.5}, {R, 0.5}, {L, 1}, {R, 1}};
+    case 8:
+        return {{L, 0}, {R, 0}, {M, 0.25}, {L, 0.5}, {R, 0.5}, {M, 0.75}, {L, 1}, {R, 1}};
     case 9:
-        return {{L, 0},     {R, 0},     {L, 1 / 3.0}, {R, 1 / 3.0}, {M, 0.5},
-                {L, 2 / 3.0}, {R, 2 / 3.0}, {L, 1},     {R, 1}};
+        return {{L, 0},       {R, 0},       {L, 1 / 3.0}, {R, 1 / 3.0}, {M, 0.5},
+                {L, 2 / 3.0}, {R, 2 / 3.0}, {L, 1},       {R, 1}};
     case 10:
         return {{L, 0},       {R, 0},       {M, 1 / 6.0}, {L, 1 / 3.0}, {R, 1 / 3.0},
                 {L, 2 / 3.0}, {R, 2 / 3.0}, {M, 5 / 6.0}, {L, 1},       {R, 1}};
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -39,10 +47,10 @@ std::vector<TPip> PipLayout(int value) {
 void DrawIndices(TArtCanvas& canvas, int suit, int value) {
     const QColor ink = SuitColor(suit);
     const int w = IndexGlyphWidth(value);
-    const int x = 2 + (9 - w) / 2, y = 4;
+    const int x = 3 + (9 - w) / 2, y = 4;
     for (bool turned : {false, true}) {
         DrawIndexGlyph(canvas, value, x, y, turned, ink);
-        const double cx = 6.0, cy = 19.0;
+        const double cx = 7.0, cy = 19.5;
         if (turned)
             DrawSuit(canvas, suit, TArtCanvas::Width - cx, TArtCanvas::Height - cy, 8, true, ink);
         else
