@@ -1,13 +1,36 @@
 // The deal cycle, the bidding, the flow of the tricks and the score. Each
 // operation changes Rec and the local copy alike, posts one action and writes
-// the whole record; WriteRecord holds the exclusive lock while it writes.
+// the whole record under the exclusive lock.
 
 #include "Voru.h"
 
-void TVoru::Deal() {
-    for (int i = 1; i <= DeckCards; ++i) Rec.Deck[i] = Deck[i];
-    SetActions(actDealt);
+namespace {
+// A player has left: the record was emptied and actLeft posted.
+bool GameHasEnded(const TGameRecord& rec) {
+    if (rec.Players < 3) return true;
+    for (int n = 1; n <= 3; ++n)
+        if (rec.Actions[n] == actLeft) return true;
+    return false;
+}
+} // namespace
+
+bool TVoru::WriteMove() {
+    // Every other copy waits while this one looks and writes.
+    TRecordUpdate update(*this);
+    File.LockExclusive();
+    TGameRecord now{};
+    File.Seek(0);
+    File.Read(&now);
+    if (GameHasEnded(now)) return false;
     WriteRecord();
+    return true;
+}
+
+void TVoru::Deal() {
+    for (int i = 1; i <= DeckCards; ++i)
+        Rec.Deck[i] = Deck[i];
+    SetActions(actDealt);
+    WriteMove();
 }
 
 void TVoru::Take(bool solo) {
@@ -19,7 +42,7 @@ void TVoru::Take(bool solo) {
     Rec.TakerTrick = 0;
     Rec.DefenderTrick = 0;
     SetActions(actTaken);
-    WriteRecord();
+    WriteMove();
 }
 
 void TVoru::Pass() {
@@ -31,7 +54,7 @@ void TVoru::Pass() {
     Active = NextPlayer(MyNumber);
     Rec.Active = Active;
     SetActions(actNextChoice);
-    WriteRecord();
+    WriteMove();
 }
 
 void TVoru::AllPassed() {
@@ -42,11 +65,12 @@ void TVoru::AllPassed() {
     Rec.Leader = Leader;
     Pool = Rec.Pool;
     SetActions(actNewDeal);
-    WriteRecord();
+    WriteMove();
 }
 
 void TVoru::StartPlay(uint16_t points) {
-    for (int p = 1; p <= 3; ++p) Trick[p] = Rec.Trick[p] = 0;
+    for (int p = 1; p <= 3; ++p)
+        Trick[p] = Rec.Trick[p] = 0;
     TakerPoints = Rec.TakerPoints = points;
     DefenderPoints = Rec.DefenderPoints = 0;
     Trick[0] = Rec.Trick[0] = 0;
@@ -54,13 +78,13 @@ void TVoru::StartPlay(uint16_t points) {
     Active = Rec.Active = NextPlayer(Dealer);
     Leader = Rec.Leader = Active;
     SetActions(actTurn);
-    WriteRecord();
+    WriteMove();
 }
 
 void TVoru::PlayCard(uint16_t code) {
     // The card reaches the file before any action announces it.
     Trick[Active] = Rec.Trick[Active] = code;
-    WriteRecord();
+    if (!WriteMove()) return;
     Active = NextPlayer(Active);
     if (Active == Leader) {
         CloseTrick();
@@ -68,7 +92,7 @@ void TVoru::PlayCard(uint16_t code) {
     }
     Rec.Active = Active;
     SetActions(actTurn);
-    WriteRecord();
+    WriteMove();
 }
 
 void TVoru::ConfirmTrick() {
@@ -77,6 +101,7 @@ void TVoru::ConfirmTrick() {
         // written back as one step, so no confirmation is lost.
         TRecordUpdate update(*this);
         ReadRecord();
+        if (GameHasEnded(Rec)) return;
         Rec.Confirms += 1;
         WriteRecord();
     }
@@ -86,15 +111,21 @@ void TVoru::ConfirmTrick() {
 void TVoru::NextTrick() {
     // Trick[0] keeps the points of the trick just confirmed; Active and Leader
     // already name its winner, who leads now.
-    for (int p = 1; p <= 3; ++p) Trick[p] = Rec.Trick[p] = 0;
+    for (int p = 1; p <= 3; ++p)
+        Trick[p] = Rec.Trick[p] = 0;
     SetActions(actTurn);
-    WriteRecord();
+    WriteMove();
 }
 
 void TVoru::ConfirmGame(int32_t& takerDelta, int32_t& defenderDelta) {
     {
         TRecordUpdate update(*this);
         ReadRecord();
+        if (GameHasEnded(Rec)) {
+            // The record is empty: there is no game left to score.
+            takerDelta = defenderDelta = 0;
+            return;
+        }
         // The working value lives here only; the record and the local copy
         // keep the real points.
         int workingValue = TakerPoints;
@@ -109,8 +140,9 @@ void TVoru::ConfirmGame(int32_t& takerDelta, int32_t& defenderDelta) {
 
 void TVoru::NextDeal() {
     Dealer = Rec.Dealer = NextPlayer(Dealer);
-    for (int p = 1; p <= 3; ++p) Trick[p] = Rec.Trick[p] = 0;
+    for (int p = 1; p <= 3; ++p)
+        Trick[p] = Rec.Trick[p] = 0;
     Leader = Rec.Leader = NextPlayer(Dealer);
     SetActions(actNewDeal);
-    WriteRecord();
+    WriteMove();
 }

@@ -14,19 +14,24 @@ constexpr uint16_t TrumpsHighFirst[14] = {47, 45, 48, 46, 43, 41, 44, 42, 2, 38,
 constexpr int GroupSuits[3] = {0, 2, 3};
 constexpr int GroupValues[4] = {1, 10, 13, 9}; // ace, ten, king, nine: strongest first
 
-constexpr uint16_t CodeOf(int value, int suit) { return uint16_t(4 * (value - 1) + suit + 1); }
+constexpr uint16_t CodeOf(int value, int suit) {
+    return uint16_t(4 * (value - 1) + suit + 1);
+}
 
 constexpr TArray<bool, 1, 52> MakeTrumpSet() {
     TArray<bool, 1, 52> set{};
-    for (uint16_t code : TrumpsHighFirst) set.Items[code - 1] = true;
+    for (uint16_t code : TrumpsHighFirst)
+        set.Items[code - 1] = true;
     return set;
 }
 
 constexpr TArray<uint16_t, 1, 52> MakeCardStrength() {
     TArray<uint16_t, 1, 52> strength{};
-    for (int i = 0; i < 14; ++i) strength.Items[TrumpsHighFirst[i] - 1] = uint16_t(14 - i);
+    for (int i = 0; i < 14; ++i)
+        strength.Items[TrumpsHighFirst[i] - 1] = uint16_t(14 - i);
     for (int suit : GroupSuits)
-        for (int i = 0; i < 4; ++i) strength.Items[CodeOf(GroupValues[i], suit) - 1] = uint16_t(4 - i);
+        for (int i = 0; i < 4; ++i)
+            strength.Items[CodeOf(GroupValues[i], suit) - 1] = uint16_t(4 - i);
     return strength;
 }
 
@@ -42,7 +47,9 @@ constexpr TArray<uint16_t, 1, 52> MakeCardPoints() {
     return points;
 }
 
-bool IsCode(uint16_t code) { return code >= 1 && code <= 52; }
+bool IsCode(uint16_t code) {
+    return code >= 1 && code <= 52;
+}
 
 // A slot of the trick, or 0 when the player number is none of 1..3.
 uint16_t TrickCard(const TArray<uint16_t, 0, 3>& trick, uint16_t player) {
@@ -55,21 +62,30 @@ const TArray<bool, 1, 52> TrumpSet = MakeTrumpSet();
 const TArray<uint16_t, 1, 52> CardStrength = MakeCardStrength();
 const TArray<uint16_t, 1, 52> CardPoints = MakeCardPoints();
 
-bool IsTrump(uint16_t code) { return IsCode(code) && TrumpSet[code]; }
+bool IsTrump(uint16_t code) {
+    return IsCode(code) && TrumpSet[code];
+}
 
 TCardClass ClassOf(uint16_t code) {
     if (IsTrump(code)) return ccTrump;
     if (!IsCode(code) || CardStrength[code] == 0) return ccNone;
     switch ((code - 1) % 4) {
-    case 0: return ccSpades;
-    case 2: return ccClubs;
-    default: return ccHearts;
+    case 0:
+        return ccSpades;
+    case 2:
+        return ccClubs;
+    default:
+        return ccHearts;
     }
 }
 
-uint16_t StrengthOf(uint16_t code) { return IsCode(code) ? CardStrength[code] : 0; }
+uint16_t StrengthOf(uint16_t code) {
+    return IsCode(code) ? CardStrength[code] : 0;
+}
 
-uint16_t PointsOf(uint16_t code) { return IsCode(code) ? CardPoints[code] : 0; }
+uint16_t PointsOf(uint16_t code) {
+    return IsCode(code) ? CardPoints[code] : 0;
+}
 
 bool TVoru::CanPlay(uint16_t code) const {
     const TCardClass led = ClassOf(TrickCard(Trick, Leader));
@@ -131,7 +147,7 @@ void TVoru::CloseTrick() {
     Rec.Leader = Leader;
     Rec.Active = Active;
     SetActions(actTrickDone);
-    WriteRecord();
+    WriteMove();
 }
 
 void ScoreFor(int workingValue, bool solo, int32_t& takerDelta, int32_t& defenderDelta) {

@@ -47,7 +47,9 @@ void THeadlessPlayer::OnAction(TAction action) {
         return;
     }
     switch (action) {
-    case actNewDeal: NewDeal(); break;
+    case actNewDeal:
+        NewDeal();
+        break;
     case actDealt:
         TakeHandIfNew(true);
         if (Voru->MyNumber == NextPlayer(Voru->Dealer)) Choose();
@@ -60,9 +62,14 @@ void THeadlessPlayer::OnAction(TAction action) {
         TakeHandIfNew(false);
         if (Voru->MyNumber == Voru->Taker) LayAway();
         break;
-    case actTurn: Turn(); break;
-    case actTrickDone: TrickDone(); break;
-    default: break;
+    case actTurn:
+        Turn();
+        break;
+    case actTrickDone:
+        TrickDone();
+        break;
+    default:
+        break;
     }
 }
 
@@ -70,7 +77,8 @@ void THeadlessPlayer::NewDeal() {
     NeedNewHand = true;
     if (Voru->MyNumber != Voru->Dealer) return;
     const std::array<uint16_t, 52> shuffled = ShuffledDeck(CardSet, DealGen);
-    for (int i = 1; i <= DeckCards; ++i) Voru->Deck[i] = shuffled[i - 1];
+    for (int i = 1; i <= DeckCards; ++i)
+        Voru->Deck[i] = shuffled[i - 1];
     Voru->Deal();
 }
 
@@ -80,7 +88,8 @@ void THeadlessPlayer::NewDeal() {
 // deck now in the record.
 void THeadlessPlayer::TakeHandIfNew(bool force) {
     std::array<uint16_t, 26> deck;
-    for (int i = 1; i <= DeckCards; ++i) deck[i - 1] = Voru->Deck[i];
+    for (int i = 1; i <= DeckCards; ++i)
+        deck[i - 1] = Voru->Deck[i];
     if (!force && !NeedNewHand && deck == HandDeck) return;
     HandDeck = deck;
     NeedNewHand = false;
@@ -165,7 +174,8 @@ void THeadlessPlayer::CheckGame(int32_t takerDelta, int32_t defenderDelta) {
     std::set<int> dealt;
     for (int i = 1; i <= DeckCards; ++i) {
         const int code = Voru->Deck[i];
-        if (!cardSet.count(code)) Violation(QString("the deck holds %1, not in the card set").arg(code));
+        if (!cardSet.count(code))
+            Violation(QString("the deck holds %1, not in the card set").arg(code));
         dealt.insert(code);
     }
     if (dealt.size() != std::size_t(DeckCards))
@@ -179,7 +189,8 @@ void THeadlessPlayer::CheckGame(int32_t takerDelta, int32_t defenderDelta) {
                       .arg(Voru->SignedDefenderPoints())
                       .arg(poolUsed));
     if (takerDelta + 2 * defenderDelta != 0)
-        Violation(QString("score changes %1/%2 do not sum to zero").arg(takerDelta).arg(defenderDelta));
+        Violation(
+            QString("score changes %1/%2 do not sum to zero").arg(takerDelta).arg(defenderDelta));
     if (CardsPlayed != HandSize)
         Violation(QString("%1 cards played in the game, not 8").arg(CardsPlayed));
 }

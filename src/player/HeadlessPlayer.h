@@ -15,7 +15,7 @@
 #include <vector>
 
 class THeadlessPlayer {
-public:
+  public:
     // gamesWanted 0: play until the game ends. cardSet: the codes of the card
     // set, already found fit for a deal.
     THeadlessPlayer(std::unique_ptr<TVoru> voru, std::unique_ptr<TStrategy> strategy,
@@ -44,7 +44,7 @@ public:
     // The line printed at the end: games=N scores=T1,T2,T3 violations=V.
     QString Summary() const;
 
-private:
+  private:
     void OnAction(TAction action);
     void Done(int exitCode);
     void NewDeal();
@@ -66,7 +66,7 @@ private:
     std::array<uint16_t, 26> HandDeck{}; // the deal the hand was taken from
     bool NeedNewHand = true;             // the next deal is a new one
     uint16_t PoolAtDeal = 0;
-    int CardsPlayed = 0;    // in this deal
+    int CardsPlayed = 0;     // in this deal
     int TricksConfirmed = 0; // in this deal
 
     int GamesPlayed = 0;

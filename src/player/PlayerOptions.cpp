@@ -17,12 +17,14 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& d
         "Plays Voru without a window: joins the game in the game folder's file \"Voru.rec\" "
         "and answers every step with random moves that the rules allow, until it has played "
         "the games asked for. Three players (windows or headless) make a game.\n"
-        "Exit codes: 0 done, 2 a failure of the game file or the card set, 3 the game ended "
-        "because another player left, 64 bad arguments.\n"
+        "Exit codes: 0 done (or stopped by a signal when no --games was given), 2 a failure "
+        "of the game file or the card set, 3 the game ended because another player left, "
+        "64 bad arguments, 130 stopped by a signal before its games.\n"
         "At the end it prints one line: games=N scores=T1,T2,T3 violations=V.");
     const QCommandLineOption help({"h", "help"}, "Shows this help and exits.");
-    const QCommandLineOption name("name", "The player's name in the game (required; at most 25 "
-                                          "characters are kept).",
+    const QCommandLineOption name("name",
+                                  "The player's name in the game (required; at most 25 "
+                                  "characters are kept).",
                                   "NAME");
     const QCommandLineOption games("games",
                                    "Leaves the game after N played games (a played game is a "
@@ -38,8 +40,9 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& d
                                  "The game folder, holding \"Voru.rec\" and the card set "
                                  "\"Voru.Ini\". Default: the folder of this program.",
                                  "DIR");
-    const QCommandLineOption pollMs("poll-ms", "Polls the game file every MS milliseconds "
-                                               "(default 100).",
+    const QCommandLineOption pollMs("poll-ms",
+                                    "Polls the game file every MS milliseconds "
+                                    "(default 100).",
                                     "MS", "100");
     const QCommandLineOption stats("stats", "Prints the number of polls and the time taken to "
                                             "standard error at the end.");

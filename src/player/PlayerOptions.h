@@ -8,9 +8,9 @@
 
 struct TPlayerOptions {
     QString Name;
-    int Games = 0;                 // 0: play until the game ends
-    std::optional<uint32_t> Seed;  // none: seeded from the clock
-    QString Dir;                   // the game folder
+    int Games = 0;                // 0: play until the game ends
+    std::optional<uint32_t> Seed; // none: seeded from the clock
+    QString Dir;                  // the game folder
     int PollMs = 100;
     bool Stats = false;
 };

@@ -7,7 +7,7 @@
 #include <random>
 
 class TRandomStrategy : public TStrategy {
-public:
+  public:
     explicit TRandomStrategy(std::mt19937 gen) : Gen(std::move(gen)) {}
 
     // Takes about one deal in three.
@@ -15,6 +15,6 @@ public:
     std::pair<std::size_t, std::size_t> LayAway(const std::vector<uint16_t>& cards) override;
     uint16_t ChooseCard(const std::vector<uint16_t>& legal) override;
 
-private:
+  private:
     std::mt19937 Gen;
 };

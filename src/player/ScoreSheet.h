@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class TScoreSheet {
-public:
+  public:
     QStringList Scores{"0", "0", "0"};
 
     // Posts one game: the taker's column gets takerDelta, both others

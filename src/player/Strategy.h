@@ -8,7 +8,7 @@
 #include <vector>
 
 class TStrategy {
-public:
+  public:
     virtual ~TStrategy() = default;
 
     // The player's choice in the bidding, with the hand of eight cards.

@@ -6,8 +6,8 @@
 #include "ErrorReport.h"
 #include "HeadlessPlayer.h"
 #include "PlayerOptions.h"
-#include "RandomStrategy.h"
 #include "Random.h"
+#include "RandomStrategy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +22,9 @@ constexpr int ExitLeft = 3;
 constexpr int ExitStopped = 130;
 
 volatile std::sig_atomic_t StopRequested = 0;
-extern "C" void OnStopSignal(int) { StopRequested = 1; }
+extern "C" void OnStopSignal(int) {
+    StopRequested = 1;
+}
 
 void PrintLine(std::FILE* stream, const QString& text) {
     std::fprintf(stream, "%s\n", qPrintable(text));
@@ -33,7 +35,8 @@ void PrintLine(std::FILE* stream, const QString& text) {
 // and choose differently.
 uint32_t NameHash(const QString& name) {
     uint32_t hash = 2166136261u;
-    for (char c : name.toUtf8()) hash = (hash ^ uint8_t(c)) * 16777619u;
+    for (char c : name.toUtf8())
+        hash = (hash ^ uint8_t(c)) * 16777619u;
     return hash;
 }
 
@@ -67,8 +70,6 @@ int main(int argc, char** argv) {
     auto voru = std::make_unique<TVoru>();
     voru->GameDir = options.Dir;
     voru->PollInterval = options.PollMs;
-    long long ticks = 0;
-    QObject::connect(voru->Timer, &QTimer::timeout, [&ticks] { ++ticks; });
     THeadlessPlayer player(std::move(voru),
                            std::make_unique<TRandomStrategy>(Generator(base, nameHash, 2)),
                            cardSet.Codes, Generator(base, nameHash, 1), options.Games);
@@ -104,9 +105,11 @@ int main(int argc, char** argv) {
     }
     app.exec();
     const qint64 elapsedMs = clock.elapsed();
+    const unsigned long ticks = player.Game() ? player.Game()->Ticks : 0;
 
     Guarded([&player] { player.Leave(); });
-    for (const QString& line : player.Problems()) PrintLine(stderr, "violation: " + line);
+    for (const QString& line : player.Problems())
+        PrintLine(stderr, "violation: " + line);
     if (exitCode == ExitLeft) PrintLine(stderr, "left: the game ended because a player left");
     if (options.Stats)
         PrintLine(stderr, QString("ticks=%1 elapsed_ms=%2").arg(ticks).arg(elapsedMs));

@@ -16,7 +16,6 @@ const QColor clRed(255, 0, 0);
 const QColor clBlue(0, 0, 255);
 
 constexpr int HandCards = 8;
-constexpr int LoweredTop = 30;
 } // namespace
 
 void SetFontColor(QLabel* label, const QColor& color) {
@@ -32,7 +31,14 @@ void SetTransparent(QLabel* label, bool transparent) {
     label->update();
 }
 
-bool IsTransparent(const QLabel* label) { return !label->autoFillBackground(); }
+bool IsTransparent(const QLabel* label) {
+    return !label->autoFillBackground();
+}
+
+void SetAutoSizedText(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->resize(label->sizeHint().width(), label->height());
+}
 
 void SwapFaces(TCard* a, TCard* b) {
     const TCardValue value = a->Value();
@@ -86,7 +92,8 @@ void TForm1::FormCreate() {
     const QString fileName = CardSetFile();
     const TCardSetFile cardSet = ReadCardSet(fileName);
     RokaCards->SetDeckSize(uint16_t(cardSet.Codes.size()));
-    for (int i = 1; i <= RokaCards->DeckSize; ++i) RokaCards->CardSet[i] = cardSet.Codes[i - 1];
+    for (int i = 1; i <= RokaCards->DeckSize; ++i)
+        RokaCards->CardSet[i] = cardSet.Codes[i - 1];
     // The score sheet exists whatever the card set file holds: it is painted
     // from the first paint on.
     Scores = QStringList{"0", "0", "0"};
@@ -107,7 +114,9 @@ void TForm1::FormCreate() {
     if (!cardSet.Error.isEmpty()) throw EConvertError(cardSet.Error);
 }
 
-void TForm1::FormDestroy() { Scores.clear(); }
+void TForm1::FormDestroy() {
+    Scores.clear();
+}
 
 bool TForm1::AskName(QString& name) {
     if (NameQuery) return NameQuery(name);
@@ -187,17 +196,19 @@ void TForm1::Voru1Action(QObject*, TAction action) {
     }
     case actNewDeal: {
         RokaCards->Clear();
-        for (TCard* card : {MCard1, MCard2, MCard3, GCard1, GCard2, GCard3}) card->SetShowDeck(true);
+        for (TCard* card : {MCard1, MCard2, MCard3, GCard1, GCard2, GCard3})
+            card->SetShowDeck(true);
         MCard2->hide();
-        Label6->setText(QString::number(Voru1->Pool));
-        Label8->setText("0");
+        SetAutoSizedText(Label6, QString::number(Voru1->Pool));
+        SetAutoSizedText(Label8, "0");
         SelectedCard = nullptr;
         for (QLabel* label : PlayerLabels)
             if (label) SetFontColor(label, clBlack);
         SetStatus("Waiting for player " + Voru1->NameOf(Voru1->Dealer) + " dial...");
         DialBtn->show();
         DialBtn->setEnabled(me == Voru1->Dealer);
-        for (QToolButton* button : {TakeBtn, PassBtn, PlayBtn, SoloBtn, OkBtn}) button->hide();
+        for (QToolButton* button : {TakeBtn, PassBtn, PlayBtn, SoloBtn, OkBtn})
+            button->hide();
         if (DialBtn->isEnabled()) SetStatus("Your dial");
         RokaCards->SetOnCardClick(nullptr);
         RokaCards->SetOnCardDblClick(nullptr);
@@ -209,9 +220,11 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         // The game's deck holds 26 codes; a card set of another size never
         // joins a game.
         const int deckSize = std::min<int>(RokaCards->DeckSize, DeckCards);
-        for (int i = 1; i <= deckSize; ++i) RokaCards->Deck[i] = Voru1->Deck[i];
+        for (int i = 1; i <= deckSize; ++i)
+            RokaCards->Deck[i] = Voru1->Deck[i];
         RokaCards->DealIndex = uint16_t((me - 1) * HandCards);
-        for (int i = 0; i < HandCards; ++i) RokaCards->DealCard();
+        for (int i = 0; i < HandCards; ++i)
+            RokaCards->DealCard();
         TCardValue value;
         TCardSuit suit;
         TCardsPanel::DecodeCard(RokaCards->Deck[25], value, suit);
@@ -228,7 +241,8 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         SoloBtn->show();
         const int chooser = NextPlayer(Voru1->Dealer);
         SetStatus("Waiting for player " + Voru1->NameOf(chooser) + " choice...");
-        for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn}) button->setEnabled(chooser == me);
+        for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn})
+            button->setEnabled(chooser == me);
         if (TakeBtn->isEnabled()) SetStatus("Your choice");
         break;
     }
@@ -257,12 +271,13 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         SetStatus("Waiting for " + Voru1->NameOf(Voru1->Active) + " turn...");
         if (Voru1->Active == me) {
             SetStatus("Your turn");
-            RokaCards->SetOnCardDblClick([this](QObject* sender) { RokaCardsCardDblClick(sender); });
+            RokaCards->SetOnCardDblClick(
+                [this](QObject* sender) { RokaCardsCardDblClick(sender); });
         } else {
             RokaCards->SetOnCardDblClick(nullptr);
         }
         ShowTrick();
-        if (me == Voru1->Taker) Label8->setText(QString::number(Voru1->TakerPoints));
+        if (me == Voru1->Taker) SetAutoSizedText(Label8, QString::number(Voru1->TakerPoints));
         break;
     }
     case actTrickDone: {
@@ -270,8 +285,9 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         SetStatus("Press OK for continue");
         OkBtn->show();
         RokaCards->SetOnCardDblClick(nullptr);
-        Label8->setText(QString::number(me == Voru1->Taker ? int(Voru1->TakerPoints)
-                                                           : Voru1->SignedDefenderPoints()));
+        SetAutoSizedText(Label8,
+                         QString::number(me == Voru1->Taker ? int(Voru1->TakerPoints)
+                                                            : Voru1->SignedDefenderPoints()));
         if (PlayerLabels[Voru1->Active]) SetTransparent(PlayerLabels[Voru1->Active], false);
         break;
     }
@@ -297,9 +313,11 @@ void TForm1::ShowNotJoined() {
     SelectedCard = nullptr;
     MCard1->OnClick = nullptr;
     MCard3->OnClick = nullptr;
-    for (TCard* card : {MCard1, MCard2, MCard3, GCard1, GCard2, GCard3}) card->SetShowDeck(true);
+    for (TCard* card : {MCard1, MCard2, MCard3, GCard1, GCard2, GCard3})
+        card->SetShowDeck(true);
     MCard2->hide();
-    for (QToolButton* button : {DialBtn, TakeBtn, PassBtn, SoloBtn, PlayBtn, OkBtn}) button->hide();
+    for (QToolButton* button : {DialBtn, TakeBtn, PassBtn, SoloBtn, PlayBtn, OkBtn})
+        button->hide();
     QLabel* const names[] = {Label1, Label2, Label3};
     for (int i = 0; i < 3; ++i) {
         QLabel* label = names[i];
@@ -311,8 +329,8 @@ void TForm1::ShowNotJoined() {
         PlayerLabels[p] = nullptr;
         TrickCards[p] = nullptr;
     }
-    Label6->setText("0");
-    Label8->setText("0");
+    SetAutoSizedText(Label6, "0");
+    SetAutoSizedText(Label8, "0");
     setWindowTitle("VORU");
     SetStatus(leaver.isEmpty() ? QString("A player has left the game")
                                : "Player " + leaver + " has left the game");

@@ -82,6 +82,8 @@ private:
 void SetFontColor(QLabel* label, const QColor& color);
 void SetTransparent(QLabel* label, bool transparent);
 bool IsTransparent(const QLabel* label);
+// The caption of a label whose width follows its text (the pool and the points).
+void SetAutoSizedText(QLabel* label, const QString& text);
 
 // Two cards exchange their faces: value and suit.
 void SwapFaces(TCard* a, TCard* b);

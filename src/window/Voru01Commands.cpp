@@ -11,7 +11,9 @@ namespace {
 constexpr int LoweredTop = 30;
 constexpr int LiftedTop = 0;
 
-void MoveTop(TCard* card, int top) { card->move(card->x(), top); }
+void MoveTop(TCard* card, int top) {
+    card->move(card->x(), top);
+}
 } // namespace
 
 uint16_t TForm1::CodeOf(const TCard* card) const {
@@ -29,27 +31,31 @@ void TForm1::DealCards() {
     RokaCards->Shuffle();
     // The game's deck holds 26 codes; no more are ever copied into it.
     const int count = std::min<int>(RokaCards->DeckSize, DeckCards);
-    for (int i = 1; i <= count; ++i) Voru1->Deck[i] = RokaCards->Deck[i];
+    for (int i = 1; i <= count; ++i)
+        Voru1->Deck[i] = RokaCards->Deck[i];
     Voru1->Deal();
 }
 
 void TForm1::TakeBtnClick() {
     Guarded([this] {
         Voru1->Take(false);
-        for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn}) button->setEnabled(false);
+        for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn})
+            button->setEnabled(false);
     });
 }
 
 void TForm1::SoloBtnClick() {
     Guarded([this] {
         Voru1->Take(true);
-        for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn}) button->setEnabled(false);
+        for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn})
+            button->setEnabled(false);
     });
 }
 
 void TForm1::PassBtnClick() {
     Guarded([this] {
-        for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn}) button->setEnabled(false);
+        for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn})
+            button->setEnabled(false);
         Voru1->Pass();
     });
 }
@@ -127,9 +133,11 @@ void TForm1::PlayHandCard(TCard* card) {
 void TForm1::OkBtnClick() {
     Guarded([this] {
         SetStatus("Waiting for all select OK...");
-        for (TCard* card : {GCard1, GCard2, GCard3}) card->SetShowDeck(true);
+        for (TCard* card : {GCard1, GCard2, GCard3})
+            card->SetShowDeck(true);
         MCard2->show();
-        const std::pair<TCard*, TCard*> moves[] = {{MCard1, GCard1}, {MCard2, GCard2}, {MCard3, GCard3}};
+        const std::pair<TCard*, TCard*> moves[] = {
+            {MCard1, GCard1}, {MCard2, GCard2}, {MCard3, GCard3}};
         for (const auto& [target, source] : moves) {
             target->SetValue(source->Value());
             target->SetSuit(source->Suit());

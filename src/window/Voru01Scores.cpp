@@ -55,7 +55,8 @@ void TForm1::PaintBox1Paint() {
         const int count = int(Scores.size());
         while (i + 2 < count) {
             if (i > 0) textOut(2, y + 2, QString::number(count / 3 - i / 3));
-            for (int j = 0; j < 3; ++j) textOut(centred(j, Scores[i + j]), y + 2, Scores[i + j]);
+            for (int j = 0; j < 3; ++j)
+                textOut(centred(j, Scores[i + j]), y + 2, Scores[i + j]);
             y += lineHeight + 2;
             if (i == 0) {
                 canvas->drawLine(0, y, width - 1, y);

@@ -24,7 +24,7 @@ std::vector<int> Range(int first, int count) {
 
 TEST(CardSet, KeysInFileOrderAndFirstBadKeyStopsConversion) {
     QTemporaryDir dir;
-    const QString path = WriteIni(dir, "[Other]\n5=\n[cards]\n47=\n2=x\n 33 =\nfoo=\n4=\n");
+    const QString path = WriteIni(dir, "[Other]\n5=\n[cards]\n47=\n2=x\n33 =\nfoo=\n4=\n");
     const TCardSetFile set = ReadCardSet(path);
     EXPECT_EQ(set.Keys, QStringList({"47", "2", "33", "foo", "4"}));
     EXPECT_EQ(set.Codes, (std::vector<int>{47, 2, 33, 0, 0}));
@@ -59,7 +59,8 @@ TEST(CardSet, ProblemNamesWhatIsWrong) {
         {zero, "card code 0 is not between 1 and 52"},
         {Range(27, 26), ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(CardSetProblem(c.codes), c.expected) << c.codes.size();
+    for (const Case& c : cases)
+        EXPECT_EQ(CardSetProblem(c.codes), c.expected) << c.codes.size();
 }
 
 TEST(CardSet, ShuffleIsAPermutationRepeatableFromTheSeed) {

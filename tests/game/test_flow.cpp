@@ -23,7 +23,8 @@ TArray<uint16_t, 1, DeckCards> DeckFor(uint16_t taker) {
     hands[NextPlayer(NextPlayer(taker))] = PlainCards;
     TArray<uint16_t, 1, DeckCards> deck{};
     for (uint16_t p = 1; p <= 3; ++p)
-        for (int i = 0; i < 8; ++i) deck[8 * (p - 1) + 1 + i] = hands[p][i];
+        for (int i = 0; i < 8; ++i)
+            deck[8 * (p - 1) + 1 + i] = hands[p][i];
     deck[25] = Talon[0];
     deck[26] = Talon[1];
     return deck;
@@ -31,14 +32,15 @@ TArray<uint16_t, 1, DeckCards> DeckFor(uint16_t taker) {
 } // namespace
 
 class FlowTest : public ::testing::Test {
-protected:
+  protected:
     TGameFolder Folder;
     std::unique_ptr<TCopy> Copies[3];
 
     TCopy& P(int n) { return *Copies[n - 1]; }
 
     void SetUp() override {
-        for (auto& c : Copies) c = Folder.NewCopy();
+        for (auto& c : Copies)
+            c = Folder.NewCopy();
         P(1)->Join("Ann");
         P(2)->Join("Bob");
         P(3)->Join("Cid"); // returns once all three have taken up their join
@@ -54,13 +56,15 @@ protected:
                 if (c->Heard.empty() || c->Heard.back() != action) return false;
             return true;
         });
-        for (auto& c : Copies) c->Heard.clear();
+        for (auto& c : Copies)
+            c->Heard.clear();
         return ok;
     }
 
     // Lets every copy poll a few times and tells whether any heard anything.
     bool NothingHeard() {
-        for (auto& c : Copies) EXPECT_TRUE(TicksPass(*c->Voru, 3));
+        for (auto& c : Copies)
+            EXPECT_TRUE(TicksPass(*c->Voru, 3));
         for (auto& c : Copies)
             if (!c->Heard.empty()) return false;
         return true;
@@ -107,6 +111,28 @@ TEST_F(FlowTest, AllPassCycleMovesPoolDealerAndLeader) {
     }
 }
 
+TEST_F(FlowTest, AMoveAfterAPlayerLeftDoesNotBringTheGameBack) {
+    Deal(DeckFor(1));
+    // Player 1 leaves; players 2 and 3 move before their polls have seen it.
+    Copies[0].reset();
+    P(3)->Take(false);
+    P(2)->ConfirmTrick();
+    int32_t taker = 99, defender = 99;
+    P(2)->ConfirmGame(taker, defender);
+    EXPECT_EQ(taker, 0);
+    EXPECT_EQ(defender, 0);
+    const TGameRecord rec = Folder.Record();
+    EXPECT_EQ(rec.Players, 0);
+    EXPECT_EQ(rec.Active, 1);
+    EXPECT_EQ(rec.Confirms, 0);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(rec.Actions[n], actLeft);
+    for (int n = 2; n <= 3; ++n)
+        EXPECT_TRUE(WaitFor([&] { return P(n).HasHeard(actLeft); })) << n;
+    EXPECT_FALSE(P(2).HasHeard(actTaken));
+    EXPECT_FALSE(P(3).HasHeard(actTaken));
+}
+
 namespace {
 struct GameCase {
     int passesFirst; // deals passed by all before the game
@@ -117,6 +143,9 @@ struct GameCase {
     uint16_t poolAfter;
     int32_t takerDelta, defenderDelta;
 };
+void PrintTo(const GameCase& c, std::ostream* os) {
+    *os << c.passesFirst << " passed deals, taker " << c.taker;
+}
 } // namespace
 
 class TakenGameTest : public FlowTest, public ::testing::WithParamInterface<GameCase> {};
@@ -155,7 +184,8 @@ TEST_P(TakenGameTest, EightTricksToTheScoreAndTheNextDeal) {
 
     std::map<uint16_t, std::vector<uint16_t>> hands;
     for (uint16_t p = 1; p <= 3; ++p)
-        for (int i = 1; i <= 8; ++i) hands[p].push_back(rec.Deck[8 * (p - 1) + i]);
+        for (int i = 1; i <= 8; ++i)
+            hands[p].push_back(rec.Deck[8 * (p - 1) + i]);
 
     for (int trick = 1; trick <= 8; ++trick) {
         SCOPED_TRACE(trick);
@@ -190,7 +220,8 @@ TEST_P(TakenGameTest, EightTricksToTheScoreAndTheNextDeal) {
             EXPECT_EQ(rec.Confirms, 3);
             EXPECT_EQ(rec.Active, c.taker);
             EXPECT_EQ(rec.Leader, c.taker);
-            for (int p = 1; p <= 3; ++p) EXPECT_EQ(rec.Trick[p], 0);
+            for (int p = 1; p <= 3; ++p)
+                EXPECT_EQ(rec.Trick[p], 0);
             EXPECT_NE(rec.Trick[0], 0); // the points of the trick just confirmed
         }
     }
@@ -208,7 +239,9 @@ TEST_P(TakenGameTest, EightTricksToTheScoreAndTheNextDeal) {
         EXPECT_EQ(takerDelta[i], c.takerDelta);
         EXPECT_EQ(defenderDelta[i], c.defenderDelta);
         EXPECT_EQ(Folder.Record().Confirms, i + 1);
-        if (i < 2) EXPECT_TRUE(NothingHeard());
+        if (i < 2) {
+            EXPECT_TRUE(NothingHeard());
+        }
     }
     ASSERT_TRUE(AllHeard(actNewDeal));
     rec = Folder.Record();
@@ -216,18 +249,18 @@ TEST_P(TakenGameTest, EightTricksToTheScoreAndTheNextDeal) {
     EXPECT_EQ(rec.Leader, NextPlayer(NextPlayer(dealer)));
     EXPECT_EQ(rec.TakerPoints, c.takerPoints); // ConfirmGame leaves the real points
     EXPECT_EQ(rec.Pool, c.poolAfter);
-    for (int p = 1; p <= 3; ++p) EXPECT_EQ(rec.Trick[p], 0);
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_EQ(rec.Trick[p], 0);
 
     // The next deal is dealt by the next dealer.
     Deal(DeckFor(1));
     EXPECT_EQ(Folder.Record().Deck[1], QueensAndJacks[0]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Games, TakenGameTest,
-    ::testing::Values(
-        // The defenders win no trick that carries points: 200.
-        GameCase{0, 3, 120, 0, 0, 6, -3},
-        // Two units in the pool: the first two tricks each give the taker two
-        // more and the defenders one less.
-        GameCase{2, 2, 124, -2, 0, 6, -3}));
+INSTANTIATE_TEST_SUITE_P(Games, TakenGameTest,
+                         ::testing::Values(
+                             // The defenders win no trick that carries points: 200.
+                             GameCase{0, 3, 120, 0, 0, 6, -3},
+                             // Two units in the pool: the first two tricks each give the taker two
+                             // more and the defenders one less.
+                             GameCase{2, 2, 124, -2, 0, 6, -3}));

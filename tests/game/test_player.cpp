@@ -3,6 +3,7 @@
 #include "GameRecord.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,14 +14,16 @@
 
 namespace {
 // The players are built into the folder of the test programs.
-QString PlayerPath() { return QCoreApplication::applicationDirPath() + "/voru-player"; }
+QString PlayerPath() {
+    return QCoreApplication::applicationDirPath() + "/voru-player";
+}
 
 const char* const CardSetText = "[CARDS]\n"
                                 "47=\n45=\n48=\n46=\n43=\n41=\n44=\n42=\n2=\n38=\n50=\n34=\n30=\n"
                                 "26=\n1=\n37=\n49=\n33=\n3=\n39=\n51=\n35=\n4=\n40=\n52=\n36=\n";
 
 class PlayerFolder {
-public:
+  public:
     QTemporaryDir Dir;
 
     PlayerFolder(bool withCardSet = true) {
@@ -70,7 +73,9 @@ Result RunAlone(const QStringList& args, bool withCardSet = true) {
     return Finish(*process, 30000);
 }
 
-QString LastLine(const QString& text) { return text.trimmed().split('\n').last(); }
+QString LastLine(const QString& text) {
+    return text.trimmed().split('\n').last();
+}
 } // namespace
 
 TEST(Player, HelpExplainsEveryOption) {
@@ -103,6 +108,30 @@ TEST(Player, RefusesACardSetThatCannotBeDealt) {
     EXPECT_TRUE(r.err.contains("Voru.Ini")) << r.err.toStdString();
 }
 
+TEST(Player, AGameFileThatCannotBeOpenedEndsWithItsMessage) {
+    PlayerFolder folder;
+    ASSERT_TRUE(QDir(folder.Dir.path()).mkdir("Voru.rec"));
+    auto process = folder.Start({"--name", "Ann", "--games", "1"});
+    const Result r = Finish(*process, 30000);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("Invalid filename.")) << r.err.toStdString();
+}
+
+TEST(Player, AGameFileLostDuringTheGameEndsEveryPlayer) {
+    PlayerFolder folder;
+    std::unique_ptr<QProcess> players[3];
+    for (int i = 0; i < 3; ++i)
+        players[i] = folder.Start({"--name", QString("P%1").arg(i + 1), "--poll-ms", "2"});
+    ASSERT_TRUE(WaitFor([&] { return folder.Record().Players == 3; }, 30000));
+    // Nobody makes the file again: every copy's next poll fails.
+    ASSERT_TRUE(QFile::remove(folder.Dir.filePath("Voru.rec")));
+    for (auto& player : players) {
+        const Result r = Finish(*player, 30000);
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("File not found.\n")) << r.err.toStdString();
+    }
+}
+
 TEST(Player, ThreePlayersPlayFiftyGamesAndLeave) {
     PlayerFolder folder;
     std::unique_ptr<QProcess> players[3];
@@ -110,7 +139,8 @@ TEST(Player, ThreePlayersPlayFiftyGamesAndLeave) {
         players[i] = folder.Start({"--name", QString("P%1").arg(i + 1), "--games", "50", "--seed",
                                    QString::number(11 + i), "--poll-ms", "1", "--stats"});
     Result results[3];
-    for (int i = 0; i < 3; ++i) results[i] = Finish(*players[i], 300000);
+    for (int i = 0; i < 3; ++i)
+        results[i] = Finish(*players[i], 300000);
 
     const QRegularExpression summary("^games=50 scores=(-?\\d+),(-?\\d+),(-?\\d+) violations=0$");
     for (const Result& r : results) {
@@ -121,8 +151,9 @@ TEST(Player, ThreePlayersPlayFiftyGamesAndLeave) {
         std::cout << r.err.trimmed().toStdString() << "\n";
     }
     const auto m = summary.match(LastLine(results[0].out));
-    if (m.hasMatch())
+    if (m.hasMatch()) {
         EXPECT_EQ(m.captured(1).toInt() + m.captured(2).toInt() + m.captured(3).toInt(), 0);
+    }
     EXPECT_EQ(folder.RecordFileSize(), qint64(GameRecordSize));
     EXPECT_EQ(folder.Record().Players, 0);
 }

@@ -39,11 +39,13 @@ TEST(CardRules, TrumpsStrengthsPointsAndClassOfEveryCode) {
         const auto plain = PlainCards.find(uint16_t(code));
         const bool isTrump = trump != TrumpStrength.end();
         EXPECT_EQ(IsTrump(uint16_t(code)), isTrump);
-        const uint16_t strength =
-            isTrump ? trump->second : plain != PlainCards.end() ? plain->second.strength : 0;
+        const uint16_t strength = isTrump                     ? trump->second
+                                  : plain != PlainCards.end() ? plain->second.strength
+                                                              : 0;
         EXPECT_EQ(StrengthOf(uint16_t(code)), strength);
-        const TCardClass cls =
-            isTrump ? ccTrump : plain != PlainCards.end() ? plain->second.group : ccNone;
+        const TCardClass cls = isTrump                     ? ccTrump
+                               : plain != PlainCards.end() ? plain->second.group
+                                                           : ccNone;
         EXPECT_EQ(ClassOf(uint16_t(code)), cls);
         EXPECT_EQ(PointsOf(uint16_t(code)), code <= 52 ? ExpectedPoints(code) : 0);
         if (code >= 1 && code <= 52) {
@@ -58,8 +60,10 @@ TEST(CardRules, TrumpsStrengthsPointsAndClassOfEveryCode) {
 
 TEST(CardRules, TheDeckCarries120Points) {
     int total = 0;
-    for (const auto& [code, strength] : TrumpStrength) total += CardPoints[code];
-    for (const auto& [code, card] : PlainCards) total += CardPoints[code];
+    for (const auto& [code, strength] : TrumpStrength)
+        total += CardPoints[code];
+    for (const auto& [code, card] : PlainCards)
+        total += CardPoints[code];
     EXPECT_EQ(TrumpStrength.size() + PlainCards.size(), 26u);
     EXPECT_EQ(total, 120);
 }
@@ -69,6 +73,7 @@ TEST(CardRules, FollowRuleForEachKindOfLead) {
         uint16_t leader, led, code;
         bool follows;
     };
+    // clang-format off
     const Case cases[] = {
         // Nothing led yet: anything goes.
         {1, 0, 1, true}, {2, 0, 47, true}, {3, 0, 5, true},
@@ -88,6 +93,7 @@ TEST(CardRules, FollowRuleForEachKindOfLead) {
         // A leader that is no player: nothing led.
         {0, 0, 1, true},
     };
+    // clang-format on
     TVoru voru;
     for (const Case& c : cases) {
         voru.Trick = {};
@@ -115,34 +121,47 @@ struct TrickCase {
     uint16_t poolAfter;
     bool takerTrick, defenderTrick;
 };
+void PrintTo(const TrickCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
+// clang-format off
 const TrickCase TrickCases[] = {
-    {"nine of diamonds beats a spades lead", 1, {1, 37, 34}, 1, 0, false, 5, 3, 21, 0, 26, 0,
-     false, true},
-    {"other group never wins", 1, {36, 52, 3}, 3, 0, false, 5, 2, 15, 0, 20, 0, false, true},
-    {"queen of diamonds over jack of clubs", 1, {42, 46, 43}, 2, 0, false, 5, 2, 7, 7, 5, 0,
-     true, false},
-    {"leader 3 keeps the trick", 3, {36, 3, 52}, 1, 0, false, 5, 3, 15, 0, 20, 0, false, true},
-    {"ace, ten and king of spades", 1, {1, 37, 49}, 1, 0, false, 5, 1, 25, 25, 5, 0, true,
-     false},
-    {"three nines: no points, no flag, no pool", 2, {33, 35, 36}, 2, 2, false, 5, 2, 0, 0, 5, 2,
-     false, false},
-    {"pool rule for the taker", 1, {47, 1, 34}, 1, 2, false, 5, 1, 14, 16, 4, 1, true, false},
-    {"no pool rule in a solo game", 1, {47, 1, 34}, 1, 2, true, 5, 1, 14, 14, 5, 2, true, false},
-    {"no pool rule for a defender", 1, {47, 1, 34}, 2, 2, false, 5, 1, 14, 0, 19, 2, false,
-     true},
-    {"pool rule below zero reads -1", 2, {36, 4, 40}, 2, 1, false, 0, 2, 21, 23, -1, 0, true,
-     false},
-    {"trump over plain, higher trump over that", 1, {4, 26, 30}, 1, 0, false, 5, 3, 11, 0, 16,
-     0, false, true},
-    {"a led-group card after a trump does not win", 1, {36, 26, 4}, 1, 0, false, 5, 2, 11, 0,
-     16, 0, false, true},
-    {"a card outside the groups led ranks as a heart", 1, {5, 1, 36}, 1, 0, false, 5, 3, 11, 0,
-     16, 0, false, true},
-    {"no card and an odd code count as nothing", 1, {0, 60, 4}, 1, 0, false, 5, 3, 11, 0, 16, 0,
-     false, true},
-    {"a trick of odd codes", 2, {60, 0, 65535}, 2, 1, false, 5, 2, 0, 0, 5, 1, false, false},
+    // leader, cards of players 1..3, taker, pool, solo, defenders' points before;
+    // winner, trick points, taker's gain, defenders' points after (signed), pool after,
+    // TakerTrick, DefenderTrick
+    {"nine of diamonds beats a spades lead",
+     1, {1, 37, 34}, 1, 0, false, 5, 3, 21, 0, 26, 0, false, true},
+    {"other group never wins",
+     1, {36, 52, 3}, 3, 0, false, 5, 2, 15, 0, 20, 0, false, true},
+    {"queen of diamonds over jack of clubs",
+     1, {42, 46, 43}, 2, 0, false, 5, 2, 7, 7, 5, 0, true, false},
+    {"leader 3 keeps the trick",
+     3, {36, 3, 52}, 1, 0, false, 5, 3, 15, 0, 20, 0, false, true},
+    {"ace, ten and king of spades",
+     1, {1, 37, 49}, 1, 0, false, 5, 1, 25, 25, 5, 0, true, false},
+    {"three nines: no points, no flag, no pool",
+     2, {33, 35, 36}, 2, 2, false, 5, 2, 0, 0, 5, 2, false, false},
+    {"pool rule for the taker",
+     1, {47, 1, 34}, 1, 2, false, 5, 1, 14, 16, 4, 1, true, false},
+    {"no pool rule in a solo game",
+     1, {47, 1, 34}, 1, 2, true, 5, 1, 14, 14, 5, 2, true, false},
+    {"no pool rule for a defender",
+     1, {47, 1, 34}, 2, 2, false, 5, 1, 14, 0, 19, 2, false, true},
+    {"pool rule below zero reads -1",
+     2, {36, 4, 40}, 2, 1, false, 0, 2, 21, 23, -1, 0, true, false},
+    {"trump over plain, higher trump over that",
+     1, {4, 26, 30}, 1, 0, false, 5, 3, 11, 0, 16, 0, false, true},
+    {"a led-group card after a trump does not win",
+     1, {36, 26, 4}, 1, 0, false, 5, 2, 11, 0, 16, 0, false, true},
+    {"a card outside the groups led ranks as a heart",
+     1, {5, 1, 36}, 1, 0, false, 5, 3, 11, 0, 16, 0, false, true},
+    {"no card and an odd code count as nothing",
+     1, {0, 60, 4}, 1, 0, false, 5, 3, 11, 0, 16, 0, false, true},
+    {"a trick of odd codes",
+     2, {60, 0, 65535}, 2, 1, false, 5, 2, 0, 0, 5, 1, false, false},
 };
+// clang-format on
 } // namespace
 
 class CloseTrickTest : public ::testing::TestWithParam<TrickCase> {};
@@ -153,6 +172,7 @@ TEST_P(CloseTrickTest, WinnerPointsAndSides) {
     auto copy = folder.NewCopy();
     TVoru& voru = *copy->Voru;
     voru.Join("Ann");
+    voru.Rec.Players = 3; // a game in progress
     voru.Leader = voru.Rec.Leader = c.leader;
     voru.Active = voru.Rec.Active = c.leader;
     voru.Taker = voru.Rec.Taker = c.taker;
@@ -162,7 +182,9 @@ TEST_P(CloseTrickTest, WinnerPointsAndSides) {
     voru.Rec.Solo = c.solo;
     voru.Rec.TakerTrick = voru.Rec.DefenderTrick = 0;
     voru.Rec.Confirms = 2;
-    for (int p = 1; p <= 3; ++p) voru.Trick[p] = voru.Rec.Trick[p] = c.cards[p - 1];
+    for (int p = 1; p <= 3; ++p)
+        voru.Trick[p] = voru.Rec.Trick[p] = c.cards[p - 1];
+    voru.WriteRecord();
 
     voru.CloseTrick();
 
@@ -180,14 +202,16 @@ TEST_P(CloseTrickTest, WinnerPointsAndSides) {
     EXPECT_EQ(rec.Leader, c.winner);
     EXPECT_EQ(rec.Active, c.winner);
     EXPECT_EQ(rec.Trick[0], c.points);
-    for (int p = 1; p <= 3; ++p) EXPECT_EQ(rec.Trick[p], c.cards[p - 1]);
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_EQ(rec.Trick[p], c.cards[p - 1]);
     EXPECT_EQ(rec.TakerPoints, 10 + c.takerGain);
     EXPECT_EQ(int16_t(rec.DefenderPoints), c.defenderAfter);
     EXPECT_EQ(rec.Pool, c.poolAfter);
     EXPECT_EQ(rec.Confirms, 0);
     EXPECT_EQ(bool(rec.TakerTrick), c.takerTrick);
     EXPECT_EQ(bool(rec.DefenderTrick), c.defenderTrick);
-    for (int n = 1; n <= 3; ++n) EXPECT_EQ(rec.Actions[n], actTrickDone);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(rec.Actions[n], actTrickDone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tricks, CloseTrickTest, ::testing::ValuesIn(TrickCases),

@@ -64,7 +64,9 @@ inline void DoubleClick(QWidget* widget) {
     QTest::mouseRelease(widget, Qt::LeftButton);
 }
 
-inline void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+inline void Click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
 
 // A window on a game folder that answers the name question with a fixed name
 // and polls faster than in play.

@@ -37,7 +37,9 @@ protected:
         }
     }
 
-    void TearDown() override { EXPECT_TRUE(Errors.Messages.isEmpty()) << Errors.Messages.join('\n').toStdString(); }
+    void TearDown() override {
+        EXPECT_TRUE(Errors.Messages.isEmpty()) << Errors.Messages.join('\n').toStdString();
+    }
 
     TForm1& P(int p) { return *W[p]; }
 
@@ -52,11 +54,13 @@ protected:
         ASSERT_TRUE(WaitFor([&] {
             return All([&](TForm1& w) {
                 return !w.DialBtn->isHidden() && w.Label6->text() == QString::number(pool) &&
-                       w.Label5->text() == (w.Voru1->MyNumber == dealer
-                                                ? QString("Your dial")
-                                                : "Waiting for player " + Names[dealer] + " dial...");
+                       w.Label5->text() ==
+                           (w.Voru1->MyNumber == dealer
+                                ? QString("Your dial")
+                                : "Waiting for player " + Names[dealer] + " dial...");
             });
-        })) << "new deal of dealer " << dealer;
+        })) << "new deal of dealer "
+            << dealer;
         for (int p = 1; p <= 3; ++p) {
             TForm1& w = P(p);
             EXPECT_EQ(w.DialBtn->isEnabled(), p == dealer);
@@ -64,9 +68,11 @@ protected:
                 EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
             EXPECT_EQ(w.RokaCards->Cards.Count(), 0);
             EXPECT_TRUE(w.MCard2->isHidden());
-            for (TCard* c : {w.MCard1, w.MCard3, w.GCard1, w.GCard2, w.GCard3}) EXPECT_TRUE(c->ShowDeck());
+            for (TCard* c : {w.MCard1, w.MCard3, w.GCard1, w.GCard2, w.GCard3})
+                EXPECT_TRUE(c->ShowDeck());
             EXPECT_EQ(w.Label8->text(), "0");
-            for (QLabel* l : w.PlayerLabels) EXPECT_EQ(l->palette().color(QPalette::WindowText), Qt::black);
+            for (QLabel* l : w.PlayerLabels)
+                EXPECT_EQ(l->palette().color(QPalette::WindowText), Qt::black);
         }
     }
 
@@ -75,7 +81,8 @@ protected:
         Click(P(dealer).DialBtn);
         EXPECT_FALSE(P(dealer).DialBtn->isEnabled());
         ASSERT_TRUE(WaitFor([&] {
-            return All([](TForm1& w) { return VisibleHand(w).size() == 8 && !w.TakeBtn->isHidden(); });
+            return All(
+                [](TForm1& w) { return VisibleHand(w).size() == 8 && !w.TakeBtn->isHidden(); });
         }));
         std::multiset<int> codes;
         for (int p = 1; p <= 3; ++p) {
@@ -107,7 +114,8 @@ protected:
             TForm1& w = P(p);
             if (p != chooser) {
                 ASSERT_TRUE(WaitFor([&] {
-                    return w.Label5->text() == "Waiting for player " + Names[chooser] + " choice...";
+                    return w.Label5->text() ==
+                           "Waiting for player " + Names[chooser] + " choice...";
                 }));
             }
             for (QToolButton* b : {w.TakeBtn, w.PassBtn, w.SoloBtn})
@@ -120,9 +128,10 @@ protected:
     uint16_t PlayOneCard(int player, uint16_t led) {
         TForm1& w = P(player);
         std::vector<TCard*> hand = VisibleHand(w);
-        const bool canFollow =
-            std::any_of(hand.begin(), hand.end(), [&](TCard* c) { return Follows(CodeOf(c), led); });
-        auto bad = std::find_if(hand.begin(), hand.end(), [&](TCard* c) { return !Follows(CodeOf(c), led); });
+        const bool canFollow = std::any_of(hand.begin(), hand.end(),
+                                           [&](TCard* c) { return Follows(CodeOf(c), led); });
+        auto bad = std::find_if(hand.begin(), hand.end(),
+                                [&](TCard* c) { return !Follows(CodeOf(c), led); });
         if (canFollow && bad != hand.end()) {
             TCard* refused = *bad;
             DoubleClick(refused);
@@ -178,7 +187,8 @@ protected:
         int active = leader;
         for (int k = 0; k < 3; ++k) {
             TForm1& w = P(active);
-            EXPECT_TRUE(WaitFor([&] { return w.Label5->text() == "Your turn"; })) << "turn of " << active;
+            EXPECT_TRUE(WaitFor([&] { return w.Label5->text() == "Your turn"; }))
+                << "turn of " << active;
             for (int p = 1; p <= 3; ++p) {
                 if (p == active) continue;
                 EXPECT_TRUE(WaitFor([&] {
@@ -188,8 +198,10 @@ protected:
             // The cards played so far face up in every window.
             for (int p = 1; p <= 3; ++p)
                 for (int q = 1; q <= 3; ++q) {
-                    if (played[q] != 0) EXPECT_TRUE(ShowsFace(P(p).TrickCards[q], played[q]));
-                    else EXPECT_TRUE(P(p).TrickCards[q]->ShowDeck());
+                    if (played[q] != 0)
+                        EXPECT_TRUE(ShowsFace(P(p).TrickCards[q], played[q]));
+                    else
+                        EXPECT_TRUE(P(p).TrickCards[q]->ShowDeck());
                 }
             played[active] = PlayOneCard(active, led);
             if (k == 0) led = played[active];
@@ -208,8 +220,10 @@ protected:
             }
             const QPoint corner = w.PlayerLabels[winner]->mapTo(&w, QPoint(1, 1));
             EXPECT_EQ(w.grab().toImage().pixelColor(corner), Teal) << "the winner's name on teal";
-            EXPECT_EQ(w.Label8->text(), p == taker ? QString::number(w.Voru1->TakerPoints)
-                                                   : QString::number(w.Voru1->SignedDefenderPoints()));
+            EXPECT_EQ(w.Label8->text(), p == taker
+                                            ? QString::number(w.Voru1->TakerPoints)
+                                            : QString::number(w.Voru1->SignedDefenderPoints()));
+            EXPECT_GE(w.Label8->width(), w.Label8->sizeHint().width()) << "the points show in full";
         }
         for (int p = 1; p <= 3; ++p) {
             TForm1& w = P(p);
@@ -222,8 +236,10 @@ protected:
             EXPECT_TRUE(ShowsFace(w.MCard1, played[left])) << "the last trick at the talon place";
             EXPECT_TRUE(ShowsFace(w.MCard2, played[NextPlayer(uint16_t(left))]));
             EXPECT_TRUE(ShowsFace(w.MCard3, played[p]));
-            for (TCard* c : {w.GCard1, w.GCard2, w.GCard3}) EXPECT_TRUE(c->ShowDeck());
-            for (QLabel* l : w.PlayerLabels) EXPECT_TRUE(IsTransparent(l));
+            for (TCard* c : {w.GCard1, w.GCard2, w.GCard3})
+                EXPECT_TRUE(c->ShowDeck());
+            for (QLabel* l : w.PlayerLabels)
+                EXPECT_TRUE(IsTransparent(l));
             EXPECT_EQ(int(w.Scores.size()), scoresBefore + (last ? 3 : 0))
                 << "the score is posted at this copy's own OK";
         }
@@ -246,7 +262,8 @@ TEST_F(ThreeWindows, WholeGameByClicksThenAllPass) {
 
     // Player 3 chooses first and passes; player 1 follows.
     Click(P(3).PassBtn);
-    for (QToolButton* b : {P(3).TakeBtn, P(3).PassBtn, P(3).SoloBtn}) EXPECT_FALSE(b->isEnabled());
+    for (QToolButton* b : {P(3).TakeBtn, P(3).PassBtn, P(3).SoloBtn})
+        EXPECT_FALSE(b->isEnabled());
     ASSERT_NO_FATAL_FAILURE(ExpectChooser(1));
 
     // Reordering the hand in a window that does not choose: a swap, a lift
@@ -326,8 +343,10 @@ TEST_F(ThreeWindows, WholeGameByClicksThenAllPass) {
     ASSERT_NO_FATAL_FAILURE(ExpectNewDeal(3, 0));
     const QStringList sheet = P(1).Scores;
     ASSERT_EQ(sheet.size(), 6);
-    for (int p = 2; p <= 3; ++p) EXPECT_EQ(P(p).Scores, sheet) << "the three sheets agree";
-    for (int j = 0; j < 3; ++j) EXPECT_EQ(sheet[j], sheet[j + 3]);
+    for (int p = 2; p <= 3; ++p)
+        EXPECT_EQ(P(p).Scores, sheet) << "the three sheets agree";
+    for (int j = 0; j < 3; ++j)
+        EXPECT_EQ(sheet[j], sheet[j + 3]);
     EXPECT_EQ(sheet[4], sheet[5]) << "both defenders get the same change";
     EXPECT_EQ(sheet[3].toInt() + sheet[4].toInt() + sheet[5].toInt(), 0);
     EXPECT_NE(sheet[3].toInt(), 0);
@@ -340,14 +359,16 @@ TEST_F(ThreeWindows, WholeGameByClicksThenAllPass) {
     ASSERT_NO_FATAL_FAILURE(ExpectChooser(3));
     Click(P(3).PassBtn);
     ASSERT_NO_FATAL_FAILURE(ExpectNewDeal(1, 1));
-    for (int p = 1; p <= 3; ++p) EXPECT_EQ(P(p).Scores, sheet) << "a passed deal scores nothing";
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_EQ(P(p).Scores, sheet) << "a passed deal scores nothing";
 }
 
 TEST_F(ThreeWindows, SoloTakesTheGame) {
     ExpectNewDeal(2, 0);
     ASSERT_NO_FATAL_FAILURE(DialAndExpectDeal(2));
     Click(P(3).SoloBtn);
-    for (QToolButton* b : {P(3).TakeBtn, P(3).PassBtn, P(3).SoloBtn}) EXPECT_FALSE(b->isEnabled());
+    for (QToolButton* b : {P(3).TakeBtn, P(3).PassBtn, P(3).SoloBtn})
+        EXPECT_FALSE(b->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return All([](TForm1& w) { return !w.PlayBtn->isHidden(); }); }));
     EXPECT_TRUE(P(3).PlayBtn->isEnabled());
     EXPECT_EQ(P(1).PlayerLabels[3]->palette().color(QPalette::WindowText), QColor(Qt::red));
@@ -358,9 +379,8 @@ TEST_F(ThreeWindows, LeavingPlayerEndsTheGameAndANewOneCanStart) {
     ExpectNewDeal(2, 0);
     ASSERT_NO_FATAL_FAILURE(DialAndExpectDeal(2));
     W[3].reset();
-    ASSERT_TRUE(WaitFor([&] {
-        return P(1).SpeedButton1->isEnabled() && P(2).SpeedButton1->isEnabled();
-    }));
+    ASSERT_TRUE(
+        WaitFor([&] { return P(1).SpeedButton1->isEnabled() && P(2).SpeedButton1->isEnabled(); }));
     for (int p = 1; p <= 2; ++p) {
         TForm1& w = P(p);
         EXPECT_EQ(w.Label5->text(), "Player Cora has left the game");

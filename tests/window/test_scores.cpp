@@ -58,9 +58,9 @@ TEST_F(ScoreSheet, PostingPutsTheNewestGameFirst) {
         Form->Voru1->Taker = g.Taker;
         Form->PostScores(g.TakerDelta, g.DefenderDelta);
     }
-    EXPECT_EQ(Form->Scores, QStringList({"-9", "6", "3",  // totals
-                                         "-1", "-1", "2", // game 3
-                                         "-6", "3", "3",  // game 2
+    EXPECT_EQ(Form->Scores, QStringList({"-9", "6", "3",     // totals
+                                         "-1", "-1", "2",    // game 3
+                                         "-6", "3", "3",     // game 2
                                          "-2", "4", "-2"})); // game 1
 }
 
@@ -78,12 +78,14 @@ TEST_F(ScoreSheet, EmptySheetShowsHeaderTotalsAndLinesOnly) {
     EXPECT_FALSE(Dark(sheet, width - 1, height / 2)) << "no line at the right edge";
     // "Nr" in the header, nothing numbered below the totals.
     EXPECT_NE(DarkSpan(sheet, QRect(0, 0, NrWidth - 1, LineHeight - 1)).first, -1);
-    EXPECT_EQ(DarkSpan(sheet, QRect(0, belowTotals + 1, NrWidth - 1, height - belowTotals - 1)).first,
-              -1);
+    EXPECT_EQ(
+        DarkSpan(sheet, QRect(0, belowTotals + 1, NrWidth - 1, height - belowTotals - 1)).first,
+        -1);
     // Each total "0" sits in the middle of its column.
     for (int j = 0; j < 3; ++j) {
         const int start = NrWidth + ColWidth * j;
-        const auto [left, right] = DarkSpan(sheet, QRect(start + 1, LineHeight + 1, ColWidth - 2, LineHeight));
+        const auto [left, right] =
+            DarkSpan(sheet, QRect(start + 1, LineHeight + 1, ColWidth - 2, LineHeight));
         ASSERT_NE(left, -1) << j;
         EXPECT_NEAR((left + right) / 2.0, start + ColWidth / 2.0, 2.0) << j;
     }
@@ -98,11 +100,13 @@ TEST_F(ScoreSheet, NamesAreCentredAndGamesAreNumberedNewestFirst) {
     const QImage sheet = Sheet();
     for (int j : {0, 2}) {
         const int start = NrWidth + ColWidth * j;
-        const auto [left, right] = DarkSpan(sheet, QRect(start + 1, 0, ColWidth - 2, LineHeight - 1));
+        const auto [left, right] =
+            DarkSpan(sheet, QRect(start + 1, 0, ColWidth - 2, LineHeight - 1));
         ASSERT_NE(left, -1) << j;
         EXPECT_NEAR((left + right) / 2.0, start + ColWidth / 2.0, 2.0) << j;
     }
-    EXPECT_EQ(DarkSpan(sheet, QRect(NrWidth + ColWidth + 1, 0, ColWidth - 2, LineHeight - 1)).first, -1)
+    EXPECT_EQ(DarkSpan(sheet, QRect(NrWidth + ColWidth + 1, 0, ColWidth - 2, LineHeight - 1)).first,
+              -1)
         << "a player who has not joined has an empty name";
     const int firstGame = LineHeight + LineHeight + 2 + 2;
     EXPECT_NE(DarkSpan(sheet, QRect(0, firstGame, NrWidth - 1, LineHeight)).first, -1)
@@ -134,15 +138,18 @@ TEST_F(ScoreSheet, HeaderIsRepaintedWhenPlayersJoin) {
 
 TEST_F(ScoreSheet, ManyGamesRunOffTheBottomAndTheTotalsStay) {
     Form->Voru1->Taker = 2;
-    for (int i = 0; i < 40; ++i) Form->PostScores(2, -1);
+    for (int i = 0; i < 40; ++i)
+        Form->PostScores(2, -1);
     EXPECT_EQ(Form->Scores.size(), 3 + 3 * 40);
     EXPECT_EQ(Form->Scores[1], "80");
     EXPECT_EQ(Form->Scores[0], "-40");
     Form->PaintBox1->repaint();
     const QImage sheet = Sheet();
     // Rows reach the bottom edge.
-    EXPECT_NE(DarkSpan(sheet, QRect(0, sheet.height() - 2 * LineHeight, NrWidth - 1, 2 * LineHeight)).first,
-              -1);
+    EXPECT_NE(
+        DarkSpan(sheet, QRect(0, sheet.height() - 2 * LineHeight, NrWidth - 1, 2 * LineHeight))
+            .first,
+        -1);
 }
 
 } // namespace

@@ -112,7 +112,8 @@ TEST_F(StartUp, GoodCardSetIsReadInFileOrder) {
     TForm1 form(nullptr, Folder.Path());
     EXPECT_TRUE(Errors.Messages.isEmpty());
     ASSERT_EQ(form.RokaCards->DeckSize, 26);
-    for (int i = 1; i <= 26; ++i) EXPECT_EQ(form.RokaCards->CardSet[i], BuiltCodes[i - 1]) << i;
+    for (int i = 1; i <= 26; ++i)
+        EXPECT_EQ(form.RokaCards->CardSet[i], BuiltCodes[i - 1]) << i;
     EXPECT_TRUE(form.CardSetFault().isEmpty());
 }
 
@@ -163,7 +164,8 @@ TEST_F(StartUp, CardSetsThatCannotBeDealtAreRefusedWithTheReason) {
         QString Reason;
     };
     QByteArray twentySix = "[CARDS]\n";
-    for (int code : BuiltCodes) twentySix += QByteArray::number(code) + "=\n";
+    for (int code : BuiltCodes)
+        twentySix += QByteArray::number(code) + "=\n";
     const Case cases[] = {
         {"[OTHER]\n1=\n", "it lists no cards in section [CARDS]"},
         {"[CARDS]\n1=\n2=\n", "it lists 2 cards in section [CARDS], a deal needs 26"},
@@ -179,8 +181,8 @@ TEST_F(StartUp, CardSetsThatCannotBeDealtAreRefusedWithTheReason) {
         form.NameQuery = [](QString&) { return true; };
         Click(form.SpeedButton1);
         ASSERT_EQ(Errors.Messages.size(), 1);
-        EXPECT_EQ(Errors.Messages[0],
-                  "The card set file " + Folder.File("Voru.Ini") + " cannot be used: " + c.Reason + ".");
+        EXPECT_EQ(Errors.Messages[0], "The card set file " + Folder.File("Voru.Ini") +
+                                          " cannot be used: " + c.Reason + ".");
         EXPECT_TRUE(form.SpeedButton1->isEnabled());
         EXPECT_FALSE(QFile::exists(Folder.File("Voru.rec")));
     }
@@ -255,6 +257,34 @@ TEST_F(StartUp, NameIsCutTo25AndSeatsFillInAsPlayersJoin) {
     EXPECT_TRUE(Errors.Messages.isEmpty());
 }
 
+TEST_F(StartUp, NewGameIsOffWhileTheThirdJoinWaits) {
+    Folder.CopyBuiltCardSet();
+    auto first = MakeWindow(Folder, "Anna");
+    auto second = MakeWindow(Folder, "Bert");
+    Click(first->SpeedButton1);
+    Click(second->SpeedButton1);
+    auto third = MakeWindow(Folder, "Cora");
+    int asked = 0;
+    third->NameQuery = [&](QString& name) {
+        ++asked;
+        name = "Cora";
+        return true;
+    };
+    bool seenWaiting = false;
+    QTimer::singleShot(0, [&] {
+        // Inside the third Join, while it waits for the others to take it up.
+        seenWaiting = third->Voru1->MyNumber == 3;
+        EXPECT_FALSE(third->SpeedButton1->isEnabled());
+        Click(third->SpeedButton1);
+    });
+    Click(third->SpeedButton1);
+    EXPECT_TRUE(seenWaiting);
+    EXPECT_EQ(asked, 1) << "a second press during the wait starts nothing";
+    EXPECT_FALSE(third->SpeedButton1->isEnabled());
+    EXPECT_EQ(third->Label5->text(), "Waiting for all player...");
+    EXPECT_TRUE(Errors.Messages.isEmpty());
+}
+
 TEST_F(StartUp, FourthPlayerIsRefusedAndMayTryAgain) {
     Folder.CopyBuiltCardSet();
     std::vector<std::unique_ptr<TForm1>> windows;
@@ -262,7 +292,8 @@ TEST_F(StartUp, FourthPlayerIsRefusedAndMayTryAgain) {
         windows.push_back(MakeWindow(Folder, name));
         Click(windows.back()->SpeedButton1);
     }
-    for (auto& window : windows) EXPECT_FALSE(window->SpeedButton1->isEnabled());
+    for (auto& window : windows)
+        EXPECT_FALSE(window->SpeedButton1->isEnabled());
     auto fourth = MakeWindow(Folder, "Dora");
     Click(fourth->SpeedButton1);
     ASSERT_EQ(Errors.Messages.size(), 1);
