@@ -167,7 +167,9 @@ public:
 
     // A name as it is shown: the first Length characters, one byte each.
     static QString NameText(const TPlayerName& name);
-    QString NameOf(int player) const { return NameText(Names[player]); }
+    QString NameOf(int player) const {
+        return player >= 1 && player <= 3 ? NameText(Names[player]) : QString();
+    }
     // DefenderPoints as a number of points: the 16-bit field read as signed.
     int SignedDefenderPoints() const { return int16_t(DefenderPoints); }
 

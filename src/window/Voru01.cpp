@@ -217,6 +217,8 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         break;
     }
     case actDealt: {
+        // A deal with an empty position comes from a damaged file: no hand to show.
+        if (std::count(Voru1->Deck.begin(), Voru1->Deck.end(), uint16_t(0)) > 0) break;
         // The game's deck holds 26 codes; a card set of another size never
         // joins a game.
         const int deckSize = std::min<int>(RokaCards->DeckSize, DeckCards);
@@ -288,7 +290,8 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         SetAutoSizedText(Label8,
                          QString::number(me == Voru1->Taker ? int(Voru1->TakerPoints)
                                                             : Voru1->SignedDefenderPoints()));
-        if (PlayerLabels[Voru1->Active]) SetTransparent(PlayerLabels[Voru1->Active], false);
+        if (Voru1->Active >= 1 && Voru1->Active <= 3 && PlayerLabels[Voru1->Active])
+            SetTransparent(PlayerLabels[Voru1->Active], false);
         break;
     }
     case actLeft:
