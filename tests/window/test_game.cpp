@@ -331,7 +331,8 @@ TEST_F(ThreeWindows, WholeGameByClicksThenAllPass) {
 
     int leader = 3; // the player after the dealer leads the first trick
     ASSERT_TRUE(WaitFor([&] { return P(leader).Label5->text() == "Your turn"; }));
-    EXPECT_EQ(taker.Label8->text(), QString::number(laidAway));
+    // Each window hears actTurn at its own poll: the taker's may come later.
+    EXPECT_TRUE(WaitFor([&] { return taker.Label8->text() == QString::number(laidAway); }));
     EXPECT_EQ(taker.Voru1->TakerPoints, laidAway);
     for (int trick = 1; trick <= 8; ++trick) {
         SCOPED_TRACE(trick);
