@@ -25,12 +25,19 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QTimer>
 
 namespace {
 
 QApplication* App = nullptr;
 TForm1* Form = nullptr;
+QImage* Screen = nullptr; // painted over again and again, not made anew
+
+// Paints the whole window, every control of it, as the screen would show it.
+void Paint() {
+    Form->render(Screen);
+}
 
 // The order in which one record hears every code: joining first, the codes
 // that change nothing among them, the leave last.
@@ -87,14 +94,17 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     Form->Voru1->Join("Fuzz");
     // The target plays the poll's part itself.
     Form->Voru1->Timer->stop();
+    Screen = new QImage(Form->size(), QImage::Format_RGB32);
     // The first paint loads the fonts, which stay loaded for the process.
-    Form->grab();
+    Paint();
     return 0;
 }
 
 // The window and the application go before the process ends, as in the
 // program: Qt hands its fonts back to fontconfig only then.
 void FuzzTargetEnd() {
+    delete Screen;
+    Screen = nullptr;
     delete Form;
     Form = nullptr;
     delete App;
@@ -118,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (count == 1) {
             for (int code : EveryCode) {
                 // The table is painted before the leave clears it.
-                if (code == actLeft) Form->grab();
+                if (code == actLeft) Paint();
                 Hear(code);
             }
             continue;
@@ -129,10 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!joined && action != actJoined) continue;
         Hear(action);
         joined = action != actLeft;
-        Form->grab();
+        Paint();
     }
 
-    Form->grab();
+    Paint();
     for (const QString& message : reports.Messages)
         Fail("the window reported an error", message);
     return 0;
