@@ -25,9 +25,18 @@ class TVoru;
 using TOnAction = std::function<void(QObject* sender, TAction action)>;
 
 // Card tables, indexed by card code 1..52 (entry 0 unused).
+extern const TArray<bool, 1, 52> TrumpSet; // true for the 14 trump codes
 extern const TArray<uint16_t, 1, 52> CardStrength;
 extern const TArray<uint16_t, 1, 52> CardPoints;
 bool IsTrump(uint16_t code);
+
+// What a card is in the rules: a trump, a card of one of the three plain
+// groups, or none of these (0, a code above 52, or a card outside the deck).
+enum TCardClass { ccNone, ccTrump, ccSpades, ccClubs, ccHearts };
+TCardClass ClassOf(uint16_t code);
+// The tables for any code: 0 for a code outside 1..52.
+uint16_t StrengthOf(uint16_t code);
+uint16_t PointsOf(uint16_t code);
 
 class TVoru : public QObject {
     Q_OBJECT
@@ -110,6 +119,14 @@ public:
     void NextTrick();
     void ConfirmGame(int32_t& takerDelta, int32_t& defenderDelta);
     void NextDeal();
+
+private:
+    // Writes Rec for a move, under the exclusive lock, unless the file shows
+    // that a player has left since this copy last read it: a move must not
+    // bring back a game that is over. True when written.
+    bool WriteMove();
+
+public:
 
     // -- Our additions ------------------------------------------------------
     // The folder of the game file; defaults to the executable's directory.

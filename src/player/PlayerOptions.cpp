@@ -1,0 +1,89 @@
+#include "PlayerOptions.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+
+namespace {
+constexpr int ExitUsage = 64;
+
+QString Usage(const QCommandLineParser& parser, const QString& problem) {
+    return problem + "\n\n" + parser.helpText();
+}
+} // namespace
+
+TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& defaultDir) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Plays Voru without a window: joins the game in the game folder's file \"Voru.rec\" "
+        "and answers every step with random moves that the rules allow, until it has played "
+        "the games asked for. Three players (windows or headless) make a game.\n"
+        "Exit codes: 0 done (or stopped by a signal when no --games was given), 2 a failure "
+        "of the game file or the card set, 3 the game ended because another player left, "
+        "64 bad arguments, 130 stopped by a signal before its games.\n"
+        "At the end it prints one line: games=N scores=T1,T2,T3 violations=V.");
+    const QCommandLineOption help({"h", "help"}, "Shows this help and exits.");
+    const QCommandLineOption name("name",
+                                  "The player's name in the game (required; at most 25 "
+                                  "characters are kept).",
+                                  "NAME");
+    const QCommandLineOption games("games",
+                                   "Leaves the game after N played games (a played game is a "
+                                   "deal that was taken and scored; deals passed by all three do "
+                                   "not count). All three players must be given the same N. "
+                                   "Default: play until the game ends.",
+                                   "N");
+    const QCommandLineOption seed("seed",
+                                  "Seeds the shuffles and the moves, so a run can be repeated. "
+                                  "Default: seeded from the clock.",
+                                  "S");
+    const QCommandLineOption dir("dir",
+                                 "The game folder, holding \"Voru.rec\" and the card set "
+                                 "\"Voru.Ini\". Default: the folder of this program.",
+                                 "DIR");
+    const QCommandLineOption pollMs("poll-ms",
+                                    "Polls the game file every MS milliseconds "
+                                    "(default 100).",
+                                    "MS", "100");
+    const QCommandLineOption stats("stats", "Prints the number of polls and the time taken to "
+                                            "standard error at the end.");
+    parser.addOptions({help, name, games, seed, dir, pollMs, stats});
+
+    TParsedOptions result;
+    if (!parser.parse(arguments)) {
+        result.Text = Usage(parser, parser.errorText());
+        result.ExitCode = ExitUsage;
+        return result;
+    }
+    if (parser.isSet(help)) {
+        result.Text = parser.helpText();
+        return result;
+    }
+    auto bad = [&](const QString& problem) {
+        result.Text = Usage(parser, problem);
+        result.ExitCode = ExitUsage;
+        return result;
+    };
+    if (!parser.positionalArguments().isEmpty())
+        return bad("Unexpected argument: " + parser.positionalArguments().first());
+
+    TPlayerOptions options;
+    if (!parser.isSet(name)) return bad("The option --name is required.");
+    options.Name = parser.value(name);
+    bool ok = true;
+    if (parser.isSet(games)) {
+        options.Games = parser.value(games).toInt(&ok);
+        if (!ok || options.Games < 1) return bad("--games needs a whole number of at least 1.");
+    }
+    if (parser.isSet(seed)) {
+        const uint32_t value = parser.value(seed).toUInt(&ok);
+        if (!ok) return bad("--seed needs a whole number from 0 to 4294967295.");
+        options.Seed = value;
+    }
+    options.Dir = parser.isSet(dir) ? parser.value(dir) : defaultDir;
+    if (!QDir(options.Dir).exists()) return bad("The game folder does not exist: " + options.Dir);
+    options.PollMs = parser.value(pollMs).toInt(&ok);
+    if (!ok || options.PollMs < 1) return bad("--poll-ms needs a whole number of at least 1.");
+    options.Stats = parser.isSet(stats);
+    result.Options = options;
+    return result;
+}

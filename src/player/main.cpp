@@ -1,0 +1,118 @@
+// voru-player: a headless player of Voru. It joins the game in the game
+// folder, plays the games asked for with random moves that the rules allow,
+// leaves, and prints its score totals.
+
+#include "CardSet.h"
+#include "ErrorReport.h"
+#include "HeadlessPlayer.h"
+#include "PlayerOptions.h"
+#include "Random.h"
+#include "RandomStrategy.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+constexpr int ExitFailure = 2;
+constexpr int ExitLeft = 3;
+constexpr int ExitStopped = 130;
+
+volatile std::sig_atomic_t StopRequested = 0;
+extern "C" void OnStopSignal(int) {
+    StopRequested = 1;
+}
+
+void PrintLine(std::FILE* stream, const QString& text) {
+    std::fprintf(stream, "%s\n", qPrintable(text));
+    std::fflush(stream);
+}
+
+// A stable number for the name, so that players given one seed still shuffle
+// and choose differently.
+uint32_t NameHash(const QString& name) {
+    uint32_t hash = 2166136261u;
+    for (char c : name.toUtf8())
+        hash = (hash ^ uint8_t(c)) * 16777619u;
+    return hash;
+}
+
+std::mt19937 Generator(uint32_t base, uint32_t nameHash, uint32_t purpose) {
+    std::seed_seq seq{base, nameHash, purpose};
+    return std::mt19937(seq);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const TParsedOptions parsed =
+        ParsePlayerOptions(app.arguments(), QCoreApplication::applicationDirPath());
+    if (!parsed.Options) {
+        PrintLine(parsed.ExitCode == 0 ? stdout : stderr, parsed.Text);
+        return parsed.ExitCode;
+    }
+    const TPlayerOptions options = *parsed.Options;
+
+    // A set that cannot be dealt is refused before joining, as the window does.
+    const QString iniPath = QDir(options.Dir).filePath(CardSetFileName);
+    const TCardSetFile cardSet = ReadCardSet(iniPath);
+    const QString problem = cardSet.Error.isEmpty() ? CardSetProblem(cardSet.Codes) : cardSet.Error;
+    if (!problem.isEmpty()) {
+        PrintLine(stderr, QString("The card set %1 cannot be dealt: %2").arg(iniPath, problem));
+        return ExitFailure;
+    }
+
+    const uint32_t base = options.Seed ? *options.Seed : ClockSeededGenerator()();
+    const uint32_t nameHash = NameHash(options.Name);
+    auto voru = std::make_unique<TVoru>();
+    voru->GameDir = options.Dir;
+    voru->PollInterval = options.PollMs;
+    THeadlessPlayer player(std::move(voru),
+                           std::make_unique<TRandomStrategy>(Generator(base, nameHash, 2)),
+                           cardSet.Codes, Generator(base, nameHash, 1), options.Games);
+
+    int exitCode = 0;
+    player.OnDone = [&exitCode](int code) {
+        exitCode = code;
+        // Queued: the run ends after the poll that decided it, and even when
+        // the decision falls inside Join, before the event loop runs.
+        QMetaObject::invokeMethod(
+            qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    };
+    SetErrorReporter([&player](const QString& message) {
+        PrintLine(stderr, message);
+        player.Stop(ExitFailure);
+    });
+
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, [&] {
+        if (StopRequested) player.Stop(options.Games > 0 ? ExitStopped : 0);
+    });
+    stopWatch.start(50);
+
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        player.Join(options.Name);
+    } catch (const std::exception& e) {
+        PrintLine(stderr, ReportText(QString::fromStdString(e.what())));
+        return ExitFailure;
+    }
+    app.exec();
+    const qint64 elapsedMs = clock.elapsed();
+    const unsigned long ticks = player.Game() ? player.Game()->Ticks : 0;
+
+    Guarded([&player] { player.Leave(); });
+    for (const QString& line : player.Problems())
+        PrintLine(stderr, "violation: " + line);
+    if (exitCode == ExitLeft) PrintLine(stderr, "left: the game ended because a player left");
+    if (options.Stats)
+        PrintLine(stderr, QString("ticks=%1 elapsed_ms=%2").arg(ticks).arg(elapsedMs));
+    PrintLine(stdout, player.Summary());
+    return exitCode;
+}

@@ -1,0 +1,186 @@
+// The headless player, run as separate processes on one game folder.
+
+#include "GameRecord.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
+
+namespace {
+// The players are built into the folder of the test programs.
+QString PlayerPath() {
+    return QCoreApplication::applicationDirPath() + "/voru-player";
+}
+
+const char* const CardSetText = "[CARDS]\n"
+                                "47=\n45=\n48=\n46=\n43=\n41=\n44=\n42=\n2=\n38=\n50=\n34=\n30=\n"
+                                "26=\n1=\n37=\n49=\n33=\n3=\n39=\n51=\n35=\n4=\n40=\n52=\n36=\n";
+
+class PlayerFolder {
+  public:
+    QTemporaryDir Dir;
+
+    PlayerFolder(bool withCardSet = true) {
+        if (!withCardSet) return;
+        QFile f(Dir.filePath("Voru.Ini"));
+        f.open(QIODevice::WriteOnly);
+        f.write(CardSetText);
+    }
+
+    std::unique_ptr<QProcess> Start(const QStringList& args) const {
+        auto process = std::make_unique<QProcess>();
+        process->start(PlayerPath(), QStringList{"--dir", Dir.path()} + args);
+        return process;
+    }
+
+    TGameRecord Record() const {
+        TGameRecord rec{};
+        QFile f(Dir.filePath("Voru.rec"));
+        if (f.open(QIODevice::ReadOnly)) f.read(reinterpret_cast<char*>(&rec), sizeof rec);
+        return rec;
+    }
+    qint64 RecordFileSize() const { return QFile(Dir.filePath("Voru.rec")).size(); }
+};
+
+struct Result {
+    int exitCode = -1;
+    QString out, err;
+};
+
+// Waits for a process that has been started; kills it when it does not end.
+Result Finish(QProcess& process, int timeoutMs) {
+    Result r;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        r.err = "(did not end in time) ";
+    }
+    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    r.err += QString::fromLocal8Bit(process.readAllStandardError());
+    return r;
+}
+
+Result RunAlone(const QStringList& args, bool withCardSet = true) {
+    PlayerFolder folder(withCardSet);
+    auto process = folder.Start(args);
+    return Finish(*process, 30000);
+}
+
+QString LastLine(const QString& text) {
+    return text.trimmed().split('\n').last();
+}
+} // namespace
+
+TEST(Player, HelpExplainsEveryOption) {
+    const Result r = RunAlone({"--help"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const char* option : {"--name", "--games", "--seed", "--dir", "--poll-ms", "--stats"})
+        EXPECT_TRUE(r.out.contains(option)) << option;
+}
+
+TEST(Player, BadArgumentsGiveUsageAndCode64) {
+    const QStringList cases[] = {
+        {},                                   // no name
+        {"--name", "Ann", "--games", "x"},    // not a number
+        {"--name", "Ann", "--games", "0"},    // no games
+        {"--name", "Ann", "--poll-ms", "0"},  // no pause
+        {"--name", "Ann", "--seed", "-1"},    // outside the seeds
+        {"--name", "Ann", "--colour", "red"}, // unknown option
+        {"--name", "Ann", "extra"},           // stray argument
+    };
+    for (const QStringList& args : cases) {
+        const Result r = RunAlone(args);
+        EXPECT_EQ(r.exitCode, 64) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("--name")) << "usage shown for " << args.join(' ').toStdString();
+    }
+}
+
+TEST(Player, RefusesACardSetThatCannotBeDealt) {
+    const Result r = RunAlone({"--name", "Ann", "--games", "1"}, false);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("Voru.Ini")) << r.err.toStdString();
+}
+
+TEST(Player, AGameFileThatCannotBeOpenedEndsWithItsMessage) {
+    PlayerFolder folder;
+    ASSERT_TRUE(QDir(folder.Dir.path()).mkdir("Voru.rec"));
+    auto process = folder.Start({"--name", "Ann", "--games", "1"});
+    const Result r = Finish(*process, 30000);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("Invalid filename.")) << r.err.toStdString();
+}
+
+TEST(Player, AGameFileLostDuringTheGameEndsEveryPlayer) {
+    PlayerFolder folder;
+    std::unique_ptr<QProcess> players[3];
+    for (int i = 0; i < 3; ++i)
+        players[i] = folder.Start({"--name", QString("P%1").arg(i + 1), "--poll-ms", "2"});
+    ASSERT_TRUE(WaitFor([&] { return folder.Record().Players == 3; }, 30000));
+    // Nobody makes the file again: every copy's next poll fails.
+    ASSERT_TRUE(QFile::remove(folder.Dir.filePath("Voru.rec")));
+    for (auto& player : players) {
+        const Result r = Finish(*player, 30000);
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("File not found.\n")) << r.err.toStdString();
+    }
+}
+
+TEST(Player, ThreePlayersPlayFiftyGamesAndLeave) {
+    PlayerFolder folder;
+    std::unique_ptr<QProcess> players[3];
+    for (int i = 0; i < 3; ++i)
+        players[i] = folder.Start({"--name", QString("P%1").arg(i + 1), "--games", "50", "--seed",
+                                   QString::number(11 + i), "--poll-ms", "1", "--stats"});
+    Result results[3];
+    for (int i = 0; i < 3; ++i)
+        results[i] = Finish(*players[i], 300000);
+
+    const QRegularExpression summary("^games=50 scores=(-?\\d+),(-?\\d+),(-?\\d+) violations=0$");
+    for (const Result& r : results) {
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(summary.match(LastLine(r.out)).hasMatch()) << r.out.toStdString();
+        EXPECT_EQ(LastLine(r.out), LastLine(results[0].out));
+        // The measurements of the run, for the log: polls and time taken.
+        std::cout << r.err.trimmed().toStdString() << "\n";
+    }
+    const auto m = summary.match(LastLine(results[0].out));
+    if (m.hasMatch()) {
+        EXPECT_EQ(m.captured(1).toInt() + m.captured(2).toInt() + m.captured(3).toInt(), 0);
+    }
+    EXPECT_EQ(folder.RecordFileSize(), qint64(GameRecordSize));
+    EXPECT_EQ(folder.Record().Players, 0);
+}
+
+TEST(Player, APlayerStoppedEarlyEndsTheGameForTheOthers) {
+    PlayerFolder folder;
+    std::unique_ptr<QProcess> players[3];
+    for (int i = 0; i < 3; ++i)
+        players[i] = folder.Start({"--name", QString("P%1").arg(i + 1), "--poll-ms", "2"});
+    ASSERT_TRUE(WaitFor([&] { return folder.Record().Players == 3; }, 30000));
+
+    // A fourth player is refused while the three play.
+    auto fourth = folder.Start({"--name", "Dan", "--games", "1", "--poll-ms", "2"});
+    const Result refused = Finish(*fourth, 30000);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.err.contains("To many player.")) << refused.err.toStdString();
+
+    // Stopped without --games, a player leaves and ends normally.
+    players[0]->terminate();
+    const Result stopped = Finish(*players[0], 30000);
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.err.toStdString();
+    EXPECT_TRUE(LastLine(stopped.out).startsWith("games=")) << stopped.out.toStdString();
+    for (int i = 1; i < 3; ++i) {
+        const Result r = Finish(*players[i], 30000);
+        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_TRUE(r.err.contains("left: the game ended because a player left"))
+            << r.err.toStdString();
+    }
+    EXPECT_EQ(folder.Record().Players, 0);
+}
