@@ -15,14 +15,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// Widget tests draw on the offscreen platform, also when CTest runs the program
-// only to list its tests (that run gets no test environment): set before
-// main() creates the application.
-inline const bool OffscreenPlatform = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return true;
-}();
-
 // The card set file the build puts beside the programs.
 inline QString BuiltCardSetFile() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(CardSetFileName);
