@@ -72,9 +72,14 @@ void TVoru::Leave() {
     ClearRecord();
     SetActions(actLeft);
     Rec.Active = MyNumber;
+    // The presence lock goes after the leaving write, failed or not: until
+    // the record no longer names this player, nobody may think it vanished.
+    TAtExit release([this] {
+        File.CloseQuietly();
+        DropPresence();
+    });
     // No read first: the empty record replaces whatever the file holds.
     WriteRecord();
-    File.CloseQuietly();
 }
 
 // -- The record ----------------------------------------------------------------
@@ -184,6 +189,8 @@ void TVoru::Join(const QString& name) {
     const QString dir = GameDir.isEmpty() ? QCoreApplication::applicationDirPath() : GameDir;
     FileName = QDir(dir).filePath(GameFileName);
     File.Assign(FileName);
+    // A copy that joins again gives up the number it had.
+    DropPresence();
     {
         // Two copies joining at once must not both become the same player:
         // the read and the write below are one step for the other copies.
@@ -202,6 +209,16 @@ void TVoru::Join(const QString& name) {
         } catch (const EInOutError&) {
             game = false; // too short: no game
         }
+        // A record whose players have all vanished without leaving (killed,
+        // crashed) is a game that nobody plays any more.
+        if (game && found.Players > 0 && NobodyPresent(found.Players)) game = false;
+        // The presence lock is taken before the record names this player, so
+        // no other copy can find the player named but absent; it is dropped
+        // again when the write fails.
+        bool written = false;
+        TAtExit dropUnlessWritten([this, &written] {
+            if (!written) DropPresence();
+        });
         if (!game) {
             // A new game in a new file starts from a record of zeros, so no
             // remains of a damaged file reach the new one.
@@ -214,6 +231,7 @@ void TVoru::Join(const QString& name) {
             Rec.Players = 1;
             Rec.Dealer = 2;
             SetActions(actJoined);
+            TakePresence();
             WriteRecord();
         } else {
             Rec = found;
@@ -228,11 +246,15 @@ void TVoru::Join(const QString& name) {
             StoreName(Names[MyNumber], cut);
             StoreName(Rec.Names[MyNumber], cut);
             SetActions(actJoined);
+            TakePresence();
             WriteRecord();
         }
+        written = true;
     }
     ++Joins;
     TickFailure.clear();
+    LastPresenceCheck = TClock::now();
+    GraceUntil = {};
     Timer->start(PollInterval);
     Connected = true;
     if (MyNumber == 3) PostFirstDeal();
@@ -328,6 +350,9 @@ bool TVoru::PollOnce(TAction& action) {
     // A failed re-open leaves the handle closed; opening it here lets the
     // poll go on once the file is back.
     if (!File.IsOpen()) File.Open();
+    // Before the read, so that a leave written on behalf of a vanished player
+    // is heard by this very tick.
+    CheckPresenceWhenDue();
     if (!ReadSoundRecord()) return false;
     if (Rec.Actions[MyNumber] == actIdle) return false;
     // Something is pending: read again, now holding the record until the
@@ -347,4 +372,5 @@ void TVoru::Forget() {
     MyNumber = 0;
     TickFailure.clear();
     File.CloseQuietly();
+    DropPresence();
 }

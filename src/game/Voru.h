@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <functional>
 
 class QTimer;
@@ -47,6 +48,10 @@ public:
     // -- Record and file --------------------------------------------------
 private:
     RecordFile File{GameRecordSize};
+    // A second open of the file, kept for as long as this copy is joined: it
+    // carries the presence lock on this player's byte (PresenceByte). The
+    // record handle cannot carry it, since every read and write closes that.
+    RecordFile Presence{GameRecordSize};
 
 public:
     QString FileName;
@@ -140,6 +145,26 @@ public:
     // Ticks run so far; lets a test wait for the poll instead of sleeping.
     unsigned long Ticks = 0;
 
+    // Presence. While joined, a copy holds a shared lock on one byte of its
+    // own behind the record, which the system drops when the process ends in
+    // any way. A joined copy looks at the others' bytes every PresenceInterval
+    // ms (at its first tick after that); when a player named in the record has
+    // lost its lock, it writes the leave on that player's behalf.
+    static constexpr off_t PresenceByte(int player) { return 199 + player; }
+    int PresenceInterval = 800;
+    // After the file was replaced (removed and made again) every copy moves
+    // its lock to the new file at its next look; a copy that has just moved
+    // its own judges nobody for this long, so the others have time to follow.
+    int PresenceGrace = 3000;
+    // Looks that judged the other players; lets a test wait for them.
+    unsigned long PresenceChecks = 0;
+    // Whether some other open of the file holds player n's presence lock.
+    bool PlayerPresent(int player) const;
+
+    // For tests: the copy dies. It drops its files, and with them its locks,
+    // and stops polling, without writing anything, as a killed process does.
+    void Abandon();
+
     // A name as it is shown: the first Length characters, one byte each.
     static QString NameText(const TPlayerName& name);
     QString NameOf(int player) const { return NameText(Names[player]); }
@@ -162,6 +187,18 @@ private:
     void Forget();
     void PauseWithEvents(int ms);
     void Leave();
+
+    using TClock = std::chrono::steady_clock;
+    TClock::time_point LastPresenceCheck{};
+    TClock::time_point GraceUntil{};
+    void TakePresence();
+    void DropPresence() noexcept;
+    bool NobodyPresent(int players) const;
+    bool PlaysIn(const TGameRecord& rec) const;
+    int FirstAbsent(const TGameRecord& rec) const;
+    bool PresenceFollowsFile(TClock::time_point now);
+    void CheckPresenceWhenDue();
+    void CheckPresence(TClock::time_point now);
 };
 
 // Writes a name into a TPlayerName: the length byte (at most 25) and that many

@@ -164,6 +164,18 @@ void RecordFile::LockRange(TLock kind, off_t start, off_t length) {
     }
 }
 
+bool RecordFile::LockedElsewhere(off_t start, off_t length) const {
+    RequireOpen(CodeNotOpen);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    fl.l_pid = 0;
+    if (::fcntl(Fd, F_OFD_GETLK, &fl) < 0) Raise(errno);
+    return fl.l_type != F_UNLCK;
+}
+
 void RecordFile::Unlock() {
     if (Fd < 0 || HeldLock == TLock::None) return;
     struct flock fl {};

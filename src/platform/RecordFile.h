@@ -46,13 +46,19 @@ public:
     TLock Held() const { return HeldLock; }
     int LockTimeoutMs = 2000;
 
+    // Waits for a lock of the given kind on [start, start + length), in short
+    // pauses up to LockTimeoutMs. The range may lie behind the end of the
+    // file: such a lock guards no data, it only tells other opens that this
+    // one is there. Held() speaks of record 0 only.
+    void LockRange(TLock kind, off_t start, off_t length);
+    // True when another open of the file (in this process or another) holds a
+    // lock on [start, start + length) that would keep an exclusive lock out.
+    // The locks of this open do not count. Not open: code 103.
+    bool LockedElsewhere(off_t start, off_t length) const;
+
     int Handle() const { return Fd; }
 
 private:
-    // Waits for a lock of the given kind on [start, start + length), in short
-    // pauses up to LockTimeoutMs. Kept general so other ranges of the file can
-    // carry locks of their own later.
-    void LockRange(TLock kind, off_t start, off_t length);
     void Raise(int err) const;
     void RequireOpen(int code) const;
 

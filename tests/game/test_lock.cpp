@@ -85,45 +85,58 @@ TEST(Lock, CopiesCountingThroughTRecordUpdateLoseNoUpdate) {
 }
 
 // Two copies that join an empty folder at the same moment: one makes the
-// file, the other finds it; they never both become player 1.
+// file, the other finds it; they never both become player 1. Each child stays
+// alive until both have joined: a player whose process has ended is absent,
+// and a record of absent players is no game.
 TEST(Lock, CopiesJoiningAtOnceTakeDistinctNumbers) {
     for (int round = 0; round < 20; ++round) {
         TGameFolder folder;
-        int go[2];
+        int go[2], results[2], release[2];
         ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(results), 0);
+        ASSERT_EQ(::pipe(release), 0);
         std::vector<pid_t> pids;
         for (int i = 0; i < 2; ++i) {
             const pid_t pid = ::fork();
             ASSERT_GE(pid, 0);
             if (pid == 0) {
                 ::close(go[1]);
+                ::close(results[0]);
+                ::close(release[1]);
                 char c;
                 (void)!::read(go[0], &c, 1); // both start when the pipe closes
-                int number = 0;
+                char number = 0;
                 try {
                     // Never destroyed: the copy must not leave, the parent
                     // looks at the file.
                     auto* v = new TVoru;
                     v->GameDir = folder.Dir.path();
                     v->Join(QString("P%1").arg(i));
-                    number = v->MyNumber;
+                    number = char(v->MyNumber);
                 } catch (...) {
                 }
-                ::_exit(number);
+                (void)!::write(results[1], &number, 1);
+                (void)!::read(release[0], &c, 1); // until the parent has looked
+                ::_exit(0);
             }
             pids.push_back(pid);
         }
         ::close(go[0]);
         ::close(go[1]);
+        ::close(results[1]);
+        ::close(release[0]);
         std::vector<int> numbers;
-        for (pid_t pid : pids) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            numbers.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-        }
+        char number;
+        while (numbers.size() < 2 && ::read(results[0], &number, 1) == 1)
+            numbers.push_back(number);
+        const uint16_t players = folder.Record().Players;
+        ::close(release[1]);
+        ::close(results[0]);
+        for (pid_t pid : pids)
+            ::waitpid(pid, nullptr, 0);
         std::sort(numbers.begin(), numbers.end());
         ASSERT_EQ(numbers, (std::vector<int>{1, 2})) << "round " << round;
-        ASSERT_EQ(folder.Record().Players, 2);
+        ASSERT_EQ(players, 2);
     }
 }
 

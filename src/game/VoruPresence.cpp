@@ -1,0 +1,106 @@
+// Presence: how the copies notice that one of them has gone without leaving
+// (killed, crashed, its machine switched off), so that no game is left with a
+// player who will never move again and no file stays full for ever.
+//
+// Each joined copy holds a shared lock on byte PresenceByte(n) of the file,
+// behind the record, through a second open that it keeps while it is joined.
+// The system releases that lock when the process ends, however it ends. A
+// look at another player's byte (a test for an exclusive lock from the record
+// handle) tells whether that player's copy still runs.
+
+#include "Voru.h"
+
+#include "RecordCheck.h"
+
+#include <QTimer>
+
+bool TVoru::PlayerPresent(int player) const {
+    return File.LockedElsewhere(PresenceByte(player), 1);
+}
+
+void TVoru::TakePresence() {
+    Presence.Assign(FileName);
+    Presence.Open();
+    Presence.LockRange(RecordFile::TLock::Shared, PresenceByte(MyNumber), 1);
+}
+
+void TVoru::DropPresence() noexcept {
+    Presence.CloseQuietly();
+}
+
+bool TVoru::NobodyPresent(int players) const {
+    for (int n = 1; n <= players; ++n)
+        if (PlayerPresent(n)) return false;
+    return true;
+}
+
+void TVoru::Abandon() {
+    Timer->stop();
+    Connected = false;
+    File.CloseQuietly();
+    DropPresence();
+}
+
+// A record of a running game that names this copy: players joined, no leave
+// written yet.
+bool TVoru::PlaysIn(const TGameRecord& rec) const {
+    if (!Connected || MyNumber == 0 || rec.Players == 0 || MyNumber > rec.Players) return false;
+    for (int n = 1; n <= 3; ++n)
+        if (rec.Actions[n] == actLeft) return false;
+    return true;
+}
+
+// The first player named in the record, other than this copy, whose lock is
+// gone; 0 when all are there.
+int TVoru::FirstAbsent(const TGameRecord& rec) const {
+    for (int n = 1; n <= rec.Players; ++n)
+        if (n != MyNumber && !PlayerPresent(n)) return n;
+    return 0;
+}
+
+// The own lock lives on the file that was joined. When the file has been
+// replaced since, the record handle sees no lock on the own byte: the copy
+// takes it again on the new file and, for a grace period, judges nobody,
+// because the other copies' locks are still on the old file until each of
+// them has looked too. False when the lock had to move.
+bool TVoru::PresenceFollowsFile(TClock::time_point now) {
+    if (PlayerPresent(MyNumber)) return true;
+    TakePresence();
+    GraceUntil = now + std::chrono::milliseconds(PresenceGrace);
+    return false;
+}
+
+void TVoru::CheckPresenceWhenDue() {
+    // The idle tick's only extra cost: one look at the clock.
+    const TClock::time_point now = TClock::now();
+    if (now - LastPresenceCheck < std::chrono::milliseconds(PresenceInterval)) return;
+    LastPresenceCheck = now;
+    CheckPresence(now);
+}
+
+void TVoru::CheckPresence(TClock::time_point now) {
+    // A first look without the record lock, on the record of the last tick:
+    // nearly always everybody is there, and that costs a few fcntl calls.
+    if (!PlaysIn(Rec)) return;
+    if (!PresenceFollowsFile(now)) return;
+    if (now < GraceUntil) return;
+    ++PresenceChecks;
+    if (FirstAbsent(Rec) == 0) return;
+
+    // Someone seems gone. Judge again under the exclusive lock, on a fresh
+    // read: a copy that is joining holds its presence lock before the record
+    // names it, and a copy that is leaving writes its leave before it lets
+    // go, so under the lock the record and the locks agree. Two copies that
+    // both saw the loss write the leave once: the second finds it written.
+    TRecordUpdate update(*this);
+    if (!ReadSoundRecord()) return;
+    if (!PlaysIn(Rec)) return;
+    if (!PresenceFollowsFile(now)) return;
+    const int gone = FirstAbsent(Rec);
+    if (gone == 0) return;
+    // The leave that the vanished copy's destructor would have written.
+    ClearRecord();
+    SetActions(actLeft);
+    Rec.Active = uint16_t(gone);
+    WriteRecord();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// TPaintBox: a plain area that paints nothing of its own. Its owner draws on
+// it in a handler of the Paint signal, through Canvas(), which is valid only
+// while that handler runs. Whatever lies behind it shows through.
+
+#include <QWidget>
+
+class QPainter;
+
+class TPaintBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPaintBox(QWidget* parent = nullptr);
+
+    // The painter of the paint under way, or nullptr outside a paint.
+    QPainter* Canvas() const { return FCanvas; }
+
+signals:
+    void Paint();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPainter* FCanvas = nullptr;
+};

@@ -1,0 +1,89 @@
+#pragma once
+// TForm1: the game window. The layout comes from Voru01.ui; this class adds
+// the game component Voru1, the reaction to each action it announces, the
+// player's commands and the score sheet. Every handler that Qt calls runs its
+// body through Guarded, so an error is shown in the error box and the window
+// goes on.
+
+#include "Arrays.h"
+#include "Voru.h"
+#include "ui_Voru01.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class TForm1 : public QWidget, public Ui_TForm1 {
+    Q_OBJECT
+public:
+    // gameDir names the folder of "Voru.Ini" and of the game file; empty means
+    // the folder of the program.
+    explicit TForm1(QWidget* parent = nullptr, const QString& gameDir = QString());
+    ~TForm1() override;
+
+    TVoru* Voru1 = nullptr;
+
+    TArray<QLabel*, 1, 3> PlayerLabels{};
+    TArray<TCard*, 1, 3> TrickCards{};
+    TCard* SelectedCard = nullptr;
+    QStringList Scores;
+
+    // Asks the player's name; false when the player cancels. By default the
+    // modal input dialog; tests put their own question here.
+    std::function<bool(QString& name)> NameQuery;
+
+    // The card set file this window reads, and why its card set cannot be
+    // dealt (empty when it can).
+    QString CardSetFile() const;
+    QString CardSetFault() const { return FCardSetFault; }
+
+    // The handler of Voru1's OnAction.
+    void Voru1Action(QObject* sender, TAction action);
+
+    // The handlers attached at run time to the hand and the talon cards.
+    void RokaCardsCardClick(QObject* sender);
+    void MCard1Click(QObject* sender);
+    void RokaCardsCardDblClick(QObject* sender);
+
+    // Posts one game's score changes to the sheet (the OK after the last trick).
+    void PostScores(int32_t takerDelta, int32_t defenderDelta);
+
+public slots:
+    void BitBtn1Click();
+    void DialBtnClick();
+    void TakeBtnClick();
+    void PassBtnClick();
+    void PlayBtnClick();
+    void SoloBtnClick();
+    void OkBtnClick();
+    void PaintBox1Paint();
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void DealCards();
+    void PlayHandCard(TCard* card);
+    void ShowTrick();
+    void ShowNotJoined();
+
+    // The status line at the bottom: its width follows its text.
+    void SetStatus(const QString& text);
+    bool AskName(QString& name);
+    uint16_t CodeOf(const TCard* card) const;
+
+    QString FGameDir;
+    QString FCardSetFault;
+    // Counts the games this window has seen end by a player leaving, so that a
+    // Join that returns after its game has already gone leaves "New game" on.
+    int FGamesLeft = 0;
+};
+
+// A label's own font colour and whether it fills its background (its teal).
+void SetFontColor(QLabel* label, const QColor& color);
+void SetTransparent(QLabel* label, bool transparent);
+bool IsTransparent(const QLabel* label);
+// The caption of a label whose width follows its text (the pool and the points).
+void SetAutoSizedText(QLabel* label, const QString& text);
+
+// Two cards exchange their faces: value and suit.
+void SwapFaces(TCard* a, TCard* b);

@@ -1,0 +1,162 @@
+// The player's commands: deal, take, solo, pass, the exchange with the talon,
+// the start of play, playing a card and confirming a trick or a game. Each
+// changes the window and calls one operation of Voru1; the next step of the
+// table comes back through Voru1Action.
+
+#include "Voru01.h"
+
+#include "ErrorReport.h"
+
+namespace {
+constexpr int LoweredTop = 30;
+constexpr int LiftedTop = 0;
+
+void MoveTop(TCard* card, int top) {
+    card->move(card->x(), top);
+}
+} // namespace
+
+uint16_t TForm1::CodeOf(const TCard* card) const {
+    return TCardsPanel::CardCode(card->Value(), card->Suit());
+}
+
+void TForm1::DialBtnClick() {
+    Guarded([this] {
+        DialBtn->setEnabled(false);
+        DealCards();
+    });
+}
+
+void TForm1::DealCards() {
+    RokaCards->Shuffle();
+    // The game's deck holds 26 codes; no more are ever copied into it.
+    const int count = std::min<int>(RokaCards->DeckSize, DeckCards);
+    for (int i = 1; i <= count; ++i)
+        Voru1->Deck[i] = RokaCards->Deck[i];
+    Voru1->Deal();
+}
+
+void TForm1::TakeBtnClick() {
+    Guarded([this] {
+        Voru1->Take(false);
+        for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn})
+            button->setEnabled(false);
+    });
+}
+
+void TForm1::SoloBtnClick() {
+    Guarded([this] {
+        Voru1->Take(true);
+        for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn})
+            button->setEnabled(false);
+    });
+}
+
+void TForm1::PassBtnClick() {
+    Guarded([this] {
+        for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn})
+            button->setEnabled(false);
+        Voru1->Pass();
+    });
+}
+
+void TForm1::RokaCardsCardClick(QObject* sender) {
+    Guarded([this, sender] {
+        auto* card = qobject_cast<TCard*>(sender);
+        if (!card) return;
+        if (card->y() == LoweredTop) {
+            if (!SelectedCard) {
+                SelectedCard = card;
+                MoveTop(card, LiftedTop);
+            } else {
+                SwapFaces(card, SelectedCard);
+                MoveTop(SelectedCard, LoweredTop);
+                SelectedCard = nullptr;
+            }
+        } else if (card == SelectedCard) {
+            MoveTop(card, LoweredTop);
+            SelectedCard = nullptr;
+        }
+    });
+}
+
+void TForm1::MCard1Click(QObject* sender) {
+    Guarded([this, sender] {
+        auto* talonCard = qobject_cast<TCard*>(sender);
+        if (!talonCard || !SelectedCard) return;
+        SwapFaces(talonCard, SelectedCard);
+        MoveTop(SelectedCard, LoweredTop);
+        SelectedCard = nullptr;
+    });
+}
+
+void TForm1::PlayBtnClick() {
+    Guarded([this] {
+        const uint16_t points = uint16_t(CardPoints[CodeOf(MCard1)] + CardPoints[CodeOf(MCard3)]);
+        Voru1->StartPlay(points);
+        PlayBtn->setEnabled(false);
+        // The two cards are laid away now: from here on the talon place shows
+        // them and then the last trick, and no click exchanges with it.
+        MCard1->OnClick = nullptr;
+        MCard3->OnClick = nullptr;
+    });
+}
+
+void TForm1::RokaCardsCardDblClick(QObject* sender) {
+    Guarded([this, sender] {
+        auto* card = qobject_cast<TCard*>(sender);
+        if (!card) return;
+        if (Voru1->CanPlay(CodeOf(card))) {
+            PlayHandCard(card);
+            return;
+        }
+        // A card that does not follow is refused, silently, while the hand
+        // holds one that does.
+        for (TCard* other : RokaCards->Cards.Objects)
+            if (!other->isHidden() && Voru1->CanPlay(CodeOf(other))) return;
+        PlayHandCard(card);
+    });
+}
+
+void TForm1::PlayHandCard(TCard* card) {
+    const uint16_t code = CodeOf(card);
+    GCard3->SetValue(card->Value());
+    GCard3->SetSuit(card->Suit());
+    GCard3->SetShowDeck(false);
+    SelectedCard = nullptr;
+    card->hide();
+    RokaCards->Arrange();
+    RokaCards->SetOnCardDblClick(nullptr);
+    Voru1->PlayCard(code);
+}
+
+void TForm1::OkBtnClick() {
+    Guarded([this] {
+        SetStatus("Waiting for all select OK...");
+        for (TCard* card : {GCard1, GCard2, GCard3})
+            card->SetShowDeck(true);
+        MCard2->show();
+        const std::pair<TCard*, TCard*> moves[] = {
+            {MCard1, GCard1}, {MCard2, GCard2}, {MCard3, GCard3}};
+        for (const auto& [target, source] : moves) {
+            target->SetValue(source->Value());
+            target->SetSuit(source->Suit());
+            target->SetShowDeck(false);
+        }
+        for (QLabel* label : PlayerLabels)
+            if (label) SetTransparent(label, true);
+        OkBtn->hide();
+
+        bool cardsLeft = false;
+        for (TCard* card : RokaCards->Cards.Objects)
+            if (!card->isHidden()) cardsLeft = true;
+        if (cardsLeft) {
+            Voru1->ConfirmTrick();
+        } else {
+            int32_t takerDelta = 0;
+            int32_t defenderDelta = 0;
+            Voru1->ConfirmGame(takerDelta, defenderDelta);
+            PostScores(takerDelta, defenderDelta);
+        }
+    });
+}

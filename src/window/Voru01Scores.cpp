@@ -1,0 +1,69 @@
+// The score sheet: each copy's own running totals and the score changes of
+// every finished game, newest first, drawn on PaintBox1 over the gradient.
+//
+// Scores holds the totals of players 1, 2 and 3 in entries 0..2, then one row
+// of three changes per game, the newest game first.
+
+#include "Voru01.h"
+
+#include "ErrorReport.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+void TForm1::PostScores(int32_t takerDelta, int32_t defenderDelta) {
+    for (int j = 1; j <= 3; ++j) {
+        const int32_t change = j == Voru1->Taker ? takerDelta : defenderDelta;
+        Scores[j - 1] = QString::number(Scores[j - 1].toInt() + change);
+        Scores.insert(j + 2, QString::number(change));
+    }
+    PaintBox1->update();
+}
+
+void TForm1::PaintBox1Paint() {
+    Guarded([this] {
+        QPainter* canvas = PaintBox1->Canvas();
+        if (!canvas) return;
+        const QFontMetrics metrics(canvas->font());
+        // Text is placed by its top edge, as the sheet's rows are measured.
+        auto textOut = [&](int x, int y, const QString& text) {
+            canvas->drawText(QPoint(x, y + metrics.ascent()), text);
+        };
+        const int width = PaintBox1->width();
+        const int height = PaintBox1->height();
+
+        canvas->setBrush(Qt::NoBrush);
+        textOut(2, 2, "Nr");
+        const int nrWidth = metrics.horizontalAdvance("Nr") + 4;
+        const int colWidth = (width - nrWidth) / 3;
+        auto centred = [&](int column, const QString& text) {
+            return nrWidth + colWidth * column + (colWidth - metrics.horizontalAdvance(text)) / 2;
+        };
+
+        for (int j = 0; j < 3; ++j) {
+            const QString name = Voru1->NameOf(j + 1);
+            textOut(centred(j, name), 2, name);
+            const int x = nrWidth + colWidth * j;
+            // A line ends short of its end point, so the last pixel is height - 1.
+            canvas->drawLine(x, 0, x, height - 1);
+        }
+
+        const int lineHeight = metrics.height() + 2;
+        canvas->drawLine(0, lineHeight, width - 1, lineHeight);
+        int y = lineHeight;
+        int i = 0;
+        const int count = int(Scores.size());
+        while (i + 2 < count) {
+            if (i > 0) textOut(2, y + 2, QString::number(count / 3 - i / 3));
+            for (int j = 0; j < 3; ++j)
+                textOut(centred(j, Scores[i + j]), y + 2, Scores[i + j]);
+            y += lineHeight + 2;
+            if (i == 0) {
+                canvas->drawLine(0, y, width - 1, y);
+                y += 2;
+            }
+            i += 3;
+            if (y > height) break;
+        }
+    });
+}

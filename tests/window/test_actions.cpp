@@ -1,0 +1,98 @@
+// The window's reaction to single actions, driven directly with the game
+// component's local copy set by hand.
+
+#include "WindowTestSupport.h"
+
+namespace {
+
+class Actions : public ::testing::Test {
+protected:
+    GameFolder Folder;
+    std::unique_ptr<TForm1> Form;
+
+    void SetUp() override {
+        Folder.CopyBuiltCardSet();
+        Form = std::make_unique<TForm1>(nullptr, Folder.Path());
+        Form->show();
+    }
+
+    // What the window shows, in words, to compare before and after.
+    QStringList Shown() const {
+        QStringList shown{Form->windowTitle()};
+        for (QLabel* label : Form->findChildren<QLabel*>())
+            shown << label->objectName() + "=" + label->text() +
+                         (IsTransparent(label) ? "" : " opaque");
+        for (QToolButton* button : Form->findChildren<QToolButton*>())
+            shown << button->objectName() + (button->isHidden() ? " hidden" : "") +
+                         (button->isEnabled() ? "" : " disabled");
+        for (TCard* card : Form->findChildren<TCard*>())
+            shown << card->objectName() + ":" + card->ImageName() +
+                         (card->isHidden() ? " hidden" : "");
+        return shown;
+    }
+};
+
+TEST_F(Actions, IdleAndUnknownCodesChangeNothing) {
+    Form->Voru1->MyNumber = 1;
+    Form->Voru1Action(Form->Voru1, actJoined);
+    const QStringList before = Shown();
+    for (int code : {int(actIdle), 9, 200, 255}) {
+        Form->Voru1Action(Form->Voru1, TAction(code));
+        EXPECT_EQ(Shown(), before) << code;
+    }
+}
+
+TEST_F(Actions, PointsShowInFullAndDefenderPointsBelowZeroAreSigned) {
+    TVoru& voru = *Form->Voru1;
+    voru.MyNumber = 2;
+    Form->Voru1Action(&voru, actJoined);
+    voru.Taker = 1;
+    voru.Active = 1;
+    voru.DefenderPoints = 0xFFFF; // the pool rule took a unit from nothing
+    Form->Voru1Action(&voru, actTrickDone);
+    EXPECT_EQ(Form->Label8->text(), "-1");
+    EXPECT_GE(Form->Label8->width(), Form->Label8->sizeHint().width()) << "the whole number shows";
+
+    voru.MyNumber = 1;
+    voru.TakerPoints = 118;
+    Form->Voru1Action(&voru, actTrickDone);
+    EXPECT_EQ(Form->Label8->text(), "118");
+    EXPECT_GE(Form->Label8->width(), Form->Label8->sizeHint().width());
+    EXPECT_FALSE(IsTransparent(Form->PlayerLabels[1])) << "the winner's name on its teal";
+}
+
+TEST_F(Actions, FirstChooserFollowsTheDealer) {
+    struct Case {
+        uint16_t Dealer, Me;
+        QString Status;
+        bool Enabled;
+    };
+    const Case cases[] = {
+        {3, 1, "Your choice", true},
+        {3, 2, "Waiting for player Anna choice...", false},
+        {1, 2, "Your choice", true},
+        {2, 2, "Waiting for player Cora choice...", false},
+    };
+    TVoru& voru = *Form->Voru1;
+    StoreName(voru.Names[1], "Anna");
+    StoreName(voru.Names[2], "Bert");
+    StoreName(voru.Names[3], "Cora");
+    for (int i = 1; i <= DeckCards; ++i)
+        voru.Deck[i] = uint16_t(Form->RokaCards->CardSet[i]);
+    for (const Case& c : cases) {
+        voru.MyNumber = c.Me;
+        voru.Dealer = c.Dealer;
+        Form->Voru1Action(&voru, actJoined);
+        Form->Voru1Action(&voru, actNewDeal);
+        EXPECT_EQ(Form->DialBtn->isEnabled(), c.Me == c.Dealer);
+        Form->Voru1Action(&voru, actDealt);
+        EXPECT_EQ(Form->Label5->text(), c.Status) << c.Dealer << " " << c.Me;
+        for (QToolButton* b : {Form->TakeBtn, Form->PassBtn, Form->SoloBtn})
+            EXPECT_EQ(b->isEnabled(), c.Enabled) << b->objectName().toStdString();
+        ASSERT_EQ(VisibleHand(*Form).size(), 8u);
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(CodeOf(Form->RokaCards->Cards.Card(k)), voru.Deck[(c.Me - 1) * 8 + 1 + k]);
+    }
+}
+
+} // namespace
