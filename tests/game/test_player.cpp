@@ -3,6 +3,7 @@
 #include "GameRecord.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -105,6 +106,30 @@ TEST(Player, RefusesACardSetThatCannotBeDealt) {
     const Result r = RunAlone({"--name", "Ann", "--games", "1"}, false);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("Voru.Ini")) << r.err.toStdString();
+}
+
+TEST(Player, AGameFileThatCannotBeOpenedEndsWithItsMessage) {
+    PlayerFolder folder;
+    ASSERT_TRUE(QDir(folder.Dir.path()).mkdir("Voru.rec"));
+    auto process = folder.Start({"--name", "Ann", "--games", "1"});
+    const Result r = Finish(*process, 30000);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("Invalid filename.")) << r.err.toStdString();
+}
+
+TEST(Player, AGameFileLostDuringTheGameEndsEveryPlayer) {
+    PlayerFolder folder;
+    std::unique_ptr<QProcess> players[3];
+    for (int i = 0; i < 3; ++i)
+        players[i] = folder.Start({"--name", QString("P%1").arg(i + 1), "--poll-ms", "2"});
+    ASSERT_TRUE(WaitFor([&] { return folder.Record().Players == 3; }, 30000));
+    // Nobody makes the file again: every copy's next poll fails.
+    ASSERT_TRUE(QFile::remove(folder.Dir.filePath("Voru.rec")));
+    for (auto& player : players) {
+        const Result r = Finish(*player, 30000);
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("File not found.\n")) << r.err.toStdString();
+    }
 }
 
 TEST(Player, ThreePlayersPlayFiftyGamesAndLeave) {
