@@ -48,9 +48,7 @@ struct TObserver {
         File.Assign(path);
         File.Open();
     }
-    bool Present(int player) const {
-        return File.LockedElsewhere(TVoru::PresenceByte(player), 1);
-    }
+    bool Present(int player) const { return File.LockedElsewhere(TVoru::PresenceByte(player), 1); }
 };
 
 struct Vanishing {

@@ -63,7 +63,7 @@ QString Describe(const TGameRecord& rec) {
 
 // One game folder with its card set and the players started in it.
 class TPlayerFolder {
-public:
+  public:
     QTemporaryDir Dir;
 
     TPlayerFolder() {
@@ -97,7 +97,7 @@ QString ErrorText(QProcess& p) {
 // killed; the file must then show its leave, the two others end with code 3,
 // and a new player joins the same file as player 1.
 class TTrial {
-public:
+  public:
     TTrial(TPhase phase, std::mt19937& random) : Phase(phase), Random(random) {}
 
     void Start() {
@@ -169,7 +169,7 @@ public:
         }
     }
 
-private:
+  private:
     enum class TState { Playing, Killed, Left, Joining, Ending, Done };
 
     void Kill(const TGameRecord& rec) {
@@ -233,8 +233,7 @@ TEST_P(KillTest, TheOthersEndTheGameAndANewOneStartsInTheSameFile) {
     qint64 slowest = 0;
     for (auto& t : trials) {
         EXPECT_TRUE(t->Survived()) << (t->Done() ? t->Failure.toStdString() : "not done")
-                                   << " (killed at "
-                                   << t->SeenAtKill.toStdString() << ")";
+                                   << " (killed at " << t->SeenAtKill.toStdString() << ")";
         survived += t->Survived();
         slowest = std::max(slowest, t->LeaveAfterMs);
     }
@@ -247,10 +246,14 @@ INSTANTIATE_TEST_SUITE_P(Kill, KillTest,
                          ::testing::Values(TPhase::Bidding, TPhase::MidTrick, TPhase::Confirming),
                          [](const auto& info) {
                              switch (info.param) {
-                             case TPhase::Bidding: return std::string("WhileBidding");
-                             case TPhase::MidTrick: return std::string("MidTrick");
-                             case TPhase::Confirming: return std::string("WhileConfirming");
-                             default: return std::string("Any");
+                             case TPhase::Bidding:
+                                 return std::string("WhileBidding");
+                             case TPhase::MidTrick:
+                                 return std::string("MidTrick");
+                             case TPhase::Confirming:
+                                 return std::string("WhileConfirming");
+                             default:
+                                 return std::string("Any");
                              }
                          });
 
