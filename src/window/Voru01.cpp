@@ -69,7 +69,11 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir) : QWidget(parent), FGame
 
     Voru1 = new TVoru(this);
     if (!gameDir.isEmpty()) Voru1->GameDir = gameDir;
-    Voru1->OnAction = [this](QObject* sender, TAction action) { Voru1Action(sender, action); };
+    // The poll raises the event from a timer tick; the handler guards itself
+    // as every other handler here does, whoever raises it.
+    Voru1->OnAction = [this](QObject* sender, TAction action) {
+        Guarded([&] { Voru1Action(sender, action); });
+    };
 
     Guarded([this] { FormCreate(); });
 }
