@@ -21,6 +21,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// Texts in failure messages as text, not as the bytes of QChar.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
 // The card set file the build puts beside the programs.
 inline QString BuiltCardSetFile() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(CardSetFileName);
