@@ -178,6 +178,17 @@ void TForm1::ShowTrick() {
     }
 }
 
+void TForm1::ShowTrickDone() {
+    const int me = Voru1->MyNumber;
+    ShowTrick();
+    SetStatus("Press OK for continue");
+    OkBtn->show();
+    RokaCards->SetOnCardDblClick(nullptr);
+    SetAutoSizedText(Label8, QString::number(me == Voru1->Taker ? int(Voru1->TakerPoints)
+                                                                : Voru1->SignedDefenderPoints()));
+    if (PlayerLabels[Voru1->Active]) SetTransparent(PlayerLabels[Voru1->Active], false);
+}
+
 void TForm1::Voru1Action(QObject*, TAction action) {
     const int me = Voru1->MyNumber;
     switch (action) {
@@ -284,17 +295,9 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         if (me == Voru1->Taker) SetAutoSizedText(Label8, QString::number(Voru1->TakerPoints));
         break;
     }
-    case actTrickDone: {
-        ShowTrick();
-        SetStatus("Press OK for continue");
-        OkBtn->show();
-        RokaCards->SetOnCardDblClick(nullptr);
-        SetAutoSizedText(Label8,
-                         QString::number(me == Voru1->Taker ? int(Voru1->TakerPoints)
-                                                            : Voru1->SignedDefenderPoints()));
-        if (PlayerLabels[Voru1->Active]) SetTransparent(PlayerLabels[Voru1->Active], false);
+    case actTrickDone:
+        ShowTrickDone();
         break;
-    }
     case actLeft:
         // The game is over for every copy that stays; the game component has
         // stopped polling, and this window goes back to the not-joined state.

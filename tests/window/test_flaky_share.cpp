@@ -7,6 +7,7 @@
 
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <array>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -19,7 +20,7 @@ namespace {
 // the same bytes and is sealed against writing, while the real file waits
 // under another name. Reads go on as before. End gives the real file back.
 class WriteRefusal {
-  public:
+public:
     explicit WriteRefusal(const GameFolder& folder)
         : Path(folder.GameFile()), Kept(folder.GameFile() + ".kept") {
         const QByteArray bytes = folder.GameBytes();
@@ -42,7 +43,7 @@ class WriteRefusal {
         Fd = -1;
     }
 
-  private:
+private:
     QString Path;
     QString Kept;
     int Fd = -1;
@@ -52,18 +53,27 @@ bool AllIdle(const TGameRecord& rec) {
     return rec.Actions[1] == actIdle && rec.Actions[2] == actIdle && rec.Actions[3] == actIdle;
 }
 
+const QString Names[] = {"", "Anna", "Bert", "Cora"};
+
+// The first card of the hand that the follow rule lets the player play.
+TCard* PlayableCard(TForm1& w) {
+    const std::vector<TCard*> hand = VisibleHand(w);
+    for (TCard* card : hand)
+        if (w.Voru1->CanPlay(CodeOf(card))) return card;
+    return hand.front();
+}
+
 // Three windows joined in a new deal; player 2 deals, player 3 chooses first
 // and leads the first trick. The copies ask again quickly while the file fails.
 class FlakyShare : public ::testing::Test {
-  protected:
+public:
     GameFolder Folder;
     std::array<std::unique_ptr<TForm1>, 4> W; // by player number
 
     void SetUp() override {
         Folder.CopyBuiltCardSet();
-        const char* const names[] = {"", "Anna", "Bert", "Cora"};
         for (int p = 1; p <= 3; ++p) {
-            W[p] = MakeWindow(Folder, names[p]);
+            W[p] = MakeWindow(Folder, Names[p]);
             W[p]->Voru1->RetryInterval = 20;
             Click(W[p]->SpeedButton1);
             ASSERT_EQ(W[p]->Voru1->MyNumber, p);
@@ -80,14 +90,6 @@ class FlakyShare : public ::testing::Test {
         return true;
     }
 
-    // Waits until every window holds its hand and player 3 may choose.
-    bool Dealt() {
-        return WaitFor([&] {
-            return All([](TForm1& w, int) { return VisibleHand(w).size() == 8; }) &&
-                   P(3).TakeBtn->isEnabled();
-        });
-    }
-
     // Waits until every copy has taken up every action, and each has read the
     // file since: a still moment in which the file may be swapped.
     bool Settled() {
@@ -96,57 +98,128 @@ class FlakyShare : public ::testing::Test {
     }
 };
 
-struct FailingWrite {
+// What the windows show once a step has reached all three.
+bool Dealt(TForm1& w, int) {
+    return VisibleHand(w).size() == 8;
+}
+bool Taken(TForm1& w, int p) {
+    return !w.PlayBtn->isHidden() && w.PlayBtn->isEnabled() == (p == 3);
+}
+bool PassedToAnna(TForm1& w, int p) {
+    return w.Label5->text() ==
+           (p == 1 ? QString("Your choice") : QString("Waiting for player Anna choice..."));
+}
+bool TurnOf(TForm1& w, int p, int active) {
+    return w.Label5->text() ==
+           (p == active ? QString("Your turn") : "Waiting for " + Names[active] + " turn...");
+}
+bool CorasTurn(TForm1& w, int p) {
+    return TurnOf(w, p, 3);
+}
+bool AnnasTurn(TForm1& w, int p) {
+    return TurnOf(w, p, 1);
+}
+bool NextTrick(TForm1& w, int p) {
+    return w.OkBtn->isHidden() && TurnOf(w, p, w.Voru1->Active);
+}
+
+// The way to a command of Cora's: the deal, her take, her Play, the first
+// trick played and confirmed by the other two.
+void Deal(FlakyShare& t) {
+    Click(t.P(2).DialBtn);
+    ASSERT_TRUE(WaitFor([&] { return t.All(Dealt) && t.P(3).TakeBtn->isEnabled(); }));
+}
+void Take(FlakyShare& t) {
+    ASSERT_NO_FATAL_FAILURE(Deal(t));
+    Click(t.P(3).TakeBtn);
+    ASSERT_TRUE(WaitFor([&] { return t.All(Taken); }));
+}
+void StartPlay(FlakyShare& t) {
+    ASSERT_NO_FATAL_FAILURE(Take(t));
+    Click(t.P(3).PlayBtn);
+    ASSERT_TRUE(WaitFor([&] { return t.All(CorasTurn); }));
+}
+void PlayTrick(FlakyShare& t) {
+    ASSERT_NO_FATAL_FAILURE(StartPlay(t));
+    for (int p : {3, 1, 2}) {
+        ASSERT_TRUE(WaitFor([&] { return t.P(p).Label5->text() == "Your turn"; }));
+        DoubleClick(PlayableCard(t.P(p)));
+    }
+    ASSERT_TRUE(
+        WaitFor([&] { return t.All([](TForm1& w, int) { return !w.OkBtn->isHidden(); }); }));
+    Click(t.P(1).OkBtn);
+    Click(t.P(2).OkBtn);
+}
+
+// A command of Cora's whose write may fail.
+struct FailingCommand {
     const char* Name;
-    bool TakeFirst; // the command comes after a take that went well
-    QToolButton* Ui_TForm1::*Button;
-    // What every window shows once the command has gone through.
+    std::function<void(FlakyShare&)> Reach;
+    std::function<void(TForm1&)> Give;
+    // Cora's window offers the command (again).
+    std::function<bool(TForm1&)> Offered;
+    // Every window shows the step the command makes.
     std::function<bool(TForm1&, int)> Arrived;
 };
 
-bool PlayOffered(TForm1& w, int p) {
-    return !w.PlayBtn->isHidden() && w.PlayBtn->isEnabled() == (p == 3);
+std::function<void(TForm1&)> Press(QToolButton* Ui_TForm1::*button) {
+    return [button](TForm1& w) { Click(w.*button); };
 }
-bool FirstTurn(TForm1& w, int p) {
-    return w.Label5->text() ==
-           (p == 3 ? QString("Your turn") : QString("Waiting for Cora turn..."));
+std::function<bool(TForm1&)> Enabled(QToolButton* Ui_TForm1::*button) {
+    return [button](TForm1& w) { return !(w.*button)->isHidden() && (w.*button)->isEnabled(); };
+}
+bool ChoiceOffered(TForm1& w) {
+    return w.TakeBtn->isEnabled() && w.PassBtn->isEnabled() && w.SoloBtn->isEnabled();
+}
+bool CardOffered(TForm1& w) {
+    const std::vector<TCard*> hand = VisibleHand(w);
+    return hand.size() == 8 && w.Label5->text() == "Your turn" && w.GCard3->ShowDeck() &&
+           w.RokaCards->OnCardDblClick() != nullptr && w.SelectedCard == nullptr &&
+           std::all_of(hand.begin(), hand.end(), [](TCard* c) { return c->y() == 30; });
+}
+bool OkOffered(TForm1& w) {
+    return !w.OkBtn->isHidden() && w.Label5->text() == "Press OK for continue" &&
+           !w.GCard1->ShowDeck() && !w.GCard2->ShowDeck() && !w.GCard3->ShowDeck();
 }
 
-const FailingWrite FailingWrites[] = {
-    {"Take", false, &Ui_TForm1::TakeBtn, PlayOffered},
-    {"Solo", false, &Ui_TForm1::SoloBtn, PlayOffered},
-    {"Play", true, &Ui_TForm1::PlayBtn, FirstTurn},
+const FailingCommand FailingCommands[] = {
+    {"Dial", nullptr, Press(&Ui_TForm1::DialBtn), Enabled(&Ui_TForm1::DialBtn), Dealt},
+    {"Take", Deal, Press(&Ui_TForm1::TakeBtn), ChoiceOffered, Taken},
+    {"Solo", Deal, Press(&Ui_TForm1::SoloBtn), ChoiceOffered, Taken},
+    {"Pass", Deal, Press(&Ui_TForm1::PassBtn), ChoiceOffered, PassedToAnna},
+    {"Play", Take, Press(&Ui_TForm1::PlayBtn), Enabled(&Ui_TForm1::PlayBtn), CorasTurn},
+    {"Card", StartPlay, [](TForm1& w) { DoubleClick(PlayableCard(w)); }, CardOffered, AnnasTurn},
+    {"Ok", PlayTrick, Press(&Ui_TForm1::OkBtn), OkOffered, NextTrick},
 };
 
-void PrintTo(const FailingWrite& k, std::ostream* os) {
+void PrintTo(const FailingCommand& k, std::ostream* os) {
     *os << k.Name;
 }
 
-class FailingWriteTest : public FlakyShare, public ::testing::WithParamInterface<FailingWrite> {};
+class FailingCommandTest : public FlakyShare,
+                           public ::testing::WithParamInterface<FailingCommand> {};
 
 // The command's write is refused: one report, nothing reaches the others, the
-// copy stays in the game and the button stays enabled. Pressed again once the
-// file takes writes, the command goes through and the game moves on.
-TEST_P(FailingWriteTest, IsReportedOnceAndTheSameButtonTriesAgain) {
-    const FailingWrite& k = GetParam();
-    Click(P(2).DialBtn);
-    ASSERT_TRUE(Dealt());
-    if (k.TakeFirst) {
-        Click(P(3).TakeBtn);
-        ASSERT_TRUE(WaitFor([&] { return All(PlayOffered); }));
+// copy stays in the game and the command is offered again. Given again once
+// the file takes writes, the command goes through and the game moves on. The
+// dealer is Bert (player 2), so Cora, who chooses and leads first, gives it;
+// Dial is Bert's own.
+TEST_P(FailingCommandTest, IsReportedOnceAndCanBeGivenAgain) {
+    const FailingCommand& k = GetParam();
+    if (k.Reach) {
+        ASSERT_NO_FATAL_FAILURE(k.Reach(*this));
     }
     ASSERT_TRUE(Settled());
-    TForm1& cora = P(3);
-    QToolButton* button = cora.*k.Button;
-    ASSERT_TRUE(button->isEnabled());
+    TForm1& w = k.Reach ? P(3) : P(2);
+    ASSERT_TRUE(k.Offered(w));
     const TGameRecord before = Folder.Record();
 
     CapturedErrors errors;
     WriteRefusal refusal(Folder);
-    ASSERT_TRUE(TicksPass(cora, 2)) << "the copy reads the refusing file";
-    Click(button);
+    ASSERT_TRUE(TicksPass(w, 2)) << "the copy reads the refusing file";
+    k.Give(w);
     EXPECT_EQ(errors.Messages, QStringList{"File access denied."});
-    EXPECT_TRUE(button->isEnabled()) << "the command can be given again";
+    EXPECT_TRUE(k.Offered(w)) << "the command is offered again";
     for (int p = 1; p <= 3; ++p)
         ASSERT_TRUE(TicksPass(P(p), 3));
     EXPECT_EQ(errors.Messages.size(), 1) << "the copies read on without a word";
@@ -159,14 +232,13 @@ TEST_P(FailingWriteTest, IsReportedOnceAndTheSameButtonTriesAgain) {
     refusal.End();
     const TGameRecord kept = Folder.Record();
     EXPECT_EQ(std::memcmp(&before, &kept, sizeof before), 0) << "the real file is untouched";
-    ASSERT_TRUE(TicksPass(cora, 2)) << "the copy reads the real file again";
-    Click(button);
+    ASSERT_TRUE(TicksPass(w, 2)) << "the copy reads the real file again";
+    k.Give(w);
     ASSERT_TRUE(WaitFor([&] { return All(k.Arrived); }));
-    EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(errors.Messages.size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, FailingWriteTest, ::testing::ValuesIn(FailingWrites),
+INSTANTIATE_TEST_SUITE_P(Window, FailingCommandTest, ::testing::ValuesIn(FailingCommands),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // The file vanishes in the middle of a deal: each window shows "File not
@@ -204,7 +276,7 @@ TEST_F(FlakyShare, AVanishedFileIsShownOnceInEachWindowAndTheGameGoesOn) {
             [](TForm1& w, int) { return w.Voru1->Timer->interval() == w.Voru1->PollInterval; });
     })) << "every copy reads the file again";
     Click(P(2).DialBtn);
-    ASSERT_TRUE(Dealt());
+    ASSERT_TRUE(WaitFor([&] { return All(Dealt); }));
     EXPECT_EQ(boxes.Texts.size(), 3);
 }
 
