@@ -216,7 +216,6 @@ TEST_P(FailingCommandTest, IsReportedOnceAndCanBeGivenAgain) {
 
     CapturedErrors errors;
     WriteRefusal refusal(Folder);
-    ASSERT_TRUE(TicksPass(w, 2)) << "the copy reads the refusing file";
     k.Give(w);
     EXPECT_EQ(errors.Messages, QStringList{"File access denied."});
     EXPECT_TRUE(k.Offered(w)) << "the command is offered again";
@@ -232,7 +231,6 @@ TEST_P(FailingCommandTest, IsReportedOnceAndCanBeGivenAgain) {
     refusal.End();
     const TGameRecord kept = Folder.Record();
     EXPECT_EQ(std::memcmp(&before, &kept, sizeof before), 0) << "the real file is untouched";
-    ASSERT_TRUE(TicksPass(w, 2)) << "the copy reads the real file again";
     k.Give(w);
     ASSERT_TRUE(WaitFor([&] { return All(k.Arrived); }));
     EXPECT_EQ(errors.Messages.size(), 1);
@@ -242,9 +240,10 @@ INSTANTIATE_TEST_SUITE_P(Window, FailingCommandTest, ::testing::ValuesIn(Failing
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // The file vanishes in the middle of a deal: each window shows "File not
-// found." once in its error box and stays in the game as it was. When the file
-// is back, the copies read it at their next try, and the next action reaches
-// every window.
+// found." once in its error box and stays in the game as it was. The dealer
+// who deals meanwhile is told the same, and Dial is offered again. When the
+// file is back, the deal goes to it at once, even before the dealer's poll
+// has read it again, and the next action reaches every window.
 TEST_F(FlakyShare, AVanishedFileIsShownOnceInEachWindowAndTheGameGoesOn) {
     ASSERT_TRUE(Settled());
     const QByteArray bytes = Folder.GameBytes();
@@ -270,14 +269,19 @@ TEST_F(FlakyShare, AVanishedFileIsShownOnceInEachWindowAndTheGameGoesOn) {
         EXPECT_EQ(w.DialBtn->isEnabled(), p == 2);
     }
 
+    TForm1& bert = P(2);
+    Click(bert.DialBtn);
+    EXPECT_EQ(boxes.Texts, QStringList(4, "File not found."));
+    EXPECT_TRUE(bert.DialBtn->isEnabled());
+
+    bert.Voru1->Timer->stop();
     Folder.SetGameBytes(bytes);
-    ASSERT_TRUE(WaitFor([&] {
-        return All(
-            [](TForm1& w, int) { return w.Voru1->Timer->interval() == w.Voru1->PollInterval; });
-    })) << "every copy reads the file again";
-    Click(P(2).DialBtn);
+    Click(bert.DialBtn);
+    EXPECT_EQ(boxes.Texts.size(), 4);
+    EXPECT_FALSE(bert.DialBtn->isEnabled());
+    bert.Voru1->Timer->start(0);
     ASSERT_TRUE(WaitFor([&] { return All(Dealt); }));
-    EXPECT_EQ(boxes.Texts.size(), 3);
+    EXPECT_EQ(boxes.Texts.size(), 4);
 }
 
 // An action that the window cannot show (a turn of player 0, written by a
