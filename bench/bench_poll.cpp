@@ -1,8 +1,11 @@
 // The cost of the poll on a real file in a temporary folder: a tick that
-// finds nothing pending (a shared lock, close, open, one read) and a tick that
-// acknowledges an action (another read under the exclusive lock and a write).
-// A joined copy runs ten ticks a second, nearly all idle, so ten idle ticks
-// are its share of a core.
+// finds nothing pending (a shared lock, close, open, one read), a tick that
+// acknowledges an action (another read under the exclusive lock and a write),
+// and an idle tick that also looks at the other players' presence locks.
+// A joined copy runs ten ticks a second, nearly all idle, and looks at the
+// presence locks about once a second, so ten idle ticks plus one presence
+// check (the difference of the last and the first case) are its share of a
+// core.
 
 #include "GameRecord.h"
 #include "Voru.h"
@@ -61,6 +64,44 @@ void AcknowledgingTick(benchmark::State& state) {
     if (heard != int(state.iterations())) state.SkipWithError("an action was not heard");
 }
 BENCHMARK(AcknowledgingTick);
+
+// Three joined copies in one folder, every action taken up and their timers
+// at rest. The first copy is set to look at the others' presence at every
+// tick, so a tick costs the idle read plus one whole presence check: three
+// lock tests (its own byte and the two others').
+struct TThreeCopies {
+    QTemporaryDir Dir;
+    TVoru Copies[3];
+
+    TThreeCopies() {
+        for (TVoru& v : Copies) {
+            v.GameDir = Dir.path();
+            v.PollInterval = 1;
+        }
+        Copies[0].Join("Ann");
+        Copies[1].Join("Bob");
+        Copies[2].Join("Cid"); // returns once all three took actJoined up
+        for (int round = 0; round < 3; ++round)
+            for (TVoru& v : Copies)
+                v.TimerTick(); // takes actNewDeal up
+        for (TVoru& v : Copies)
+            v.Timer->stop();
+        Copies[0].PresenceInterval = 0;
+    }
+};
+
+void IdleTickWithPresenceCheck(benchmark::State& state) {
+    TThreeCopies table;
+    TVoru& ann = table.Copies[0];
+    const unsigned long before = ann.PresenceChecks;
+    for (auto _ : state)
+        ann.TimerTick();
+    if (ann.Rec.Actions[1] != actIdle || !ann.Connected)
+        state.SkipWithError("the copy heard an action");
+    if (ann.PresenceChecks - before != static_cast<unsigned long>(state.iterations()))
+        state.SkipWithError("a tick did not check presence");
+}
+BENCHMARK(IdleTickWithPresenceCheck);
 
 } // namespace
 

@@ -158,8 +158,6 @@ public:
     int PresenceGrace = 3000;
     // Looks that judged the other players; lets a test wait for them.
     unsigned long PresenceChecks = 0;
-    // Whether some other open of the file holds player n's presence lock.
-    bool PlayerPresent(int player) const;
 
     // For tests: the copy dies. It drops its files, and with them its locks,
     // and stops polling, without writing anything, as a killed process does.
@@ -193,6 +191,8 @@ private:
     using TClock = std::chrono::steady_clock;
     TClock::time_point LastPresenceCheck{};
     TClock::time_point GraceUntil{};
+    // Whether some other open of the file holds player n's presence lock.
+    bool PlayerPresent(int player) const;
     void TakePresence();
     void DropPresence() noexcept;
     bool NobodyPresent(int players) const;

@@ -17,6 +17,9 @@ bool GameHasEnded(const TGameRecord& rec) {
 bool TVoru::WriteMove() {
     // Every other copy waits while this one looks and writes.
     TRecordUpdate update(*this);
+    // Opened afresh: the handle of the last tick is closed when the file did
+    // not answer then, and a file replaced since is not the one to write.
+    File.Open();
     File.LockExclusive();
     TGameRecord now{};
     File.Seek(0);

@@ -10,8 +10,6 @@
 
 #include "Voru.h"
 
-#include "RecordCheck.h"
-
 #include <QTimer>
 
 bool TVoru::PlayerPresent(int player) const {

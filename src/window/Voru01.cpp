@@ -69,7 +69,11 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir) : QWidget(parent), FGame
 
     Voru1 = new TVoru(this);
     if (!gameDir.isEmpty()) Voru1->GameDir = gameDir;
-    Voru1->OnAction = [this](QObject* sender, TAction action) { Voru1Action(sender, action); };
+    // The poll raises the event from a timer tick; the handler guards itself
+    // as every other handler here does, whoever raises it.
+    Voru1->OnAction = [this](QObject* sender, TAction action) {
+        Guarded([&] { Voru1Action(sender, action); });
+    };
 
     Guarded([this] { FormCreate(); });
 }
@@ -172,6 +176,18 @@ void TForm1::ShowTrick() {
         TrickCards[i]->SetSuit(suit);
         TrickCards[i]->SetShowDeck(false);
     }
+}
+
+void TForm1::ShowTrickDone() {
+    const int me = Voru1->MyNumber;
+    ShowTrick();
+    SetStatus("Press OK for continue");
+    OkBtn->show();
+    RokaCards->SetOnCardDblClick(nullptr);
+    SetAutoSizedText(Label8, QString::number(me == Voru1->Taker ? int(Voru1->TakerPoints)
+                                                                : Voru1->SignedDefenderPoints()));
+    if (Voru1->Active >= 1 && Voru1->Active <= 3 && PlayerLabels[Voru1->Active])
+        SetTransparent(PlayerLabels[Voru1->Active], false);
 }
 
 void TForm1::Voru1Action(QObject*, TAction action) {
@@ -282,18 +298,9 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         if (me == Voru1->Taker) SetAutoSizedText(Label8, QString::number(Voru1->TakerPoints));
         break;
     }
-    case actTrickDone: {
-        ShowTrick();
-        SetStatus("Press OK for continue");
-        OkBtn->show();
-        RokaCards->SetOnCardDblClick(nullptr);
-        SetAutoSizedText(Label8,
-                         QString::number(me == Voru1->Taker ? int(Voru1->TakerPoints)
-                                                            : Voru1->SignedDefenderPoints()));
-        if (Voru1->Active >= 1 && Voru1->Active <= 3 && PlayerLabels[Voru1->Active])
-            SetTransparent(PlayerLabels[Voru1->Active], false);
+    case actTrickDone:
+        ShowTrickDone();
         break;
-    }
     case actLeft:
         // The game is over for every copy that stays; the game component has
         // stopped polling, and this window goes back to the not-joined state.

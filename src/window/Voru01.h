@@ -64,6 +64,8 @@ private:
     void DealCards();
     void PlayHandCard(TCard* card);
     void ShowTrick();
+    // The finished trick, its points and the OK button: what actTrickDone shows.
+    void ShowTrickDone();
     void ShowNotJoined();
 
     // The status line at the bottom: its width follows its text.

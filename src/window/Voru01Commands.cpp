@@ -2,10 +2,19 @@
 // the start of play, playing a card and confirming a trick or a game. Each
 // changes the window and calls one operation of Voru1; the next step of the
 // table comes back through Voru1Action.
+//
+// When that operation fails (the shared file does not answer), the command is
+// offered again: Take, Solo and Play change the window only after the call, so
+// their buttons stay as they were; Dial, Pass, the play of a card and OK change
+// the window first, and put back what they changed before the failure goes to
+// the error report. Otherwise the game would wait for a command that nobody
+// could give any more.
 
 #include "Voru01.h"
 
 #include "ErrorReport.h"
+
+#include <array>
 
 namespace {
 constexpr int LoweredTop = 30;
@@ -13,6 +22,16 @@ constexpr int LiftedTop = 0;
 
 void MoveTop(TCard* card, int top) {
     card->move(card->x(), top);
+}
+
+// Runs a game operation; when it raises, undo runs and the error goes on.
+template <typename Operation, typename Undo> void OfferAgainOnFailure(Operation op, Undo undo) {
+    try {
+        op();
+    } catch (...) {
+        undo();
+        throw;
+    }
 }
 } // namespace
 
@@ -23,7 +42,7 @@ uint16_t TForm1::CodeOf(const TCard* card) const {
 void TForm1::DialBtnClick() {
     Guarded([this] {
         DialBtn->setEnabled(false);
-        DealCards();
+        OfferAgainOnFailure([this] { DealCards(); }, [this] { DialBtn->setEnabled(true); });
     });
 }
 
@@ -54,9 +73,14 @@ void TForm1::SoloBtnClick() {
 
 void TForm1::PassBtnClick() {
     Guarded([this] {
-        for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn})
+        const std::array<QToolButton*, 3> choice{TakeBtn, PassBtn, SoloBtn};
+        for (QToolButton* button : choice)
             button->setEnabled(false);
-        Voru1->Pass();
+        OfferAgainOnFailure([this] { Voru1->Pass(); },
+                            [&] {
+                                for (QToolButton* button : choice)
+                                    button->setEnabled(true);
+                            });
     });
 }
 
@@ -127,7 +151,17 @@ void TForm1::PlayHandCard(TCard* card) {
     card->hide();
     RokaCards->Arrange();
     RokaCards->SetOnCardDblClick(nullptr);
-    Voru1->PlayCard(code);
+    OfferAgainOnFailure([this, code] { Voru1->PlayCard(code); },
+                        [this, card] {
+                            // The turn has not passed on: the card goes back
+                            // into the hand, lowered, and may be played again.
+                            MoveTop(card, LoweredTop);
+                            card->show();
+                            RokaCards->Arrange();
+                            GCard3->SetShowDeck(true);
+                            RokaCards->SetOnCardDblClick(
+                                [this](QObject* sender) { RokaCardsCardDblClick(sender); });
+                        });
 }
 
 void TForm1::OkBtnClick() {
@@ -150,12 +184,15 @@ void TForm1::OkBtnClick() {
         bool cardsLeft = false;
         for (TCard* card : RokaCards->Cards.Objects)
             if (!card->isHidden()) cardsLeft = true;
+        // A confirmation that fails shows the finished trick and OK again.
+        const auto offerOkAgain = [this] { ShowTrickDone(); };
         if (cardsLeft) {
-            Voru1->ConfirmTrick();
+            OfferAgainOnFailure([this] { Voru1->ConfirmTrick(); }, offerOkAgain);
         } else {
             int32_t takerDelta = 0;
             int32_t defenderDelta = 0;
-            Voru1->ConfirmGame(takerDelta, defenderDelta);
+            OfferAgainOnFailure([&] { Voru1->ConfirmGame(takerDelta, defenderDelta); },
+                                offerOkAgain);
             PostScores(takerDelta, defenderDelta);
         }
     });

@@ -38,6 +38,8 @@ public:
         copy->Voru->PollInterval = 5;
         copy->Voru->RetryInterval = 20;
         copy->Voru->WaitPause = 2;
+        copy->Voru->PresenceInterval = 10;
+        copy->Voru->PresenceGrace = 300;
         TCopy* raw = copy.get();
         copy->Voru->OnAction = [raw](QObject*, TAction a) { raw->Heard.push_back(a); };
         return copy;

@@ -1,27 +1,30 @@
 #pragma once
 // Helpers of the window tests: a game folder with a card set file, an error
-// report that records instead of showing a box, windows that join by clicks,
-// and mouse input as a real mouse gives it.
+// report that records instead of showing a box (or that shows the program's
+// own box and closes it), windows that join by clicks, and mouse input as a
+// real mouse gives it.
 
+#include "Application.h"
 #include "CardSet.h"
 #include "ErrorReport.h"
+#include "RecordFile.h"
 #include "TestSupport.h"
 #include "Voru01.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMessageBox>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 
-// Widget tests draw on the offscreen platform, also when CTest runs the program
-// only to list its tests (that run gets no test environment): set before
-// main() creates the application.
-inline const bool OffscreenPlatform = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return true;
-}();
+// Texts in failure messages as text, not as the bytes of QChar.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 // The card set file the build puts beside the programs.
 inline QString BuiltCardSetFile() {
@@ -43,6 +46,37 @@ struct GameFolder {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
+
+    QString GameFile() const { return File("Voru.rec"); }
+    QByteArray GameBytes() const {
+        QFile file(GameFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The game file made anew with these bytes, in one step: a copy that
+    // polls meanwhile finds no file or the whole file, never a short one.
+    void SetGameBytes(const QByteArray& bytes) const {
+        QSaveFile file(GameFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        ASSERT_TRUE(file.commit());
+    }
+    // Writes the record as a copy does: in place, under the exclusive lock.
+    void WriteRecord(const TGameRecord& rec) const {
+        RecordFile file(GameRecordSize);
+        file.Assign(GameFile());
+        file.Open();
+        file.LockExclusive();
+        file.Seek(0);
+        file.Write(&rec);
+        file.Close();
+    }
+    // The record in the game file; zeros when the file holds none.
+    TGameRecord Record() const {
+        TGameRecord rec{};
+        const QByteArray bytes = GameBytes();
+        if (bytes.size() >= qsizetype(sizeof rec)) std::memcpy(&rec, bytes.constData(), sizeof rec);
+        return rec;
+    }
 };
 
 // Records every message handed to the error report while it lives.
@@ -54,6 +88,38 @@ struct CapturedErrors {
         Old = SetErrorReporter([this](const QString& message) { Messages << message; });
     }
     ~CapturedErrors() { SetErrorReporter(Old); }
+};
+
+// Shows every error in the program's own error box, as the program does, and
+// records the text of each box as it opens; the box is then closed, as the
+// player closes it with OK.
+class ErrorBoxes : public QObject {
+  public:
+    QStringList Texts;
+
+    ErrorBoxes() {
+        Old = SetErrorReporter(MessageBoxReporter());
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ErrorBoxes() override {
+        QCoreApplication::instance()->removeEventFilter(this);
+        SetErrorReporter(Old);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show) {
+            Texts << box->text();
+            EXPECT_EQ(box->icon(), QMessageBox::Critical);
+            QMetaObject::invokeMethod(
+                box, [box] { box->done(QMessageBox::Ok); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+  private:
+    TErrorReporter Old;
 };
 
 // A click, then the double click on the same spot, then its release: what a
@@ -70,8 +136,8 @@ inline void Click(QWidget* widget) {
 
 // A window on a game folder that answers the name question with a fixed name
 // and polls faster than in play.
-inline std::unique_ptr<TForm1> MakeWindow(const GameFolder& folder, const QString& name) {
-    auto window = std::make_unique<TForm1>(nullptr, folder.Path());
+inline std::unique_ptr<TForm1> MakeWindow(const QString& folder, const QString& name) {
+    auto window = std::make_unique<TForm1>(nullptr, folder);
     window->Voru1->PollInterval = 10;
     window->NameQuery = [name](QString& answer) {
         answer = name;
@@ -79,6 +145,17 @@ inline std::unique_ptr<TForm1> MakeWindow(const GameFolder& folder, const QStrin
     };
     window->show();
     return window;
+}
+
+inline std::unique_ptr<TForm1> MakeWindow(const GameFolder& folder, const QString& name) {
+    return MakeWindow(folder.Path(), name);
+}
+
+// Waits until the window's game component has ticked n more times.
+inline bool TicksPass(const TForm1& window, unsigned long n) {
+    const TVoru& voru = *window.Voru1;
+    const unsigned long target = voru.Ticks + n;
+    return WaitFor([&] { return voru.Ticks >= target; });
 }
 
 // The hand's cards still in play.
