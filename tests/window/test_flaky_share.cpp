@@ -1,7 +1,8 @@
 // Three windows keep their game when the shared file fails under them: a
-// write that fails during play is reported once and can be tried again with
-// the same button, and a file that vanishes and comes back is shown once in
-// each window's error box, after which the game goes on.
+// command whose write fails is reported once and offered again, a file that
+// vanishes and comes back is shown once in each window's error box, after
+// which the game goes on, and an action that the window cannot show is
+// reported without stopping the poll.
 
 #include "WindowTestSupport.h"
 
