@@ -1,8 +1,8 @@
 // Three windows keep their game when the shared file fails under them: a
 // command whose write fails is reported once and offered again, a file that
 // vanishes and comes back is shown once in each window's error box, after
-// which the game goes on, and an action that the window cannot show is
-// reported without stopping the poll.
+// which the game goes on, and an action that names no player is shown
+// without an error.
 
 #include "WindowTestSupport.h"
 
@@ -285,11 +285,11 @@ TEST_F(FlakyShare, AVanishedFileIsShownOnceInEachWindowAndTheGameGoesOn) {
     EXPECT_EQ(boxes.Texts.size(), 4);
 }
 
-// An action that the window cannot show (a turn of player 0, written by a
-// damaged copy) fails inside the action handler: the error is reported once,
-// nothing escapes into Qt's event dispatch, and the poll goes on, so the next
-// action reaches the window.
-TEST(ActionHandler, AnActionTheWindowCannotShowIsReportedAndThePollGoesOn) {
+// An action that names no player (a turn of player 0, written by a damaged
+// copy) is taken up and shown without an error: no player's name or label is
+// looked up by that number, nothing is reported, and the poll goes on, so the
+// next action reaches the window.
+TEST(ActionHandler, ATurnOfNoPlayerIsShownWithoutAnErrorAndThePollGoesOn) {
     GameFolder folder;
     folder.CopyBuiltCardSet();
     auto window = MakeWindow(folder, "Anna");
@@ -302,16 +302,14 @@ TEST(ActionHandler, AnActionTheWindowCannotShowIsReportedAndThePollGoesOn) {
     rec.Active = 0;
     rec.Actions[1] = actTurn;
     folder.WriteRecord(rec);
-    ASSERT_TRUE(WaitFor([&] { return !errors.Messages.isEmpty(); }));
-    EXPECT_EQ(errors.Messages, QStringList{"array index out of range."});
+    ASSERT_TRUE(WaitFor([&] { return window->Label5->text() == "Waiting for  turn..."; }));
     EXPECT_EQ(folder.Record().Actions[1], actIdle) << "the action was taken up";
-    EXPECT_EQ(window->Label5->text(), "Waiting for all player...");
 
     rec.Active = 1;
     folder.WriteRecord(rec);
     ASSERT_TRUE(WaitFor([&] { return window->Label5->text() == "Your turn"; }));
     EXPECT_TRUE(window->Voru1->Connected);
-    EXPECT_EQ(errors.Messages.size(), 1);
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join(' ').toStdString();
 }
 
 } // namespace
