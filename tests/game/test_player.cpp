@@ -1,6 +1,7 @@
 // The headless player, run as separate processes on one game folder.
 
 #include "GameRecord.h"
+#include "PlayerProgram.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -13,14 +14,6 @@
 #include <memory>
 
 namespace {
-// The players are built into the folder of the test programs.
-QString PlayerPath() {
-    return QCoreApplication::applicationDirPath() + "/voru-player";
-}
-
-const char* const CardSetText = "[CARDS]\n"
-                                "47=\n45=\n48=\n46=\n43=\n41=\n44=\n42=\n2=\n38=\n50=\n34=\n30=\n"
-                                "26=\n1=\n37=\n49=\n33=\n3=\n39=\n51=\n35=\n4=\n40=\n52=\n36=\n";
 
 class PlayerFolder {
   public:

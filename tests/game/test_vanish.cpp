@@ -4,6 +4,7 @@
 // player can start a game in the same file. Also all three killed at once.
 
 #include "GameRecord.h"
+#include "PlayerProgram.h"
 #include "TestSupport.h"
 #include "Voru.h"
 
@@ -19,13 +20,6 @@
 
 namespace {
 
-QString PlayerPath() {
-    return QCoreApplication::applicationDirPath() + "/voru-player";
-}
-
-const char* const CardSetText = "[CARDS]\n"
-                                "47=\n45=\n48=\n46=\n43=\n41=\n44=\n42=\n2=\n38=\n50=\n34=\n30=\n"
-                                "26=\n1=\n37=\n49=\n33=\n3=\n39=\n51=\n35=\n4=\n40=\n52=\n36=\n";
 
 // The points of the game at which a player is killed, told from the record.
 enum class TPhase { Bidding, MidTrick, Confirming, Any };
