@@ -3,6 +3,7 @@
 // All numbers are little-endian; the layout is checked at compile time.
 
 #include "Arrays.h"
+#include "Cards.h"
 
 #include <bit>
 #include <cstddef>
@@ -32,8 +33,6 @@ struct TPlayerName {
     char Chars[MaxNameLength];
 };
 static_assert(sizeof(TPlayerName) == 26);
-
-constexpr int DeckCards = 26;
 
 struct TGameRecord {
     uint16_t Players;
@@ -77,6 +76,3 @@ static_assert(offsetof(TGameRecord, Solo) == 160);
 static_assert(offsetof(TGameRecord, DefenderTrick) == 161);
 static_assert(offsetof(TGameRecord, TakerTrick) == 162);
 static_assert(offsetof(TGameRecord, Padding2) == 163);
-
-// The next player after p in turn order: 1, 2, 3, 1, ...
-constexpr uint16_t NextPlayer(uint16_t p) { return p >= 3 ? 1 : p + 1; }

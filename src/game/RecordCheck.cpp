@@ -2,7 +2,6 @@
 
 namespace {
 constexpr uint16_t MaxPlayers = 3;
-constexpr uint16_t MaxCardCode = 52;
 } // namespace
 
 bool RecordIsSound(const TGameRecord& rec) {

@@ -8,6 +8,8 @@
 #include "GameRecord.h"
 #include "Exceptions.h"
 #include "RecordFile.h"
+#include "Score.h"
+#include "Trick.h"
 
 #include <QObject>
 #include <QString>
@@ -25,19 +27,11 @@ public:
 class TVoru;
 using TOnAction = std::function<void(QObject* sender, TAction action)>;
 
-// Card tables, indexed by card code 1..52 (entry 0 unused).
+// The card tables by the names the game uses, indexed by card code 1..52
+// (the rules library holds them; these are its views as the game's arrays).
 extern const TArray<bool, 1, 52> TrumpSet; // true for the 14 trump codes
 extern const TArray<uint16_t, 1, 52> CardStrength;
 extern const TArray<uint16_t, 1, 52> CardPoints;
-bool IsTrump(uint16_t code);
-
-// What a card is in the rules: a trump, a card of one of the three plain
-// groups, or none of these (0, a code above 52, or a card outside the deck).
-enum TCardClass { ccNone, ccTrump, ccSpades, ccClubs, ccHearts };
-TCardClass ClassOf(uint16_t code);
-// The tables for any code: 0 for a code outside 1..52.
-uint16_t StrengthOf(uint16_t code);
-uint16_t PointsOf(uint16_t code);
 
 class TVoru : public QObject {
     Q_OBJECT
@@ -206,6 +200,3 @@ private:
 // Writes a name into a TPlayerName: the length byte (at most 25) and that many
 // characters; the bytes behind them stay as they were.
 void StoreName(TPlayerName& target, const QString& name);
-
-// The score table: the taker's and each defender's change for a working value.
-void ScoreFor(int workingValue, bool solo, int32_t& takerDelta, int32_t& defenderDelta);

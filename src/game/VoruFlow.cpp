@@ -131,9 +131,8 @@ void TVoru::ConfirmGame(int32_t& takerDelta, int32_t& defenderDelta) {
         }
         // The working value lives here only; the record and the local copy
         // keep the real points.
-        int workingValue = TakerPoints;
-        if (!Rec.TakerTrick) workingValue = 500;
-        if (!Rec.DefenderTrick) workingValue = 200;
+        const int workingValue =
+            WorkingValue(TakerPoints, Rec.TakerTrick != 0, Rec.DefenderTrick != 0);
         ScoreFor(workingValue, Rec.Solo != 0, takerDelta, defenderDelta);
         Rec.Confirms += 1;
         WriteRecord();

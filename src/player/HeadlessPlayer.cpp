@@ -5,11 +5,6 @@
 #include <algorithm>
 #include <set>
 
-namespace {
-constexpr int HandSize = 8;
-constexpr int CardPointsInDeck = 120;
-} // namespace
-
 THeadlessPlayer::THeadlessPlayer(std::unique_ptr<TVoru> voru, std::unique_ptr<TStrategy> strategy,
                                  std::vector<int> cardSet, std::mt19937 dealGen, int gamesWanted)
     : Voru(std::move(voru)), Strategy(std::move(strategy)), CardSet(std::move(cardSet)),
@@ -93,8 +88,8 @@ void THeadlessPlayer::TakeHandIfNew(bool force) {
     if (!force && !NeedNewHand && deck == HandDeck) return;
     HandDeck = deck;
     NeedNewHand = false;
-    const int first = HandSize * (Voru->MyNumber - 1);
-    Hand.assign(deck.begin() + first, deck.begin() + first + HandSize);
+    const int first = HandCards * (Voru->MyNumber - 1);
+    Hand.assign(deck.begin() + first, deck.begin() + first + HandCards);
     PoolAtDeal = Voru->Pool;
     CardsPlayed = 0;
     TricksConfirmed = 0;
@@ -191,7 +186,7 @@ void THeadlessPlayer::CheckGame(int32_t takerDelta, int32_t defenderDelta) {
     if (takerDelta + 2 * defenderDelta != 0)
         Violation(
             QString("score changes %1/%2 do not sum to zero").arg(takerDelta).arg(defenderDelta));
-    if (CardsPlayed != HandSize)
+    if (CardsPlayed != HandCards)
         Violation(QString("%1 cards played in the game, not 8").arg(CardsPlayed));
 }
 

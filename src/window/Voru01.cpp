@@ -15,7 +15,6 @@ const QColor clBlack(0, 0, 0);
 const QColor clRed(255, 0, 0);
 const QColor clBlue(0, 0, 255);
 
-constexpr int HandCards = 8;
 } // namespace
 
 void SetFontColor(QLabel* label, const QColor& color) {
