@@ -1,0 +1,42 @@
+#include "RandomStrategy.h"
+#include "Strategy.h"
+
+namespace {
+struct TLevelName {
+    TLevel Level;
+    const char* Name;
+};
+constexpr TLevelName LevelNames[] = {
+    {TLevel::Random, "random"},
+    {TLevel::Easy, "easy"},
+    {TLevel::Normal, "normal"},
+    {TLevel::Strong, "strong"},
+};
+} // namespace
+
+bool ParseLevel(const std::string& name, TLevel& level) {
+    for (const TLevelName& entry : LevelNames)
+        if (name == entry.Name) {
+            level = entry.Level;
+            return true;
+        }
+    return false;
+}
+
+const char* LevelName(TLevel level) {
+    for (const TLevelName& entry : LevelNames)
+        if (entry.Level == level) return entry.Name;
+    return "random";
+}
+
+std::unique_ptr<TStrategy> MakeStrategy(TLevel level, uint64_t seed) {
+    switch (level) {
+    // The stronger levels are built on their own; until then they play at random.
+    case TLevel::Random:
+    case TLevel::Easy:
+    case TLevel::Normal:
+    case TLevel::Strong:
+        break;
+    }
+    return std::make_unique<TRandomStrategy>(seed);
+}
