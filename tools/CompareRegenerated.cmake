@@ -1,5 +1,6 @@
 # Runs the card image generator into an empty folder and compares every image
-# it writes with the committed one, byte for byte.
+# it writes (the 64 at the card's size and the 64 at twice it) with the
+# committed one, byte for byte.
 file(REMOVE_RECURSE "${OUTPUT}")
 execute_process(COMMAND "${GENERATOR}" "${OUTPUT}" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -8,8 +9,8 @@ endif()
 file(GLOB generated RELATIVE "${OUTPUT}" "${OUTPUT}/*.bmp")
 file(GLOB committed RELATIVE "${EXPECTED}" "${EXPECTED}/*.bmp")
 list(LENGTH generated count)
-if(NOT count EQUAL 64)
-  message(FATAL_ERROR "cardgen wrote ${count} images, expected 64")
+if(NOT count EQUAL 128)
+  message(FATAL_ERROR "cardgen wrote ${count} images, expected 128")
 endif()
 list(SORT generated)
 list(SORT committed)

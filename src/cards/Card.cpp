@@ -22,10 +22,6 @@ const char* const BackNames[] = {"STD1",    "STD2",  "FISHES1", "FISHES2", "BEAC
                                  "LEAVES2", "ROBOT", "ROSES",   "SHELL",   "CASTLE", "HAND"};
 const char SuitLetters[] = {'S', 'D', 'C', 'H'};
 
-// The corner points where the fill starts; the outline of every image cuts
-// each corner off, so three pixels there lie outside it.
-const QPoint Corners[] = {{0, 0}, {70, 0}, {0, 95}, {70, 95}};
-
 } // namespace
 
 TCard::TCard(QWidget* parent) : QWidget(parent) {
@@ -66,16 +62,20 @@ QString TCard::ImageName() const {
     return letter + QString::number(FValue);
 }
 
-QImage TCard::LoadImage(const QString& name) {
+QImage TCard::LoadImage(const QString& name, int factor) {
     static QHash<QString, QImage> decoded;
-    if (auto found = decoded.constFind(name); found != decoded.constEnd()) return *found;
+    const QString file = factor == 2 ? name + "@2x" : name;
+    if (auto found = decoded.constFind(file); found != decoded.constEnd()) return *found;
     static const bool resourcesReady = (InitCardResources(), true);
     (void)resourcesReady;
     QImage image;
-    if (name.isEmpty() || name.contains('/') || !image.load(":/cards/" + name + ".bmp"))
+    if (name.isEmpty() || name.contains('/') || name.contains('@') ||
+        !image.load(":/cards/" + file + ".bmp"))
         throw Exception("Resource " + name + " not found");
     image = image.convertToFormat(QImage::Format_RGB32);
-    decoded.insert(name, image);
+    // Qt reads the ratio from the "@2x" in the name; the pixels are what count.
+    image.setDevicePixelRatio(1);
+    decoded.insert(file, image);
     return image;
 }
 
@@ -88,14 +88,24 @@ void TCard::paintEvent(QPaintEvent*) {
 
 void TCard::PaintCard() {
     if (!isVisible()) return;
-    QImage image = LoadImage(ImageName());
+    // On a screen of high density the image drawn at twice the size gives
+    // the screen's own pixels, where the card's size would be scaled up.
+    const int factor = ImageFactor();
+    QImage image = LoadImage(ImageName(), factor);
     // The pixels outside the outline take the window's colour, so the card
-    // looks rounded against the window.
+    // looks rounded against the window. The outline of every image cuts each
+    // corner off, so the corner point itself lies outside it.
     const QRgb form = window()->palette().color(QPalette::Window).rgb();
-    for (QPoint corner : Corners)
+    const int right = image.width() - 1, bottom = image.height() - 1;
+    for (QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)})
         FloodFill(image, corner, qRgb(0, 0, 0), form);
+    image.setDevicePixelRatio(factor);
     QPainter painter(this);
-    painter.drawImage(0, 0, image);
+    // At exactly twice the size every image pixel is one screen pixel; at
+    // other ratios the larger image is scaled down smoothly.
+    if (factor > 1 && devicePixelRatioF() != factor)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QPointF(0, 0), image);
 }
 
 void TCard::mousePressEvent(QMouseEvent* event) {

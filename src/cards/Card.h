@@ -63,10 +63,21 @@ class TCard : public QWidget {
     // then outlive the call, so whoever frees it defers the deletion.
     bool InHandler() const { return FHandlerDepth > 0; }
 
+    // What a mouse click and a mouse double click on the card run: its own
+    // handler, if one is set. The keyboard plays the hand through these.
+    void Click() { Fire(OnClick); }
+    void DblClick() { Fire(OnDblClick); }
+
     // The card's image by name, from the embedded resources, as Format_RGB32;
-    // raises "Resource %s not found" for a name without one. Decoded images
+    // raises "Resource %s not found" for a name without one. Factor 2 gives
+    // the image drawn at twice the card's size ("S1@2x"), for screens with
+    // more than one device pixel to a pixel of the window. Decoded images
     // are kept, so a card repaints without decoding its bitmap again.
-    static QImage LoadImage(const QString& name);
+    static QImage LoadImage(const QString& name, int factor = 1);
+
+    // The size of image this card paints on its screen: 1, or 2 on a screen
+    // of high density.
+    int ImageFactor() const { return devicePixelRatioF() > 1 ? 2 : 1; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,12 +2,12 @@
 
 #include <QTransform>
 
-TArtCanvas::TArtCanvas(QColor background)
-    : Big(Width * Scale, Height * Scale, QImage::Format_RGB32) {
+TArtCanvas::TArtCanvas(QColor background, int factor)
+    : Big(Width * factor * Scale, Height * factor * Scale, QImage::Format_RGB32) {
     Big.fill(background.rgb());
     Painter = std::make_unique<QPainter>(&Big);
     Painter->setRenderHint(QPainter::Antialiasing, false);
-    Painter->scale(Scale, Scale);
+    Painter->scale(Scale * factor, Scale * factor);
 }
 
 TArtCanvas::~TArtCanvas() = default;
@@ -91,10 +91,11 @@ QColor Mix(QColor a, QColor b, double t) {
 
 QImage TArtCanvas::Result() {
     if (Painter->isActive()) Painter->end();
-    QImage small(Width, Height, QImage::Format_RGB32);
+    const int width = Big.width() / Scale, height = Big.height() / Scale;
+    QImage small(width, height, QImage::Format_RGB32);
     constexpr int n = Scale * Scale;
-    for (int y = 0; y < Height; ++y) {
-        for (int x = 0; x < Width; ++x) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             int r = 0, g = 0, b = 0;
             for (int sy = 0; sy < Scale; ++sy) {
                 const QRgb* line = reinterpret_cast<const QRgb*>(Big.constScanLine(y * Scale + sy));

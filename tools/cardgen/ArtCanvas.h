@@ -1,8 +1,10 @@
 #pragma once
 // A card-sized drawing surface. Shapes are drawn without antialiasing at four
-// times the card's size and averaged down with integer arithmetic, so edges
+// times the image's size and averaged down with integer arithmetic, so edges
 // come out smooth and a run gives the same pixels on every machine: Qt only
 // ever fills opaque solid spans, and every blend is our own integer average.
+// The image is the card's size times `factor`: 1 for the 71 x 96 bitmaps, 2
+// for the ones that high-density screens show, drawn from the same shapes.
 
 #include <QColor>
 #include <QImage>
@@ -16,13 +18,14 @@ class TArtCanvas {
     static constexpr int Height = 96;
     static constexpr int Scale = 4;
 
-    explicit TArtCanvas(QColor background);
+    explicit TArtCanvas(QColor background, int factor = 1);
     ~TArtCanvas();
     TArtCanvas(const TArtCanvas&) = delete;
     TArtCanvas& operator=(const TArtCanvas&) = delete;
 
-    // The painter works in card pixels: (0, 0) is the top-left corner of
-    // pixel (0, 0), (71, 96) the bottom-right corner of the card.
+    // The painter works in card pixels whatever the factor: (0, 0) is the
+    // top-left corner of pixel (0, 0), (71, 96) the bottom-right corner of
+    // the card.
     QPainter& P() { return *Painter; }
 
     // Filled shapes in one opaque colour.
@@ -32,7 +35,8 @@ class TArtCanvas {
     // A stroked line or curve of the given width, with round ends.
     void Line(double x1, double y1, double x2, double y2, double width, QColor color);
     void Stroke(const QPainterPath& path, double width, QColor color);
-    // Whole card pixels, set exactly (used for the pixel-drawn indices).
+    // Whole card pixels, set exactly (used for the pixel-drawn indices); at
+    // factor 2 a card pixel is a block of 2 x 2.
     void Pixel(int x, int y, QColor color);
     // A shape with a thin dark edge around it; the edge makes small shapes
     // read at the card's size.
@@ -41,8 +45,9 @@ class TArtCanvas {
     // colour at its lower edge, one solid line of the fine grid at a time.
     void VerticalGradient(double x, double y, double w, double h, QColor top, QColor bottom);
 
-    // The finished card at its real size, 71 x 96, Format_RGB32. Ends the
-    // drawing: nothing drawn afterwards reaches the result.
+    // The finished card at its real size, 71 x 96 times the factor,
+    // Format_RGB32. Ends the drawing: nothing drawn afterwards reaches the
+    // result.
     QImage Result();
 
   private:

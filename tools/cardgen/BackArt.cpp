@@ -295,8 +295,8 @@ void BackBorder(TArtCanvas& canvas, QColor color, double inset, double width) {
     canvas.Fill(stroker.createStroke(frame), color);
 }
 
-QImage DrawBack(int design) {
-    TArtCanvas canvas(Qt::white);
+QImage DrawBack(int design, int factor) {
+    TArtCanvas canvas(Qt::white, factor);
     QPainter& p = canvas.P();
     p.save();
     p.setClipRect(QRectF(Back::X, Back::Y, Back::W, Back::H));

@@ -13,9 +13,9 @@ QStringList CardImageNames() {
     return names;
 }
 
-QImage DrawCardImage(const QString& name) {
+QImage DrawCardImage(const QString& name, int factor) {
     for (int design = 0; design < 12; ++design)
-        if (name == BackNames[design]) return DrawBack(design);
+        if (name == BackNames[design]) return DrawBack(design, factor);
     const int suit = QString("SDCH").indexOf(name.at(0));
-    return DrawFace(suit, name.mid(1).toInt());
+    return DrawFace(suit, name.mid(1).toInt(), factor);
 }

@@ -1,9 +1,11 @@
-// cardgen: draws the 64 card images and writes them as 8-bit bitmaps.
+// cardgen: draws the 64 card images and writes them as 8-bit bitmaps, each
+// at the card's size and at twice that size.
 //
 //   cardgen <folder> [<overview.png>]
 //
-// writes <folder>/S1.bmp .. <folder>/HAND.bmp and, when asked, one picture of
-// all 64 cards on the table's gradient. The output depends on nothing but
+// writes <folder>/S1.bmp .. <folder>/HAND.bmp (71 x 96), <folder>/S1@2x.bmp ..
+// <folder>/HAND@2x.bmp (142 x 192) and, when asked, one picture of all 64
+// cards at their own size on the table's gradient. The output depends on nothing but
 // this program, so a run reproduces the committed images byte for byte.
 
 #include "Bmp8.h"
@@ -87,6 +89,9 @@ int main(int argc, char** argv) {
     for (const QString& name : names) {
         files << BmpBytes(Quantize(DrawCardImage(name)));
         if (!WriteFile(QDir(folder).filePath(name + ".bmp"), files.last())) return 1;
+        if (!WriteFile(QDir(folder).filePath(name + "@2x.bmp"),
+                       BmpBytes(Quantize(DrawCardImage(name, 2)))))
+            return 1;
     }
     if (argc == 3 && !Overview(names, files).save(QString::fromLocal8Bit(argv[2]), "PNG")) {
         std::fprintf(stderr, "cardgen: cannot write %s\n", argv[2]);

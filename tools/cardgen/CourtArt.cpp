@@ -277,8 +277,10 @@ void DrawHalf(TArtCanvas& canvas, int suit, int value, const TCourtColors& c) {
         DrawJackHead(canvas, c);
     // The hand that holds the emblem, in front of the robe.
     canvas.Outlined(EllipsePath(emblemX - 0.3, 41.5, 2.0, 1.8), c.Skin, c.Ink, 0.6);
-    // The suit's sign in the picture's upper corner.
-    DrawSuit(canvas, suit, 18.5, 17, 7, false, SuitColor(suit));
+    // The suit's sign, large, in the space beside the head: the spade and the
+    // club, the heart and the diamond of one rank are told apart by it at a
+    // glance, not only by the corner index.
+    DrawSuit(canvas, suit, 20.5, 21.5, 12, false, SuitColor(suit));
 }
 
 } // namespace

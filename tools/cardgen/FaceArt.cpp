@@ -80,8 +80,8 @@ void DrawAce(TArtCanvas& canvas, int suit) {
 
 } // namespace
 
-QImage DrawFace(int suit, int value) {
-    TArtCanvas canvas(Qt::white);
+QImage DrawFace(int suit, int value, int factor) {
+    TArtCanvas canvas(Qt::white, factor);
     if (value == 1)
         DrawAce(canvas, suit);
     else if (value <= 10)
@@ -95,25 +95,32 @@ QImage DrawFace(int suit, int value) {
 }
 
 void ApplyOutline(QImage& image, QColor outside) {
-    const int w = image.width(), h = image.height();
+    const int f = image.width() / TArtCanvas::Width;
+    const int w = TArtCanvas::Width, h = TArtCanvas::Height;
+    // One card pixel: a block of f x f image pixels.
+    auto set = [&](int x, int y, QRgb color) {
+        for (int sy = 0; sy < f; ++sy)
+            for (int sx = 0; sx < f; ++sx)
+                image.setPixel(x * f + sx, y * f + sy, color);
+    };
     const QRgb black = qRgb(0, 0, 0);
     for (int x = 0; x < w; ++x) {
-        image.setPixel(x, 0, black);
-        image.setPixel(x, h - 1, black);
+        set(x, 0, black);
+        set(x, h - 1, black);
     }
     for (int y = 0; y < h; ++y) {
-        image.setPixel(0, y, black);
-        image.setPixel(w - 1, y, black);
+        set(0, y, black);
+        set(w - 1, y, black);
     }
     // Each corner: the corner pixel and its neighbours along both edges lie
     // outside; the pixel diagonally inside closes the outline.
     for (int cx : {0, w - 1}) {
         for (int cy : {0, h - 1}) {
             const int dx = cx == 0 ? 1 : -1, dy = cy == 0 ? 1 : -1;
-            image.setPixel(cx, cy, outside.rgb());
-            image.setPixel(cx + dx, cy, outside.rgb());
-            image.setPixel(cx, cy + dy, outside.rgb());
-            image.setPixel(cx + dx, cy + dy, black);
+            set(cx, cy, outside.rgb());
+            set(cx + dx, cy, outside.rgb());
+            set(cx, cy + dy, outside.rgb());
+            set(cx + dx, cy + dy, black);
         }
     }
 }
