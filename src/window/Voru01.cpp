@@ -3,6 +3,7 @@
 #include "CardSet.h"
 #include "ErrorReport.h"
 #include "Exceptions.h"
+#include "Voru01Keys.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,6 +76,7 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir) : QWidget(parent), FGame
     };
 
     Guarded([this] { FormCreate(); });
+    Keys = new TWindowKeys(this);
 }
 
 TForm1::~TForm1() {

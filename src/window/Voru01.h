@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <functional>
 
+class TWindowKeys;
+
 class TForm1 : public QWidget, public Ui_TForm1 {
     Q_OBJECT
 public:
@@ -22,6 +24,8 @@ public:
     ~TForm1() override;
 
     TVoru* Voru1 = nullptr;
+    // The keyboard's way through the same commands (Voru01Keys.cpp).
+    TWindowKeys* Keys = nullptr;
 
     TArray<QLabel*, 1, 3> PlayerLabels{};
     TArray<TCard*, 1, 3> TrickCards{};

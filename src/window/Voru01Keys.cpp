@@ -1,0 +1,149 @@
+#include "Voru01Keys.h"
+
+#include "FocusMark.h"
+#include "Voru01.h"
+
+#include <QKeyEvent>
+#include <algorithm>
+
+TWindowKeys::TWindowKeys(TForm1* form) : QObject(form), Form(form) {
+    form->installEventFilter(this);
+    // The buttons take no keyboard focus of their own, as the flat speed
+    // buttons of the layout never did: Space and Enter reach the window and
+    // mean the hand, never whichever button had been tabbed to.
+    for (QToolButton* button : form->findChildren<QToolButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
+    const std::pair<QToolButton*, const char*> tips[] = {
+        {form->SpeedButton1, "Join a game (N)"},
+        {form->DialBtn, "Deal the cards (D)"},
+        {form->TakeBtn, "Take the talon (T)"},
+        {form->SoloBtn, "Play solo (S)"},
+        {form->PassBtn, "Pass (P)"},
+        {form->PlayBtn, "Start the play (Enter)"},
+        {form->OkBtn, "Go on to the next trick (Enter)"}};
+    for (const auto& [button, tip] : tips)
+        button->setToolTip(tip);
+}
+
+bool TWindowKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != Form || event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Keys held with Control, Alt or Meta belong to the desktop, not the game.
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    return HandleKey(key->key(), key->isAutoRepeat());
+}
+
+bool TWindowKeys::HandleKey(int key, bool autoRepeat) {
+    switch (key) {
+    case Qt::Key_Left:
+        MoveFocus(-1);
+        return true;
+    case Qt::Key_Right:
+        MoveFocus(+1);
+        return true;
+    default:
+        break;
+    }
+    // A held key moves the mark on; it never gives a command twice.
+    if (autoRepeat) return false;
+    switch (key) {
+    case Qt::Key_Space:
+        if (TCard* card = FocusedCard()) card->Click();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (Press(Form->OkBtn)) return true;
+        if (Press(Form->PlayBtn)) {
+            // The talon is laid away: the mark goes back to the hand.
+            if (!FocusedCard()) MoveFocus(+1);
+            return true;
+        }
+        PlayFocusedCard();
+        return true;
+    case Qt::Key_D:
+        return Press(Form->DialBtn), true;
+    case Qt::Key_T:
+        return Press(Form->TakeBtn), true;
+    case Qt::Key_S:
+        return Press(Form->SoloBtn), true;
+    case Qt::Key_P:
+        return Press(Form->PassBtn), true;
+    case Qt::Key_N:
+        return Press(Form->SpeedButton1), true;
+    case Qt::Key_R:
+        if (OnReview) OnReview();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A click on the button, when the mouse could click it now.
+bool TWindowKeys::Press(QToolButton* button) {
+    if (!button->isVisible() || !button->isEnabled()) return false;
+    button->click();
+    return true;
+}
+
+TCard* TWindowKeys::FocusedCard() const {
+    if (!Mark) return nullptr;
+    TCard* card = Mark->MarkedCard();
+    return InRing(card) ? card : nullptr;
+}
+
+bool TWindowKeys::InRing(const TCard* card) const {
+    if (!card || !card->isVisible()) return false;
+    const std::vector<TCard*> ring = FocusRing();
+    return std::find(ring.begin(), ring.end(), card) != ring.end();
+}
+
+std::vector<TCard*> TWindowKeys::FocusRing() const {
+    std::vector<TCard*> ring;
+    for (TCard* card : Form->RokaCards->Cards.Objects)
+        if (!card->isHidden()) ring.push_back(card);
+    // The talon answers to clicks only in the taker's copy, before Play.
+    for (TCard* card : {Form->MCard1, Form->MCard3})
+        if (card->OnClick && !card->isHidden()) ring.push_back(card);
+    return ring;
+}
+
+// From no mark, Right starts at the first card and Left at the last; the mark
+// runs round from one end to the other.
+void TWindowKeys::MoveFocus(int step) {
+    const std::vector<TCard*> ring = FocusRing();
+    if (ring.empty()) return;
+    const int n = int(ring.size());
+    const auto at = std::find(ring.begin(), ring.end(), FocusedCard());
+    const int index =
+        at == ring.end() ? (step > 0 ? 0 : n - 1) : (int(at - ring.begin()) + step + n) % n;
+    Focus(ring[std::size_t(index)]);
+}
+
+void TWindowKeys::Focus(TCard* card) {
+    if (!Mark) {
+        Mark = new TFocusMark(Form);
+        // The talon leaves the ring at Play; its mark goes with it.
+        Mark->Applies = [this](const TCard* marked) { return InRing(marked); };
+    }
+    Mark->MarkCard(card);
+}
+
+// The marked card is played as a double click plays it: the window's own
+// handler, with its follow rule and its silent refusal, and only while that
+// handler is attached. A double click comes after a click that settles a
+// lifted card; here a card lifted elsewhere is laid down first, as a click on
+// it would, so that no card stays lifted after the play.
+void TWindowKeys::PlayFocusedCard() {
+    TCard* card = FocusedCard();
+    if (!card || !card->OnDblClick) return;
+    const std::vector<TCard*> ring = FocusRing();
+    const auto place = std::find(ring.begin(), ring.end(), card) - ring.begin();
+    if (Form->SelectedCard && Form->SelectedCard != card) Form->SelectedCard->Click();
+    QPointer<TCard> played(card);
+    card->DblClick();
+    if (!played || !played->isHidden()) return;
+    // The mark goes on to the card that now stands where the played one stood.
+    const std::vector<TCard*> rest = FocusRing();
+    if (!rest.empty())
+        Focus(rest[std::size_t(std::min<std::ptrdiff_t>(place, std::ptrdiff_t(rest.size()) - 1))]);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// TWindowKeys: the game window played from the keyboard. Left and Right move
+// a focus mark through the hand (and the talon while it exchanges), Space
+// does what a click on the marked card does, Enter presses OK or Play when
+// that is the command shown and otherwise does what a double click on the
+// marked card does; D, T, S, P and N press Dial, Take, Solo, Pass and New
+// game; R asks for the review of the last deal. A key only ever does what the
+// mouse could do at that moment: it goes through the same handlers, and a
+// hidden or disabled button's key does nothing.
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+class TForm1;
+class TCard;
+class TFocusMark;
+class QToolButton;
+
+class TWindowKeys : public QObject {
+    Q_OBJECT
+  public:
+    // Listens to the keys the window receives, for as long as the window lives.
+    explicit TWindowKeys(TForm1* form);
+
+    // What R opens: the review of the last deal, once there is one. Empty
+    // means R does nothing.
+    std::function<void()> OnReview;
+
+    // The card the keyboard acts on, or nullptr before the first Left or Right
+    // and after the marked card has left the table.
+    TCard* FocusedCard() const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool HandleKey(int key, bool autoRepeat);
+    // The cards Left and Right go through, left to right.
+    std::vector<TCard*> FocusRing() const;
+    bool InRing(const TCard* card) const;
+    void MoveFocus(int step);
+    void Focus(TCard* card);
+    void PlayFocusedCard();
+    static bool Press(QToolButton* button);
+
+    TForm1* Form;
+    QPointer<TFocusMark> Mark;
+};
