@@ -33,6 +33,7 @@ class KeyWindows : public ::testing::Test {
     const QStringList Names = {"", "Anna", "Bert", "Cora"};
     std::array<std::unique_ptr<TForm1>, 4> W; // by player number
     int Refusals = 0;
+    bool LiftedElsewhereDone = false;
 
     void SetUp() override {
         Folder.CopyBuiltCardSet();
@@ -82,8 +83,23 @@ class KeyWindows : public ::testing::Test {
         }
         TCard* good = canFollow ? *std::find_if(hand.begin(), hand.end(), follows) : hand.back();
         const uint16_t code = CodeOf(good);
+        TCard* lifted = nullptr;
+        if (!LiftedElsewhereDone && hand.size() >= 2) {
+            // Another card lifted: it is laid down as the play goes through,
+            // so no card stays lifted with nothing selected.
+            lifted = good == hand.front() ? hand.back() : hand.front();
+            EXPECT_NO_FATAL_FAILURE(FocusOn(p, lifted));
+            Key(p, Qt::Key_Space);
+            EXPECT_EQ(w.SelectedCard, lifted);
+            LiftedElsewhereDone = true;
+        }
         EXPECT_NO_FATAL_FAILURE(FocusOn(p, good));
         Key(p, Qt::Key_Return);
+        if (lifted) {
+            EXPECT_EQ(lifted->y(), 30);
+            EXPECT_FALSE(lifted->isHidden());
+            EXPECT_EQ(w.SelectedCard, nullptr);
+        }
         EXPECT_TRUE(good->isHidden()) << "Enter plays the marked card";
         EXPECT_TRUE(ShowsFace(w.GCard3, code));
         if (hand.size() > 1) {
