@@ -2,12 +2,25 @@
 // and the game window, until the window is closed.
 
 #include "Application.h"
+#include "GameLocation.h"
 #include "Voru01.h"
+#include "WindowOptions.h"
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
+    const TParsedWindowOptions parsed = ParseWindowOptions(app.arguments());
+    if (!parsed.Options) {
+        std::fprintf(parsed.ExitCode == 0 ? stdout : stderr, "%s\n", qPrintable(parsed.Text));
+        return parsed.ExitCode;
+    }
     SetErrorReporter(MessageBoxReporter());
-    TForm1 form1;
+    // A folder that cannot be used is told at New game; the window opens anyway.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const TGameDirChoice folder = ChooseGameDir(parsed.Options->Dir, programDir);
+    TForm1 form1(nullptr, folder.Path, FindCardSetFile(folder.Path, programDir));
+    if (parsed.Options->Pos) form1.move(*parsed.Options->Pos);
     form1.show();
     return app.exec();
 }
