@@ -1,6 +1,7 @@
 #include "WindowOptions.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -24,14 +25,19 @@ TParsedWindowOptions ParseWindowOptions(const QStringList& arguments) {
     parser.addOptions({help, dir, pos});
 
     TParsedWindowOptions result;
+    // Read before the application exists, the parser does not know the
+    // program's name: the usage line gets it here.
+    const QString program = QFileInfo(arguments.value(0, "voru")).fileName();
+    const QString usage =
+        parser.helpText().replace("<executable_name>", program.isEmpty() ? "voru" : program);
     auto bad = [&](const QString& problem) {
-        result.Text = problem + "\n\n" + parser.helpText();
+        result.Text = problem + "\n\n" + usage;
         result.ExitCode = ExitUsage;
         return result;
     };
     if (!parser.parse(arguments)) return bad(parser.errorText());
     if (parser.isSet(help)) {
-        result.Text = parser.helpText();
+        result.Text = usage;
         return result;
     }
     if (!parser.positionalArguments().isEmpty())

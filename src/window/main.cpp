@@ -9,12 +9,17 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    TApplication app(argc, argv);
-    const TParsedWindowOptions parsed = ParseWindowOptions(app.arguments());
+    // Read before the application starts, so --help and a mistyped option are
+    // answered even where no screen can be had.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TParsedWindowOptions parsed = ParseWindowOptions(arguments);
     if (!parsed.Options) {
         std::fprintf(parsed.ExitCode == 0 ? stdout : stderr, "%s\n", qPrintable(parsed.Text));
         return parsed.ExitCode;
     }
+    TApplication app(argc, argv);
     SetErrorReporter(MessageBoxReporter());
     // A folder that cannot be used is told at New game; the window opens anyway.
     const QString programDir = QCoreApplication::applicationDirPath();
