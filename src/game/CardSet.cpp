@@ -1,6 +1,7 @@
 #include "CardSet.h"
 
 #include "Exceptions.h"
+#include "FileKind.h"
 #include "IniKeys.h"
 
 #include <algorithm>
@@ -8,7 +9,12 @@
 
 TCardSetFile ReadCardSet(const QString& fileName) {
     TCardSetFile result;
-    result.Keys = ReadSectionKeys(fileName, CardSetSection);
+    const TRegularFileText file = ReadRegularFile(fileName);
+    if (!file.Read) {
+        result.FileProblem = file.Problem;
+        return result;
+    }
+    result.Keys = SectionKeys(file.Bytes, CardSetSection);
     result.Codes.assign(result.Keys.size(), 0);
     for (int i = 0; i < result.Keys.size(); ++i) {
         try {

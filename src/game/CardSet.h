@@ -17,10 +17,14 @@ struct TCardSetFile {
     QStringList Keys;       // the key names, in file order
     std::vector<int> Codes; // one per key; 0 from the first key that is no number on
     QString Error;          // the conversion error, empty when every key is a number
+    // Why the file could not be read: missing, or not a regular file (a named
+    // pipe, a device, a folder). Empty when it was read.
+    QString FileProblem;
 };
 
 // Reads the keys of section "CARDS" in file order and converts them. A missing
-// file or section gives an empty set and no error.
+// file or section gives an empty set and no error; so does a name that is not
+// a regular file, which is never read (FileProblem says why).
 TCardSetFile ReadCardSet(const QString& fileName);
 
 // What makes a set unusable for a deal, in words; empty when it is exactly 26

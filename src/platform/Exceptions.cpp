@@ -33,6 +33,12 @@ int EInOutError::CodeForErrno(int err) {
     }
 }
 
+ENotRegularFile::ENotRegularFile(const QString& fileName, const QString& kind)
+    : EInOutError(5, QString("The game file %1 is %2, not a regular file. The game opens only a "
+                             "regular file of that name and has written nothing. Remove it, or "
+                             "play in another folder with --dir")
+                         .arg(fileName, kind)) {}
+
 int StrToInt(const QString& text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok, 10);

@@ -16,12 +16,23 @@ public:
 class EInOutError : public Exception {
 public:
     explicit EInOutError(int code) : Exception(MessageFor(code)), ErrorCode(code) {}
+    // A failure whose own words say more than the table's message.
+    EInOutError(int code, const QString& message) : Exception(message), ErrorCode(code) {}
     const int ErrorCode;
 
     // The message the run-time table gives for a code.
     static QString MessageFor(int code);
     // Maps an errno value onto the nearest code of the table.
     static int CodeForErrno(int err);
+};
+
+// The name of the game file is taken by something other than a regular file:
+// a symbolic link, a named pipe, a device, a folder. A shared folder can hold
+// such a thing put there by anyone who may write it; the file is never opened
+// through it, and nothing is written.
+class ENotRegularFile : public EInOutError {
+  public:
+    ENotRegularFile(const QString& fileName, const QString& kind);
 };
 
 // A text that should have been a whole number in decimal.

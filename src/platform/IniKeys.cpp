@@ -1,6 +1,7 @@
 #include "IniKeys.h"
 
-#include <QFile>
+#include "FileKind.h"
+
 #include <ini.h>
 
 namespace {
@@ -18,9 +19,11 @@ int OnEntry(void* user, const char* section, const char* name, const char*) {
 } // namespace
 
 QStringList ReadSectionKeys(const QString& fileName, const QString& section) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray text = file.readAll();
+    const TRegularFileText file = ReadRegularFile(fileName);
+    return file.Read ? SectionKeys(file.Bytes, section) : QStringList();
+}
+
+QStringList SectionKeys(const QByteArray& text, const QString& section) {
     KeyCollector collector{section, {}};
     // A malformed line is skipped; the keys around it still count.
     ini_parse_string(text.constData(), OnEntry, &collector);

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-// A missing file or a missing section gives an empty list. Section names
+// A missing file, a file that is not a regular file (read without blocking,
+// see ReadRegularFile) or a missing section gives an empty list. Section names
 // compare without regard to case, as INI readers do.
 QStringList ReadSectionKeys(const QString& fileName, const QString& section);
+
+// The same for the text of an INI file.
+QStringList SectionKeys(const QByteArray& text, const QString& section);

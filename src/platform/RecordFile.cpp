@@ -1,11 +1,14 @@
 #include "RecordFile.h"
 
 #include "Exceptions.h"
+#include "FileKind.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -36,37 +39,65 @@ void RecordFile::RequireOpen(int code) const {
 }
 
 namespace {
-int OpenWith(const QString& name, int flags) {
-    const QByteArray path = name.toLocal8Bit();
+// Opens the file by its own name only: never through a symbolic link
+// (O_NOFOLLOW), and only when the opened descriptor is a regular file. The
+// game folder may be shared, and a link or a pipe put there under the game
+// file's name must not make this copy write into another file or hang.
+// O_NONBLOCK keeps the open of a named pipe or a device from waiting; it
+// changes nothing for a regular file. Returns the descriptor, or -1 with
+// errno set, or -1 with `kind` naming what the name stands for.
+int OpenRegular(const QString& name, int flags, QString& kind) {
+    const QByteArray path = QFile::encodeName(name);
     int fd;
     do {
         // 0666: read and write for everyone that the umask allows, so three
         // users sharing one folder can all play.
-        fd = ::open(path.constData(), flags | O_CLOEXEC, 0666);
+        fd = ::open(path.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // With O_NOFOLLOW, ELOOP means the name itself is a link; a folder
+        // cannot be opened for writing.
+        if (errno == ELOOP) kind = FileKindText(S_IFLNK);
+        if (errno == EISDIR) kind = FileKindText(S_IFDIR);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) < 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        kind = FileKindText(st.st_mode);
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 } // namespace
 
-void RecordFile::Open() {
+void RecordFile::OpenWith(int flags) {
     CloseQuietly();
-    Fd = OpenWith(Name, O_RDWR);
-    if (Fd < 0) Raise(errno);
+    QString kind;
+    Fd = OpenRegular(Name, flags, kind);
+    if (Fd < 0) {
+        if (!kind.isEmpty()) throw ENotRegularFile(Name, kind);
+        Raise(errno);
+    }
     Position = 0;
+}
+
+void RecordFile::Open() {
+    OpenWith(O_RDWR);
 }
 
 void RecordFile::Create() {
-    CloseQuietly();
-    Fd = OpenWith(Name, O_RDWR | O_CREAT | O_TRUNC);
-    if (Fd < 0) Raise(errno);
-    Position = 0;
+    OpenWith(O_RDWR | O_CREAT | O_TRUNC);
 }
 
 void RecordFile::OpenOrCreate() {
-    CloseQuietly();
-    Fd = OpenWith(Name, O_RDWR | O_CREAT);
-    if (Fd < 0) Raise(errno);
-    Position = 0;
+    OpenWith(O_RDWR | O_CREAT);
 }
 
 void RecordFile::Seek(long record) {

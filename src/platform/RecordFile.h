@@ -22,7 +22,9 @@ public:
     const QString& FileName() const { return Name; }
     bool IsOpen() const { return Fd >= 0; }
 
-    // Each of these closes a handle that is still open first.
+    // Each of these closes a handle that is still open first. The name must be
+    // a regular file: a symbolic link is never followed, and a named pipe, a
+    // device or a folder by that name raises ENotRegularFile.
     void Open();         // the existing file, read and write, shared with everyone
     void Create();       // created, or truncated to length 0
     void OpenOrCreate(); // the existing file as it is, or a new empty one
@@ -59,6 +61,7 @@ public:
     int Handle() const { return Fd; }
 
 private:
+    void OpenWith(int flags);
     void Raise(int err) const;
     void RequireOpen(int code) const;
 

@@ -1,5 +1,7 @@
 #include "PlayerOptions.h"
 
+#include "GameLocation.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 
@@ -11,7 +13,7 @@ QString Usage(const QCommandLineParser& parser, const QString& problem) {
 }
 } // namespace
 
-TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& defaultDir) {
+TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& programDir) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Plays Voru without a window: joins the game in the game folder's file \"Voru.rec\" "
@@ -38,15 +40,25 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& d
                                   "S");
     const QCommandLineOption dir("dir",
                                  "The game folder, holding \"Voru.rec\" and the card set "
-                                 "\"Voru.Ini\". Default: the folder of this program.",
+                                 "\"Voru.Ini\". Default: the environment variable VORU_DIR; "
+                                 "else the folder of this program when it may be written and "
+                                 "the program is not installed; else the user's data folder "
+                                 "(~/.local/share/voru).",
                                  "DIR");
+    const QCommandLineOption checkDir("check-dir",
+                                      "Checks that the game folder FOLDER gives the locks the "
+                                      "game needs (an exclusive lock refused to a second open of "
+                                      "the game file, a presence lock seen by another open), "
+                                      "prints what it found and exits: 0 when it does, 2 with "
+                                      "the reason when it does not. Plays nothing.",
+                                      "FOLDER");
     const QCommandLineOption pollMs("poll-ms",
                                     "Polls the game file every MS milliseconds "
                                     "(default 100).",
                                     "MS", "100");
     const QCommandLineOption stats("stats", "Prints the number of polls and the time taken to "
                                             "standard error at the end.");
-    parser.addOptions({help, name, games, seed, dir, pollMs, stats});
+    parser.addOptions({help, name, games, seed, dir, pollMs, stats, checkDir});
 
     TParsedOptions result;
     if (!parser.parse(arguments)) {
@@ -67,6 +79,11 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& d
         return bad("Unexpected argument: " + parser.positionalArguments().first());
 
     TPlayerOptions options;
+    if (parser.isSet(checkDir)) {
+        options.CheckDir = parser.value(checkDir);
+        result.Options = options;
+        return result;
+    }
     if (!parser.isSet(name)) return bad("The option --name is required.");
     options.Name = parser.value(name);
     bool ok = true;
@@ -79,8 +96,9 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& d
         if (!ok) return bad("--seed needs a whole number from 0 to 4294967295.");
         options.Seed = value;
     }
-    options.Dir = parser.isSet(dir) ? parser.value(dir) : defaultDir;
-    if (!QDir(options.Dir).exists()) return bad("The game folder does not exist: " + options.Dir);
+    const TGameDirChoice folder = ChooseGameDir(parser.value(dir), programDir);
+    if (!folder.Problem.isEmpty()) return bad(folder.Problem);
+    options.Dir = folder.Path;
     options.PollMs = parser.value(pollMs).toInt(&ok);
     if (!ok || options.PollMs < 1) return bad("--poll-ms needs a whole number of at least 1.");
     options.Stats = parser.isSet(stats);

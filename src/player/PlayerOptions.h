@@ -13,6 +13,7 @@ struct TPlayerOptions {
     QString Dir;                  // the game folder
     int PollMs = 100;
     bool Stats = false;
+    QString CheckDir; // --check-dir: only check this folder's locks, play nothing
 };
 
 // The result of reading the command line: the options, or the text to print
@@ -23,5 +24,6 @@ struct TParsedOptions {
     int ExitCode = 0;
 };
 
-// arguments[0] is the program's name; defaultDir is used without --dir.
-TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& defaultDir);
+// arguments[0] is the program's name; programDir is the folder of the program,
+// from which the game folder is chosen without --dir (ChooseGameDir).
+TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& programDir);

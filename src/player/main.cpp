@@ -3,7 +3,9 @@
 // leaves, and prints its score totals.
 
 #include "CardSet.h"
+#include "DirCheck.h"
 #include "ErrorReport.h"
+#include "GameLocation.h"
 #include "HeadlessPlayer.h"
 #include "PlayerOptions.h"
 #include "Random.h"
@@ -55,11 +57,18 @@ int main(int argc, char** argv) {
         return parsed.ExitCode;
     }
     const TPlayerOptions options = *parsed.Options;
+    if (!options.CheckDir.isEmpty()) {
+        const TDirCheck check = CheckGameDir(options.CheckDir);
+        PrintLine(check.Ok ? stdout : stderr, check.Lines.join('\n'));
+        return check.Ok ? 0 : ExitFailure;
+    }
 
     // A set that cannot be dealt is refused before joining, as the window does.
-    const QString iniPath = QDir(options.Dir).filePath(CardSetFileName);
+    const QString iniPath = FindCardSetFile(options.Dir, QCoreApplication::applicationDirPath());
     const TCardSetFile cardSet = ReadCardSet(iniPath);
-    const QString problem = cardSet.Error.isEmpty() ? CardSetProblem(cardSet.Codes) : cardSet.Error;
+    const QString problem = !cardSet.FileProblem.isEmpty() ? cardSet.FileProblem
+                            : cardSet.Error.isEmpty()      ? CardSetProblem(cardSet.Codes)
+                                                           : cardSet.Error;
     if (!problem.isEmpty()) {
         PrintLine(stderr, QString("The card set %1 cannot be dealt: %2").arg(iniPath, problem));
         return ExitFailure;

@@ -17,8 +17,12 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void ShowErrorBox(const QString& text) {
-    QMessageBox::critical(QApplication::activeWindow(), QCoreApplication::applicationName(),
-                          ReportText(text));
+    // A message may carry a player's name or a line of a file: it is shown as
+    // it stands, never read as markup.
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), ReportText(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 TErrorReporter MessageBoxReporter() {

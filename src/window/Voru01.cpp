@@ -3,6 +3,7 @@
 #include "CardSet.h"
 #include "ErrorReport.h"
 #include "Exceptions.h"
+#include "GameLocation.h"
 #include "Voru01Keys.h"
 
 #include <QCoreApplication>
@@ -49,8 +50,13 @@ void SwapFaces(TCard* a, TCard* b) {
     b->SetSuit(suit);
 }
 
-TForm1::TForm1(QWidget* parent, const QString& gameDir) : QWidget(parent), FGameDir(gameDir) {
+TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFile)
+    : QWidget(parent), FGameDir(gameDir), FCardSetFile(cardSetFile) {
     setupUi(this);
+    // Names come from the game file and the players: a name that looks like
+    // markup is shown as the text it is, never rendered.
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     // A dialog border: the client area keeps its size, with no minimise or
     // maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -69,6 +75,7 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir) : QWidget(parent), FGame
 
     Voru1 = new TVoru(this);
     if (!gameDir.isEmpty()) Voru1->GameDir = gameDir;
+    SpeedButton1->setToolTip("Game folder: " + QDir::toNativeSeparators(Voru1->GameDir));
     // The poll raises the event from a timer tick; the handler guards itself
     // as every other handler here does, whoever raises it.
     Voru1->OnAction = [this](QObject* sender, TAction action) {
@@ -88,6 +95,7 @@ TForm1::~TForm1() {
 }
 
 QString TForm1::CardSetFile() const {
+    if (!FCardSetFile.isEmpty()) return FCardSetFile;
     const QString dir = FGameDir.isEmpty() ? QCoreApplication::applicationDirPath() : FGameDir;
     return QDir(dir).filePath(CardSetFileName);
 }
@@ -105,8 +113,8 @@ void TForm1::FormCreate() {
 
     // Why this card set cannot be dealt; "New game" tells it and refuses.
     QString problem;
-    if (!QFileInfo::exists(fileName))
-        problem = "the file is missing";
+    if (!cardSet.FileProblem.isEmpty())
+        problem = cardSet.FileProblem;
     else if (!cardSet.Error.isEmpty())
         problem = cardSet.Error;
     else
@@ -138,6 +146,9 @@ bool TForm1::AskName(QString& name) {
 
 void TForm1::BitBtn1Click() {
     Guarded([this] {
+        // Asked anew at every press: the folder may have been made meanwhile.
+        const QString folderProblem = GameDirProblem(Voru1->GameDir);
+        if (!folderProblem.isEmpty()) throw Exception(folderProblem);
         if (!FCardSetFault.isEmpty()) throw Exception(FCardSetFault);
         QString name;
         if (!AskName(name)) return;

@@ -18,9 +18,11 @@ class TWindowKeys;
 class TForm1 : public QWidget, public Ui_TForm1 {
     Q_OBJECT
 public:
-    // gameDir names the folder of "Voru.Ini" and of the game file; empty means
-    // the folder of the program.
-    explicit TForm1(QWidget* parent = nullptr, const QString& gameDir = QString());
+    // gameDir names the folder of the game file; empty means the folder of the
+    // program. cardSetFile names the card set file; empty means "Voru.Ini" in
+    // the game folder.
+    explicit TForm1(QWidget* parent = nullptr, const QString& gameDir = QString(),
+                    const QString& cardSetFile = QString());
     ~TForm1() override;
 
     TVoru* Voru1 = nullptr;
@@ -78,6 +80,7 @@ private:
     uint16_t CodeOf(const TCard* card) const;
 
     QString FGameDir;
+    QString FCardSetFile;
     QString FCardSetFault;
     // Counts the games this window has seen end by a player leaving, so that a
     // Join that returns after its game has already gone leaves "New game" on.

@@ -2,12 +2,30 @@
 // and the game window, until the window is closed.
 
 #include "Application.h"
+#include "GameLocation.h"
 #include "Voru01.h"
+#include "WindowOptions.h"
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
+    // Read before the application starts, so --help and a mistyped option are
+    // answered even where no screen can be had.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TParsedWindowOptions parsed = ParseWindowOptions(arguments);
+    if (!parsed.Options) {
+        std::fprintf(parsed.ExitCode == 0 ? stdout : stderr, "%s\n", qPrintable(parsed.Text));
+        return parsed.ExitCode;
+    }
     TApplication app(argc, argv);
     SetErrorReporter(MessageBoxReporter());
-    TForm1 form1;
+    // A folder that cannot be used is told at New game; the window opens anyway.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const TGameDirChoice folder = ChooseGameDir(parsed.Options->Dir, programDir);
+    TForm1 form1(nullptr, folder.Path, FindCardSetFile(folder.Path, programDir));
+    if (parsed.Options->Pos) form1.move(*parsed.Options->Pos);
     form1.show();
     return app.exec();
 }

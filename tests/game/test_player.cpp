@@ -74,7 +74,8 @@ QString LastLine(const QString& text) {
 TEST(Player, HelpExplainsEveryOption) {
     const Result r = RunAlone({"--help"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    for (const char* option : {"--name", "--games", "--seed", "--dir", "--poll-ms", "--stats"})
+    for (const char* option :
+         {"--name", "--games", "--seed", "--dir", "--poll-ms", "--stats", "--check-dir"})
         EXPECT_TRUE(r.out.contains(option)) << option;
 }
 
@@ -95,19 +96,59 @@ TEST(Player, BadArgumentsGiveUsageAndCode64) {
     }
 }
 
+// Without a card set of its own, the folder would be dealt from the one beside
+// the program: a set in the folder that cannot be dealt is refused.
 TEST(Player, RefusesACardSetThatCannotBeDealt) {
-    const Result r = RunAlone({"--name", "Ann", "--games", "1"}, false);
+    PlayerFolder folder(false);
+    QFile f(folder.Dir.filePath("Voru.Ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[CARDS]\n1=\n2=\n");
+    f.close();
+    auto process = folder.Start({"--name", "Ann", "--games", "1"});
+    const Result r = Finish(*process, 30000);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("Voru.Ini")) << r.err.toStdString();
 }
 
-TEST(Player, AGameFileThatCannotBeOpenedEndsWithItsMessage) {
-    PlayerFolder folder;
-    ASSERT_TRUE(QDir(folder.Dir.path()).mkdir("Voru.rec"));
-    auto process = folder.Start({"--name", "Ann", "--games", "1"});
-    const Result r = Finish(*process, 30000);
+// A folder, or a link to another file, in place of the game file: the player
+// refuses with a message that names the file, and writes nothing.
+TEST(Player, AGameFileThatIsNoRegularFileEndsWithItsMessage) {
+    QTemporaryDir outside;
+    const QString notes = outside.filePath("notes.txt");
+    QFile f(notes);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(560, 'n'));
+    f.close();
+    for (const bool link : {false, true}) {
+        PlayerFolder folder;
+        const QString game = folder.Dir.filePath("Voru.rec");
+        ASSERT_TRUE(link ? QFile::link(notes, game) : QDir().mkdir(game));
+        auto process = folder.Start({"--name", "Ann", "--games", "1"});
+        const Result r = Finish(*process, 30000);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains("The game file " + game + " is " +
+                                   (link ? "a symbolic link" : "a folder")))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("--dir")) << r.err.toStdString();
+        EXPECT_EQ(QFile(notes).size(), 560);
+    }
+}
+
+TEST(Player, CheckDirTellsWhetherTheFolderGivesTheLocks) {
+    PlayerFolder good;
+    auto process = std::make_unique<QProcess>();
+    process->start(PlayerPath(), {"--check-dir", good.Dir.path()});
+    Result r = Finish(*process, 30000);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("gives the locks the game needs")) << r.out.toStdString();
+
+    PlayerFolder bad;
+    ASSERT_TRUE(QDir(bad.Dir.path()).mkdir("Voru.rec"));
+    process = std::make_unique<QProcess>();
+    process->start(PlayerPath(), {"--check-dir", bad.Dir.path()});
+    r = Finish(*process, 30000);
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(r.err.contains("Invalid filename.")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("is a folder, not a regular file")) << r.err.toStdString();
 }
 
 TEST(Player, AGameFileLostDuringTheGameEndsEveryPlayer) {

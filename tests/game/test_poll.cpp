@@ -7,8 +7,6 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,58 +142,37 @@ TEST_F(PollTest, AFailingFileIsReportedOnceAndThePollRecovers) {
     }
 }
 
-// A write that fails (the disk is full; the file refuses writing) is reported
-// once and the copy stays in the game: its next ticks read what the file
-// holds, and once writing works again it takes the action up as usual. The
-// game file is made a link to a file that reads but does not write: /dev/full
-// (every write: no space), or a memory file sealed against writing (every
-// write: not permitted), which refuses root as well.
+// A write that fails (here every write of the process, see WritesRefused) is
+// reported once and the copy stays in the game: its next ticks read what the
+// file holds, and once writing works again it takes the action up as usual.
 TEST_F(PollTest, AFailingWriteIsReportedOnceAndTheCopyStaysInTheGame) {
     TGameRecord posted = Folder.Record();
     posted.Actions[1] = actTurn;
     posted.Pool = 3;
-    const QByteArray postedBytes(reinterpret_cast<const char*>(&posted), sizeof posted);
-
-    const int sealed = ::memfd_create("sealed-game", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    ASSERT_GE(sealed, 0);
-    ASSERT_EQ(::write(sealed, postedBytes.constData(), sizeof posted), ssize_t(sizeof posted));
-    ASSERT_EQ(::fcntl(sealed, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW), 0);
-
-    struct Case {
-        const char* What;
-        QString Target;
-        QString Report;
-    };
-    const Case cases[] = {
-        {"disk full", "/dev/full", "Disk full."},
-        {"writing refused", QString("/proc/%1/fd/%2").arg(::getpid()).arg(sealed),
-         "File access denied."},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.What);
-        QStringList reports;
-        const auto old = SetErrorReporter([&](const QString& m) { reports << m; });
-        ASSERT_TRUE(QFile::remove(Folder.FilePath()));
-        ASSERT_TRUE(QFile::link(k.Target, Folder.FilePath()));
+    QStringList reports;
+    const auto old = SetErrorReporter([&](const QString& m) { reports << m; });
+    // The action is posted while the copy does not poll, so its first tick
+    // after that meets the refusing file.
+    (*C)->Timer->stop();
+    Folder.SetRecord(posted);
+    {
+        WritesRefused refused;
+        (*C)->Timer->start((*C)->PollInterval);
         ASSERT_TRUE(WaitFor([&] { return !reports.isEmpty(); }));
         ASSERT_TRUE(TicksPass(*C->Voru, 3));
-        EXPECT_EQ(reports, QStringList{k.Report});
+        EXPECT_EQ(reports, QStringList{WritesRefused::Report});
         EXPECT_TRUE(C->Heard.empty()) << "an action is raised only once it is taken up";
         EXPECT_TRUE((*C)->Connected);
         EXPECT_EQ((*C)->MyNumber, 1);
-
-        ASSERT_TRUE(QFile::remove(Folder.FilePath()));
-        Folder.SetBytes(postedBytes);
-        ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actTurn); }));
-        EXPECT_EQ(C->Count(actTurn), 1);
-        EXPECT_EQ((*C)->Pool, 3);
-        EXPECT_EQ(Folder.Record().Actions[1], actIdle);
-        EXPECT_EQ((*C)->Timer->interval(), (*C)->PollInterval);
-        SetErrorReporter(old);
-        EXPECT_EQ(reports.size(), 1);
-        C->Heard.clear();
+        EXPECT_EQ(Folder.Record().Actions[1], actTurn) << "nothing was written";
     }
-    ::close(sealed);
+    ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actTurn); }));
+    EXPECT_EQ(C->Count(actTurn), 1);
+    EXPECT_EQ((*C)->Pool, 3);
+    EXPECT_EQ(Folder.Record().Actions[1], actIdle);
+    EXPECT_EQ((*C)->Timer->interval(), (*C)->PollInterval);
+    SetErrorReporter(old);
+    EXPECT_EQ(reports.size(), 1);
 }
 
 // A record that breaks the invariants is passed over: no event, no write, no

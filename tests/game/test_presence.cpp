@@ -175,7 +175,7 @@ TEST(Presence, AFullRecordWithOnePlayerPresentIsRefused) {
 
 // The presence lock is held from Join to the leave, and dropped by every way
 // out: leaving, hearing another's leave, and a Join that fails after it took
-// the lock (the file is /dev/full: the read finds zeros, the write "Disk full").
+// the lock (every write of the process is refused, see WritesRefused).
 TEST(Presence, TheLockIsHeldExactlyWhileJoined) {
     TTable table;
     ASSERT_NO_FATAL_FAILURE(table.Join(2));
@@ -189,13 +189,13 @@ TEST(Presence, TheLockIsHeldExactlyWhileJoined) {
     EXPECT_FALSE(observer.Present(1));
 
     TGameFolder full;
-    ASSERT_TRUE(QFile::link("/dev/full", full.FilePath()));
     auto c = full.NewCopy();
     try {
+        WritesRefused refused;
         (*c)->Join("Ann");
         FAIL() << "joined through a write that failed";
     } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode, 101);
+        EXPECT_EQ(e.ErrorCode, EFBIG) << e.what();
     }
     EXPECT_FALSE((*c)->Connected);
     EXPECT_FALSE(TObserver(full.FilePath()).Present(1));

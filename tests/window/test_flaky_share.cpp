@@ -10,45 +10,9 @@
 #include <QToolButton>
 #include <algorithm>
 #include <array>
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
-
-// While it lives, every write to the game file fails with "File access
-// denied.", root's as well: the file's name points at a memory file that holds
-// the same bytes and is sealed against writing, while the real file waits
-// under another name. Reads go on as before. End gives the real file back.
-class WriteRefusal {
-public:
-    explicit WriteRefusal(const GameFolder& folder)
-        : Path(folder.GameFile()), Kept(folder.GameFile() + ".kept") {
-        const QByteArray bytes = folder.GameBytes();
-        Fd = ::memfd_create("refusing-game", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-        EXPECT_GE(Fd, 0);
-        EXPECT_EQ(::write(Fd, bytes.constData(), std::size_t(bytes.size())), bytes.size());
-        EXPECT_EQ(::fcntl(Fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW), 0);
-        EXPECT_TRUE(QFile::rename(Path, Kept));
-        EXPECT_TRUE(QFile::link(QString("/proc/%1/fd/%2").arg(::getpid()).arg(Fd), Path));
-    }
-    ~WriteRefusal() { End(); }
-    WriteRefusal(const WriteRefusal&) = delete;
-    WriteRefusal& operator=(const WriteRefusal&) = delete;
-
-    void End() {
-        if (Fd < 0) return;
-        EXPECT_TRUE(QFile::remove(Path));
-        EXPECT_TRUE(QFile::rename(Kept, Path));
-        ::close(Fd);
-        Fd = -1;
-    }
-
-private:
-    QString Path;
-    QString Kept;
-    int Fd = -1;
-};
 
 bool AllIdle(const TGameRecord& rec) {
     return rec.Actions[1] == actIdle && rec.Actions[2] == actIdle && rec.Actions[3] == actIdle;
@@ -216,9 +180,9 @@ TEST_P(FailingCommandTest, IsReportedOnceAndCanBeGivenAgain) {
     const TGameRecord before = Folder.Record();
 
     CapturedErrors errors;
-    WriteRefusal refusal(Folder);
+    WritesRefused refusal;
     k.Give(w);
-    EXPECT_EQ(errors.Messages, QStringList{"File access denied."});
+    EXPECT_EQ(errors.Messages, QStringList{WritesRefused::Report});
     EXPECT_TRUE(k.Offered(w)) << "the command is offered again";
     for (int p = 1; p <= 3; ++p)
         ASSERT_TRUE(TicksPass(P(p), 3));

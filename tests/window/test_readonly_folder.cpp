@@ -42,7 +42,10 @@ void RefuseThenJoin(const QString& dir) {
     ASSERT_TRUE(errors.Messages.isEmpty());
     const QString status = window->Label5->text();
     Click(window->SpeedButton1);
-    EXPECT_EQ(errors.Messages, QStringList{"File access denied."});
+    EXPECT_EQ(errors.Messages, QStringList{"The game folder " + dir +
+                                           " may not be written by you: the game file cannot be "
+                                           "made or changed there. Choose another game folder "
+                                           "with --dir."});
     EXPECT_EQ(window->Voru1->MyNumber, 0);
     EXPECT_FALSE(window->Voru1->Connected);
     EXPECT_TRUE(window->SpeedButton1->isEnabled());

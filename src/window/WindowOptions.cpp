@@ -1,0 +1,56 @@
+#include "WindowOptions.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+constexpr int ExitUsage = 64;
+}
+
+TParsedWindowOptions ParseWindowOptions(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Voru, a card game for three players who share one game folder: each runs one copy, "
+        "and the copies meet in the folder's file \"Voru.rec\".");
+    const QCommandLineOption help({"h", "help"}, "Shows this help and exits.");
+    const QCommandLineOption dir(
+        "dir",
+        "The game folder, shared by the three players (on one machine, or a network folder "
+        "with byte-range locks). Default: the environment variable VORU_DIR; else the folder of "
+        "this program when it may be written and the program is not installed; else the "
+        "user's data folder (~/.local/share/voru).",
+        "FOLDER");
+    const QCommandLineOption pos("pos", "Opens the window at X,Y on the screen.", "X,Y");
+    parser.addOptions({help, dir, pos});
+
+    TParsedWindowOptions result;
+    // Read before the application exists, the parser does not know the
+    // program's name: the usage line gets it here.
+    const QString program = QFileInfo(arguments.value(0, "voru")).fileName();
+    const QString usage =
+        parser.helpText().replace("<executable_name>", program.isEmpty() ? "voru" : program);
+    auto bad = [&](const QString& problem) {
+        result.Text = problem + "\n\n" + usage;
+        result.ExitCode = ExitUsage;
+        return result;
+    };
+    if (!parser.parse(arguments)) return bad(parser.errorText());
+    if (parser.isSet(help)) {
+        result.Text = usage;
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return bad("Unexpected argument: " + parser.positionalArguments().first());
+    TWindowOptions options;
+    options.Dir = parser.value(dir);
+    if (parser.isSet(dir) && options.Dir.isEmpty()) return bad("--dir needs a folder.");
+    if (parser.isSet(pos)) {
+        const auto match = QRegularExpression("^\\s*(-?\\d{1,5})\\s*,\\s*(-?\\d{1,5})\\s*$")
+                               .match(parser.value(pos));
+        if (!match.hasMatch()) return bad("--pos needs two whole numbers: X,Y.");
+        options.Pos = QPoint(match.captured(1).toInt(), match.captured(2).toInt());
+    }
+    result.Options = options;
+    return result;
+}

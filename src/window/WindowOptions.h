@@ -1,0 +1,22 @@
+#pragma once
+// The command line of the window: where the game is kept and where the window
+// opens.
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct TWindowOptions {
+    QString Dir;               // --dir: the game folder; empty: chosen as usual
+    std::optional<QPoint> Pos; // --pos X,Y: the window's place on the screen
+};
+
+struct TParsedWindowOptions {
+    std::optional<TWindowOptions> Options;
+    QString Text;     // the help, or what is wrong with the arguments
+    int ExitCode = 0; // 0 for --help, 64 for bad arguments
+};
+
+// arguments[0] is the program's name.
+TParsedWindowOptions ParseWindowOptions(const QStringList& arguments);
