@@ -21,8 +21,11 @@ TWindowKeys::TWindowKeys(TForm1* form) : QObject(form), Form(form) {
         {form->PassBtn, "Pass (P)"},
         {form->PlayBtn, "Start the play (Enter)"},
         {form->OkBtn, "Go on to the next trick (Enter)"}};
-    for (const auto& [button, tip] : tips)
-        button->setToolTip(tip);
+    // A tooltip the window set already (the game folder's) stays, above the key.
+    for (const auto& [button, tip] : tips) {
+        const QString before = button->toolTip();
+        button->setToolTip(before.isEmpty() ? QString(tip) : before + "\n" + tip);
+    }
 }
 
 bool TWindowKeys::eventFilter(QObject* watched, QEvent* event) {

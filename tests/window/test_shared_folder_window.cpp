@@ -99,7 +99,7 @@ TEST_F(WindowOnStrangeFolder, ACardSetFileThatIsNoRegularFileNeverBlocksAndIsRef
 TEST_F(WindowOnStrangeFolder, AFolderThatCannotBeUsedIsToldBeforeANameIsAsked) {
     const QString missing = Folder.File("gone");
     auto window = MakeWindow(missing, "Anna");
-    EXPECT_EQ(window->SpeedButton1->toolTip(), "Game folder: " + missing);
+    EXPECT_TRUE(window->SpeedButton1->toolTip().startsWith("Game folder: " + missing + "\n"));
     bool asked = false;
     window->NameQuery = [&](QString&) { return asked = true; };
     Click(window->SpeedButton1);
