@@ -14,6 +14,7 @@
 
 #include "ErrorReport.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -130,14 +131,13 @@ void TForm1::RokaCardsCardDblClick(QObject* sender) {
     Guarded([this, sender] {
         auto* card = qobject_cast<TCard*>(sender);
         if (!card) return;
-        if (Voru1->CanPlay(CodeOf(card))) {
-            PlayHandCard(card);
-            return;
-        }
         // A card that does not follow is refused, silently, while the hand
         // holds one that does.
+        std::vector<uint16_t> hand;
         for (TCard* other : RokaCards->Cards.Objects)
-            if (!other->isHidden() && Voru1->CanPlay(CodeOf(other))) return;
+            if (!other->isHidden()) hand.push_back(CodeOf(other));
+        const std::vector<uint16_t> playable = PlayableCards(*Voru1, hand);
+        if (std::find(playable.begin(), playable.end(), CodeOf(card)) == playable.end()) return;
         PlayHandCard(card);
     });
 }
@@ -185,15 +185,10 @@ void TForm1::OkBtnClick() {
         for (TCard* card : RokaCards->Cards.Objects)
             if (!card->isHidden()) cardsLeft = true;
         // A confirmation that fails shows the finished trick and OK again.
-        const auto offerOkAgain = [this] { ShowTrickDone(); };
-        if (cardsLeft) {
-            OfferAgainOnFailure([this] { Voru1->ConfirmTrick(); }, offerOkAgain);
-        } else {
-            int32_t takerDelta = 0;
-            int32_t defenderDelta = 0;
-            OfferAgainOnFailure([&] { Voru1->ConfirmGame(takerDelta, defenderDelta); },
-                                offerOkAgain);
-            PostScores(takerDelta, defenderDelta);
-        }
+        OfferAgainOnFailure(
+            [this, cardsLeft] {
+                if (ConfirmFinishedTrick(*Voru1, cardsLeft, Sheet)) PaintBox1->update();
+            },
+            [this] { ShowTrickDone(); });
     });
 }

@@ -227,7 +227,7 @@ protected:
         }
         for (int p = 1; p <= 3; ++p) {
             TForm1& w = P(p);
-            const int scoresBefore = int(w.Scores.size());
+            const int scoresBefore = int(w.Sheet.Scores.size());
             Click(w.OkBtn);
             EXPECT_EQ(w.Label5->text(), "Waiting for all select OK...");
             EXPECT_TRUE(w.OkBtn->isHidden());
@@ -240,7 +240,7 @@ protected:
                 EXPECT_TRUE(c->ShowDeck());
             for (QLabel* l : w.PlayerLabels)
                 EXPECT_TRUE(IsTransparent(l));
-            EXPECT_EQ(int(w.Scores.size()), scoresBefore + (last ? 3 : 0))
+            EXPECT_EQ(int(w.Sheet.Scores.size()), scoresBefore + (last ? 3 : 0))
                 << "the score is posted at this copy's own OK";
         }
         return winner;
@@ -342,10 +342,10 @@ TEST_F(ThreeWindows, WholeGameByClicksThenAllPass) {
     EXPECT_GT(Refusals, 0) << "the follow rule was exercised";
 
     ASSERT_NO_FATAL_FAILURE(ExpectNewDeal(3, 0));
-    const QStringList sheet = P(1).Scores;
+    const QStringList sheet = P(1).Sheet.Scores;
     ASSERT_EQ(sheet.size(), 6);
     for (int p = 2; p <= 3; ++p)
-        EXPECT_EQ(P(p).Scores, sheet) << "the three sheets agree";
+        EXPECT_EQ(P(p).Sheet.Scores, sheet) << "the three sheets agree";
     for (int j = 0; j < 3; ++j)
         EXPECT_EQ(sheet[j], sheet[j + 3]);
     EXPECT_EQ(sheet[4], sheet[5]) << "both defenders get the same change";
@@ -361,7 +361,7 @@ TEST_F(ThreeWindows, WholeGameByClicksThenAllPass) {
     Click(P(3).PassBtn);
     ASSERT_NO_FATAL_FAILURE(ExpectNewDeal(1, 1));
     for (int p = 1; p <= 3; ++p)
-        EXPECT_EQ(P(p).Scores, sheet) << "a passed deal scores nothing";
+        EXPECT_EQ(P(p).Sheet.Scores, sheet) << "a passed deal scores nothing";
 }
 
 TEST_F(ThreeWindows, SoloTakesTheGame) {

@@ -58,7 +58,7 @@ TEST_F(ScoreSheet, PostingPutsTheNewestGameFirst) {
         Form->Voru1->Taker = g.Taker;
         Form->PostScores(g.TakerDelta, g.DefenderDelta);
     }
-    EXPECT_EQ(Form->Scores, QStringList({"-9", "6", "3",     // totals
+    EXPECT_EQ(Form->Sheet.Scores, QStringList({"-9", "6", "3",     // totals
                                          "-1", "-1", "2",    // game 3
                                          "-6", "3", "3",     // game 2
                                          "-2", "4", "-2"})); // game 1
@@ -140,9 +140,9 @@ TEST_F(ScoreSheet, ManyGamesRunOffTheBottomAndTheTotalsStay) {
     Form->Voru1->Taker = 2;
     for (int i = 0; i < 40; ++i)
         Form->PostScores(2, -1);
-    EXPECT_EQ(Form->Scores.size(), 3 + 3 * 40);
-    EXPECT_EQ(Form->Scores[1], "80");
-    EXPECT_EQ(Form->Scores[0], "-40");
+    EXPECT_EQ(Form->Sheet.Scores.size(), 3 + 3 * 40);
+    EXPECT_EQ(Form->Sheet.Scores[1], "80");
+    EXPECT_EQ(Form->Sheet.Scores[0], "-40");
     Form->PaintBox1->repaint();
     const QImage sheet = Sheet();
     // Rows reach the bottom edge.
