@@ -45,7 +45,7 @@ TStep StepDue(const TVoru& voru, TAction action) {
     }
 }
 
-bool ConfirmFinishedTrick(TVoru& voru, bool cardsLeft, TScoreSheet& sheet) {
+bool ConfirmFinishedTrick(TVoru& voru, bool cardsLeft, TScoreSheet& sheet, TDealJournal& journal) {
     if (cardsLeft) {
         voru.ConfirmTrick();
         return false;
@@ -55,7 +55,49 @@ bool ConfirmFinishedTrick(TVoru& voru, bool cardsLeft, TScoreSheet& sheet) {
     if (!voru.ConfirmScoredGame(takerDelta, defenderDelta)) return false;
     // Taker as ConfirmGame read it: the game just played.
     sheet.Post(voru.Taker, takerDelta, defenderDelta);
+    journal.NoteScore(takerDelta, defenderDelta);
     return true;
+}
+
+namespace {
+void NoteTaken(TDealJournal& journal, const TVoru& voru) {
+    const int taker = voru.Taker;
+    std::vector<uint16_t> talon;
+    // Only the taker ever sees the talon as dealt.
+    if (taker == voru.MyNumber) {
+        const auto cards = TalonFromDeck(voru.Deck);
+        talon.assign(cards.begin(), cards.end());
+    }
+    journal.NoteTaken(taker, voru.Rec.Solo != 0, talon);
+}
+} // namespace
+
+void KeepJournal(TDealJournal& journal, const TVoru& voru, TAction action, bool newDeal) {
+    const int me = voru.MyNumber;
+    if (newDeal) journal.StartDeal(me, voru.Dealer, voru.Pool, HandFromDeck(voru.Deck, me));
+    switch (action) {
+    case actNewDeal:
+        // A deal that nobody took ends with a new deal: all three passed.
+        journal.NoteAllPassed();
+        break;
+    case actNextChoice:
+        journal.NoteChooser(voru.Active);
+        break;
+    case actTaken:
+        NoteTaken(journal, voru);
+        break;
+    case actTurn:
+        if (journal.Taker == 0) NoteTaken(journal, voru);
+        break;
+    case actTrickDone:
+        if (journal.Taker == 0) NoteTaken(journal, voru);
+        journal.NoteTrick({0, voru.Trick[1], voru.Trick[2], voru.Trick[3]}, voru.Active,
+                          voru.Trick[0]);
+        journal.NotePoints(voru.TakerPoints, voru.SignedDefenderPoints());
+        break;
+    default:
+        break;
+    }
 }
 
 bool TDealTracker::IsNewDeal(const TVoru& voru, TAction action) const {

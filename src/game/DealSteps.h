@@ -7,6 +7,7 @@
 // through these, so a missed action never leaves either without its hand or
 // its commands.
 
+#include "DealJournal.h"
 #include "ScoreSheet.h"
 #include "Voru.h"
 
@@ -35,9 +36,14 @@ enum class TStep { None, Dial, Choose, LayAway, PlayCard, Confirm };
 TStep StepDue(const TVoru& voru, TAction action);
 
 // The OK of a finished trick: ConfirmTrick while cards remain in the hand,
-// ConfirmGame after the last, whose changes go onto the sheet. True when a
-// game was scored; a game emptied by a leave before this OK scores nothing.
-bool ConfirmFinishedTrick(TVoru& voru, bool cardsLeft, TScoreSheet& sheet);
+// ConfirmGame after the last, whose changes go onto the sheet and into the
+// journal. True when a game was scored; a game emptied by a leave before
+// this OK scores nothing.
+bool ConfirmFinishedTrick(TVoru& voru, bool cardsLeft, TScoreSheet& sheet, TDealJournal& journal);
+
+// Brings the journal up to what the action tells, after the copy has taken
+// a new deal's hand when newDeal (TDealTracker::IsNewDeal) says so.
+void KeepJournal(TDealJournal& journal, const TVoru& voru, TAction action, bool newDeal);
 
 // Remembers the deck a copy took its hand from. Any action of a deal whose
 // deck differs from it (or the first after actNewDeal) is a new deal, whether

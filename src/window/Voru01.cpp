@@ -200,10 +200,12 @@ void TForm1::Voru1Action(QObject*, TAction action) {
     if (action == actDealt && !DeckIsDealt(Voru1->Deck)) return;
     // Actions are not queued: the window may have missed some. It first
     // brings the hand to the deal in the record, then shows the action.
-    if (Deals.IsNewDeal(*Voru1, action)) {
+    const bool newDeal = Deals.IsNewDeal(*Voru1, action);
+    if (newDeal) {
         ShowNewDeal();
         DealHand();
     }
+    KeepJournal(Journal, *Voru1, action, newDeal);
     switch (action) {
     case actJoined: {
         Label3->setText(Voru1->NameOf(me));

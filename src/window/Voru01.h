@@ -30,6 +30,8 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     TCard* SelectedCard = nullptr;
     // The score sheet (its entries are the game's Scores list).
     TScoreSheet Sheet;
+    // What this window has heard of the deal in play (or the last one).
+    TDealJournal Journal;
 
     // Asks the player's name; false when the player cancels. By default the
     // modal input dialog; tests put their own question here.

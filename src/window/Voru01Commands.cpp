@@ -119,6 +119,7 @@ void TForm1::PlayBtnClick() {
     Guarded([this] {
         const uint16_t points = uint16_t(CardPoints[CodeOf(MCard1)] + CardPoints[CodeOf(MCard3)]);
         Voru1->StartPlay(points);
+        Journal.NoteLaidAway(CodeOf(MCard1), CodeOf(MCard3));
         PlayBtn->setEnabled(false);
         // The two cards are laid away now: from here on the talon place shows
         // them and then the last trick, and no click exchanges with it.
@@ -187,7 +188,7 @@ void TForm1::OkBtnClick() {
         // A confirmation that fails shows the finished trick and OK again.
         OfferAgainOnFailure(
             [this, cardsLeft] {
-                if (ConfirmFinishedTrick(*Voru1, cardsLeft, Sheet)) PaintBox1->update();
+                if (ConfirmFinishedTrick(*Voru1, cardsLeft, Sheet, Journal)) PaintBox1->update();
             },
             [this] { ShowTrickDone(); });
     });
