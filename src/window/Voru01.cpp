@@ -171,8 +171,14 @@ void TForm1::SetStatus(const QString& text) {
 
 void TForm1::ShowTrick() {
     for (int i = 1; i <= 3; ++i) {
+        if (!TrickCards[i]) continue;
         const uint16_t code = Voru1->Trick[i];
-        if (code == 0 || !TrickCards[i]) continue;
+        // A player who has not played to this trick shows a back: what OK and
+        // actNewDeal left there, also when the window missed a step since.
+        if (code == 0) {
+            TrickCards[i]->SetShowDeck(true);
+            continue;
+        }
         TCardValue value;
         TCardSuit suit;
         TCardsPanel::DecodeCard(code, value, suit);
@@ -347,6 +353,11 @@ void TForm1::ShowCommands(TAction action) {
     PlayBtn->setVisible(taken);
     PlayBtn->setEnabled(step == TStep::LayAway);
     OkBtn->setVisible(step == TStep::Confirm);
+    // Play has been pressed once play runs: the talon place no longer exchanges.
+    if (action == actTurn || action == actTrickDone) {
+        MCard1->OnClick = nullptr;
+        MCard3->OnClick = nullptr;
+    }
     if (step == TStep::PlayCard)
         RokaCards->SetOnCardDblClick([this](QObject* sender) { RokaCardsCardDblClick(sender); });
     else
