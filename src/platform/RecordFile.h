@@ -56,8 +56,6 @@ public:
     // The locks of this open do not count. Not open: code 103.
     bool LockedElsewhere(off_t start, off_t length) const;
 
-    int Handle() const { return Fd; }
-
 private:
     void Raise(int err) const;
     void RequireOpen(int code) const;

@@ -73,7 +73,8 @@ QString TableOf(const TForm1& w) {
     for (const QLabel* l : {w.Label1, w.Label2, w.Label3})
         s << ' ' << l->palette().color(QPalette::WindowText).name()
           << (IsTransparent(l) ? "" : "*");
-    s << " | click " << bool(w.RokaCards->OnCardClick()) << " dbl "
+    s << " | click "
+      << (w.RokaCards->Cards.Count() > 0 && bool(w.RokaCards->Cards.Card(0)->OnClick)) << " dbl "
       << bool(w.RokaCards->OnCardDblClick()) << " talon " << bool(w.MCard1->OnClick);
     return text;
 }
