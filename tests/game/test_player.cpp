@@ -15,32 +15,6 @@
 
 namespace {
 
-class PlayerFolder {
-  public:
-    QTemporaryDir Dir;
-
-    PlayerFolder(bool withCardSet = true) {
-        if (!withCardSet) return;
-        QFile f(Dir.filePath("Voru.Ini"));
-        f.open(QIODevice::WriteOnly);
-        f.write(CardSetText);
-    }
-
-    std::unique_ptr<QProcess> Start(const QStringList& args) const {
-        auto process = std::make_unique<QProcess>();
-        process->start(PlayerPath(), QStringList{"--dir", Dir.path()} + args);
-        return process;
-    }
-
-    TGameRecord Record() const {
-        TGameRecord rec{};
-        QFile f(Dir.filePath("Voru.rec"));
-        if (f.open(QIODevice::ReadOnly)) f.read(reinterpret_cast<char*>(&rec), sizeof rec);
-        return rec;
-    }
-    qint64 RecordFileSize() const { return QFile(Dir.filePath("Voru.rec")).size(); }
-};
-
 struct Result {
     int exitCode = -1;
     QString out, err;
@@ -61,7 +35,7 @@ Result Finish(QProcess& process, int timeoutMs) {
 }
 
 Result RunAlone(const QStringList& args, bool withCardSet = true) {
-    PlayerFolder folder(withCardSet);
+    TPlayerFolder folder(withCardSet);
     auto process = folder.Start(args);
     return Finish(*process, 30000);
 }
@@ -102,7 +76,7 @@ TEST(Player, RefusesACardSetThatCannotBeDealt) {
 }
 
 TEST(Player, AGameFileThatCannotBeOpenedEndsWithItsMessage) {
-    PlayerFolder folder;
+    TPlayerFolder folder;
     ASSERT_TRUE(QDir(folder.Dir.path()).mkdir("Voru.rec"));
     auto process = folder.Start({"--name", "Ann", "--games", "1"});
     const Result r = Finish(*process, 30000);
@@ -111,7 +85,7 @@ TEST(Player, AGameFileThatCannotBeOpenedEndsWithItsMessage) {
 }
 
 TEST(Player, AGameFileLostDuringTheGameEndsEveryPlayer) {
-    PlayerFolder folder;
+    TPlayerFolder folder;
     std::unique_ptr<QProcess> players[3];
     for (int i = 0; i < 3; ++i)
         players[i] = folder.Start({"--name", QString("P%1").arg(i + 1), "--poll-ms", "2"});
@@ -126,7 +100,7 @@ TEST(Player, AGameFileLostDuringTheGameEndsEveryPlayer) {
 }
 
 TEST(Player, ThreePlayersPlayFiftyGamesAndLeave) {
-    PlayerFolder folder;
+    TPlayerFolder folder;
     std::unique_ptr<QProcess> players[3];
     for (int i = 0; i < 3; ++i)
         players[i] = folder.Start({"--name", QString("P%1").arg(i + 1), "--games", "50", "--seed",
@@ -152,7 +126,7 @@ TEST(Player, ThreePlayersPlayFiftyGamesAndLeave) {
 }
 
 TEST(Player, APlayerStoppedEarlyEndsTheGameForTheOthers) {
-    PlayerFolder folder;
+    TPlayerFolder folder;
     std::unique_ptr<QProcess> players[3];
     for (int i = 0; i < 3; ++i)
         players[i] = folder.Start({"--name", QString("P%1").arg(i + 1), "--poll-ms", "2"});

@@ -21,7 +21,7 @@ namespace {
 // the same bytes and is sealed against writing, while the real file waits
 // under another name. Reads go on as before. End gives the real file back.
 class WriteRefusal {
-public:
+  public:
     explicit WriteRefusal(const GameFolder& folder)
         : Path(folder.GameFile()), Kept(folder.GameFile() + ".kept") {
         const QByteArray bytes = folder.GameBytes();
@@ -44,7 +44,7 @@ public:
         Fd = -1;
     }
 
-private:
+  private:
     QString Path;
     QString Kept;
     int Fd = -1;
@@ -67,7 +67,7 @@ TCard* PlayableCard(TForm1& w) {
 // Three windows joined in a new deal; player 2 deals, player 3 chooses first
 // and leads the first trick. The copies ask again quickly while the file fails.
 class FlakyShare : public ::testing::Test {
-public:
+  public:
     GameFolder Folder;
     std::array<std::unique_ptr<TForm1>, 4> W; // by player number
 

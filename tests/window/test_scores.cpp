@@ -9,7 +9,7 @@
 namespace {
 
 class ScoreSheet : public ::testing::Test {
-protected:
+  protected:
     GameFolder Folder;
     std::unique_ptr<TForm1> Form;
     int NrWidth = 0, ColWidth = 0, LineHeight = 0;
@@ -59,9 +59,9 @@ TEST_F(ScoreSheet, PostingPutsTheNewestGameFirst) {
         Form->PostScores(g.TakerDelta, g.DefenderDelta);
     }
     EXPECT_EQ(Form->Sheet.Scores, QStringList({"-9", "6", "3",     // totals
-                                         "-1", "-1", "2",    // game 3
-                                         "-6", "3", "3",     // game 2
-                                         "-2", "4", "-2"})); // game 1
+                                               "-1", "-1", "2",    // game 3
+                                               "-6", "3", "3",     // game 2
+                                               "-2", "4", "-2"})); // game 1
 }
 
 TEST_F(ScoreSheet, EmptySheetShowsHeaderTotalsAndLinesOnly) {

@@ -58,7 +58,7 @@ QString TextOf(QWidget* widget) {
 }
 
 class StartUp : public ::testing::Test {
-protected:
+  protected:
     GameFolder Folder;
     CapturedErrors Errors;
 };
