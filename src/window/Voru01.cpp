@@ -228,7 +228,7 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         TrickCards[p] = GCard2;
         // The score sheet's header shows the names known so far.
         PaintBox1->update();
-        break;
+        return; // no command is due before the first deal
     }
     case actNewDeal:
         Deals.Forget();
