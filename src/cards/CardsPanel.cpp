@@ -1,6 +1,7 @@
 #include "CardsPanel.h"
 
 #include "CardSet.h"
+#include "Cards.h"
 #include "Random.h"
 
 #include <QResizeEvent>
@@ -86,7 +87,8 @@ void TCardsPanel::FillStandardSet() {
 }
 
 uint16_t TCardsPanel::CardCode(TCardValue v, TCardSuit s) {
-    return uint16_t(4 * v - 3 + s);
+    // The one formula of the card code lives with the rules.
+    return ::CardCode(v, s);
 }
 
 void TCardsPanel::DecodeCard(uint16_t c, TCardValue& v, TCardSuit& s) {

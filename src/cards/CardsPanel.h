@@ -36,7 +36,6 @@ class TCardsPanel : public TGradPanel {
     // dealt later; an empty handler detaches them.
     void SetOnCardClick(TNotifyEvent e);
     void SetOnCardDblClick(TNotifyEvent e);
-    const TNotifyEvent& OnCardClick() const { return FOnCardClick; }
     const TNotifyEvent& OnCardDblClick() const { return FOnCardDblClick; }
 
     void ShowAll();               // shows every card, then Arrange

@@ -76,3 +76,16 @@ static_assert(offsetof(TGameRecord, Solo) == 160);
 static_assert(offsetof(TGameRecord, DefenderTrick) == 161);
 static_assert(offsetof(TGameRecord, TakerTrick) == 162);
 static_assert(offsetof(TGameRecord, Padding2) == 163);
+
+// A player has left: the leaving copy (or one on its behalf) wrote actLeft
+// into every entry of an emptied record. The one test of it.
+inline bool LeaveWasPosted(const TGameRecord& rec) {
+    for (int n = 1; n <= 3; ++n)
+        if (rec.Actions[n] == actLeft) return true;
+    return false;
+}
+
+// No game to move in: fewer than three players, or a leave was posted.
+inline bool GameHasEnded(const TGameRecord& rec) {
+    return rec.Players < 3 || LeaveWasPosted(rec);
+}

@@ -20,13 +20,13 @@ const char* const GameFileName = "Voru.rec";
 
 // Runs a cleanup when the scope ends, however it ends.
 template <typename F> class TAtExit {
-public:
+  public:
     explicit TAtExit(F f) : Fn(std::move(f)) {}
     ~TAtExit() { Fn(); }
     TAtExit(const TAtExit&) = delete;
     TAtExit& operator=(const TAtExit&) = delete;
 
-private:
+  private:
     F Fn;
 };
 } // namespace
@@ -69,6 +69,8 @@ TVoru::~TVoru() {
 void TVoru::Leave() {
     if (!Connected) return;
     Connected = false;
+    // Leaving never waits, and drops a posting that still does.
+    Waiting.reset();
     ClearRecord();
     SetActions(actLeft);
     Rec.Active = MyNumber;
@@ -191,6 +193,7 @@ void TVoru::Join(const QString& name) {
     File.Assign(FileName);
     // A copy that joins again gives up the number it had.
     DropPresence();
+    Waiting.reset();
     {
         // Two copies joining at once must not both become the same player:
         // the read and the write below are one step for the other copies.
@@ -282,8 +285,7 @@ bool TVoru::AllIdle() const {
 }
 
 bool TVoru::GameGone() const {
-    if (!Connected || Rec.Players < 3) return true;
-    return Rec.Actions[1] == actLeft || Rec.Actions[2] == actLeft || Rec.Actions[3] == actLeft;
+    return !Connected || GameHasEnded(Rec);
 }
 
 void TVoru::WaitForAll() {
@@ -320,14 +322,7 @@ void TVoru::TimerTick() {
         raise = PollOnce(action);
         TickFailure.clear();
     } catch (const std::exception& e) {
-        // The file does not answer (it vanished, a network share hiccups):
-        // say so once, and keep asking at a slower pace until it answers.
-        const QString message = QString::fromStdString(e.what());
-        if (message != TickFailure) {
-            TickFailure = message;
-            ReportError(message);
-        }
-        next = RetryInterval;
+        ReportTickFailure(e, next);
     }
     if (raise) {
         const unsigned long joins = Joins;
@@ -343,7 +338,26 @@ void TVoru::TimerTick() {
             return;
         }
     }
+    if (Connected && Waiting) {
+        // The own posting, once the others have taken up the step before.
+        try {
+            WriteMove();
+        } catch (const std::exception& e) {
+            ReportTickFailure(e, next);
+        }
+    }
     if (Connected) Timer->start(next);
+}
+
+void TVoru::ReportTickFailure(const std::exception& e, int& next) {
+    // The file does not answer (it vanished, a network share hiccups): say so
+    // once, and keep asking at a slower pace until it answers.
+    const QString message = QString::fromStdString(e.what());
+    if (message != TickFailure) {
+        TickFailure = message;
+        ReportError(message);
+    }
+    next = RetryInterval;
 }
 
 bool TVoru::PollOnce(TAction& action) {
@@ -368,6 +382,7 @@ bool TVoru::PollOnce(TAction& action) {
 
 void TVoru::Forget() {
     Timer->stop();
+    Waiting.reset();
     Connected = false;
     MyNumber = 0;
     TickFailure.clear();

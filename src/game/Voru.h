@@ -5,8 +5,8 @@
 // the game. QtCore only: the window, the headless player and the tests all
 // use it.
 
-#include "GameRecord.h"
 #include "Exceptions.h"
+#include "GameRecord.h"
 #include "RecordFile.h"
 #include "Score.h"
 #include "Trick.h"
@@ -15,12 +15,13 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QTimer;
 
 // The component's own error; raised with "To many player" only.
 class TVoruError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
@@ -35,27 +36,18 @@ extern const TArray<uint16_t, 1, 52> CardPoints;
 
 class TVoru : public QObject {
     Q_OBJECT
-public:
+  public:
+    // ===== The component as the game defines it ================================
+
     explicit TVoru(QObject* owner = nullptr);
     ~TVoru() override; // leaves the game when joined
 
-    // -- Record and file --------------------------------------------------
-private:
-    RecordFile File{GameRecordSize};
-    // A second open of the file, kept for as long as this copy is joined: it
-    // carries the presence lock on this player's byte (PresenceByte). The
-    // record handle cannot carry it, since every read and write closes that.
-    RecordFile Presence{GameRecordSize};
-
-public:
     QString FileName;
     TGameRecord Rec;
-
-    // -- Poll and event ---------------------------------------------------
     QTimer* Timer;
     TOnAction OnAction;
 
-    // -- Local copy of the record's game fields ----------------------------
+    // The local copy of the record's game fields.
     uint16_t MyNumber = 0;
     TArray<TPlayerName, 1, 3> Names;
     bool Connected = false;
@@ -69,7 +61,7 @@ public:
     uint16_t DefenderPoints = 0;
     uint16_t Leader = 0;
 
-    // -- Record operations --------------------------------------------------
+    // Record and file.
     void ClearRecord();
     // Re-opens the file and reads the record into Rec and the local copy. A
     // record that fails RecordIsSound raises EBrokenRecord and changes
@@ -79,35 +71,18 @@ public:
     // or a new one), then closes and re-opens the file, which releases it.
     void WriteRecord();
 
-    // Makes the reads and the write of one operation a single step for the
-    // other copies: while an instance lives, ReadRecord takes an exclusive
-    // lock on the record and keeps it until WriteRecord's close lets it go, so
-    // no copy writes between this copy's read and its write. Leaving the scope
-    // by any path, an exception included, releases a lock still held.
-    //     TRecordUpdate update(*this);
-    //     ReadRecord(); ... change Rec ...; WriteRecord();
-    class TRecordUpdate {
-    public:
-        explicit TRecordUpdate(TVoru& voru);
-        ~TRecordUpdate();
-        TRecordUpdate(const TRecordUpdate&) = delete;
-        TRecordUpdate& operator=(const TRecordUpdate&) = delete;
-
-    private:
-        TVoru& Voru;
-    };
-
-    // -- Joining, polling, actions ------------------------------------------
+    // Joining, polling, actions.
     void Join(const QString& name);
     void SetActions(TAction action);
     void TimerTick();
     void WaitForAll();
 
-    // -- Card rules -------------------------------------------------------
+    // Card rules.
     bool CanPlay(uint16_t code) const;
     void CloseTrick();
 
-    // -- Deal cycle, bidding, trick flow, scoring -----------------------------
+    // Deal cycle, bidding, trick flow, scoring. An operation that posts an
+    // action does nothing while a posting of this copy still waits (Post).
     void Deal();
     void Take(bool solo);
     void Pass();
@@ -119,15 +94,30 @@ public:
     void ConfirmGame(int32_t& takerDelta, int32_t& defenderDelta);
     void NextDeal();
 
-private:
-    // Writes Rec for a move, under the exclusive lock, unless the file shows
-    // that a player has left since this copy last read it: a move must not
-    // bring back a game that is over. True when written.
-    bool WriteMove();
+    // ===== Our additions ========================================================
 
-public:
+    // Makes the reads and the write of one operation a single step for the
+    // other copies: while an instance lives, ReadRecord takes an exclusive
+    // lock on the record and keeps it until WriteRecord's close lets it go, so
+    // no copy writes between this copy's read and its write. Leaving the scope
+    // by any path, an exception included, releases a lock still held.
+    //     TRecordUpdate update(*this);
+    //     ReadRecord(); ... change Rec ...; WriteRecord();
+    class TRecordUpdate {
+      public:
+        explicit TRecordUpdate(TVoru& voru);
+        ~TRecordUpdate();
+        TRecordUpdate(const TRecordUpdate&) = delete;
+        TRecordUpdate& operator=(const TRecordUpdate&) = delete;
 
-    // -- Our additions ------------------------------------------------------
+      private:
+        TVoru& Voru;
+    };
+
+    // ConfirmGame that tells whether there was a game to score: false (and
+    // 0/0) when a leave emptied the record before this OK; no row is due then.
+    bool ConfirmScoredGame(int32_t& takerDelta, int32_t& defenderDelta);
+
     // The folder of the game file; defaults to the executable's directory.
     QString GameDir;
     // The poll interval in ms (100 in play; tests set it lower).
@@ -136,8 +126,11 @@ public:
     int RetryInterval = 1000;
     // The pause between two rounds of WaitForAll, in ms; events flow meanwhile.
     int WaitPause = 10;
-    // Ticks run so far; lets a test wait for the poll instead of sleeping.
-    unsigned long Ticks = 0;
+    // The longest a posting waits for the other copies to take up the action
+    // before it (see Post), in ms.
+    int PostWait = 2000;
+    // Whether a posting of this copy waits to be written.
+    bool PostingWaits() const { return Waiting.has_value(); }
 
     // Presence. While joined, a copy holds a shared lock on one byte of its
     // own behind the record, which the system drops when the process ends in
@@ -150,12 +143,6 @@ public:
     // its lock to the new file at its next look; a copy that has just moved
     // its own judges nobody for this long, so the others have time to follow.
     int PresenceGrace = 3000;
-    // Looks that judged the other players; lets a test wait for them.
-    unsigned long PresenceChecks = 0;
-
-    // For tests: the copy dies. It drops its files, and with them its locks,
-    // and stops polling, without writing anything, as a killed process does.
-    void Abandon();
 
     // A name as it is shown: the first Length characters, one byte each.
     static QString NameText(const TPlayerName& name);
@@ -165,16 +152,51 @@ public:
     // DefenderPoints as a number of points: the 16-bit field read as signed.
     int SignedDefenderPoints() const { return int16_t(DefenderPoints); }
 
-private:
+    // ===== For tests and measurements ===========================================
+
+    // Ticks run so far; lets a test wait for the poll instead of sleeping.
+    unsigned long Ticks = 0;
+    // Looks that judged the other players; lets a test wait for them.
+    unsigned long PresenceChecks = 0;
+    // Postings written, at once or by a later poll.
+    unsigned long PostsWritten = 0;
+    // The copy dies. It drops its files, and with them its locks, and stops
+    // polling, without writing anything, as a killed process does.
+    void Abandon();
+
+  private:
+    using TClock = std::chrono::steady_clock;
+
+    RecordFile File{GameRecordSize};
+    // A second open of the file, kept for as long as this copy is joined: it
+    // carries the presence lock on this player's byte (PresenceByte). The
+    // record handle cannot carry it, since every read and write closes that.
+    RecordFile Presence{GameRecordSize};
+
     friend class TRecordUpdate;
     int UpdateDepth = 0;     // live TRecordUpdate scopes
     QString TickFailure;     // the message of the failure the poll last reported
     unsigned long Joins = 0; // successful Joins so far
 
+    // A posting kept until the other copies have taken up the action before.
+    struct TWaitingPost {
+        TGameRecord Record; // as the operation left Rec, its action set
+        TClock::time_point Until;
+    };
+    std::optional<TWaitingPost> Waiting;
+    // Sets the action and writes Rec when the others are ready, or keeps it
+    // for the poll to write; false when a posting waits already.
+    bool Post(TAction action);
+    // Writes the waiting posting when it is due; drops it when the game has
+    // ended. True when written.
+    bool WriteMove();
+    bool OthersTookUp(const TGameRecord& now) const;
+
     void ReadFromFile(bool exclusive);
     bool ReadSoundRecord();
     void CopyToLocal();
     bool PollOnce(TAction& action);
+    void ReportTickFailure(const std::exception& e, int& next);
     bool GameGone() const;
     bool AllIdle() const;
     void PostFirstDeal();
@@ -182,7 +204,6 @@ private:
     void PauseWithEvents(int ms);
     void Leave();
 
-    using TClock = std::chrono::steady_clock;
     TClock::time_point LastPresenceCheck{};
     TClock::time_point GraceUntil{};
     // Whether some other open of the file holds player n's presence lock.

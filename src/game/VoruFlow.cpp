@@ -4,17 +4,39 @@
 
 #include "Voru.h"
 
-namespace {
-// A player has left: the record was emptied and actLeft posted.
-bool GameHasEnded(const TGameRecord& rec) {
-    if (rec.Players < 3) return true;
-    for (int n = 1; n <= 3; ++n)
-        if (rec.Actions[n] == actLeft) return true;
-    return false;
+// -- Posting ------------------------------------------------------------------
+//
+// Actions are not queued: a copy that has not yet taken up one action when the
+// next is posted never hears the first. So a posting waits until every other
+// copy that is present has taken up the action before (its entry idle). It
+// does not wait inside the operation, where events would flow and a second
+// click could land in the middle of it: the operation keeps the record it
+// would write, and this copy's own poll writes it once the others are there,
+// or once PostWait has passed (a hung copy holds the game only that long).
+
+bool TVoru::Post(TAction action) {
+    if (Waiting) return false; // one posting at a time: a second command is no command
+    SetActions(action);
+    Waiting = TWaitingPost{Rec, TClock::now() + std::chrono::milliseconds(PostWait)};
+    try {
+        // Not written yet: the poll writes it later, unless the game ended.
+        return WriteMove() || Waiting.has_value();
+    } catch (...) {
+        // The operation failed as a whole: nothing waits, and the command may
+        // be given again.
+        Waiting.reset();
+        throw;
+    }
 }
-} // namespace
+
+bool TVoru::OthersTookUp(const TGameRecord& now) const {
+    for (int n = 1; n <= 3; ++n)
+        if (n != MyNumber && now.Actions[n] != actIdle && PlayerPresent(n)) return false;
+    return true;
+}
 
 bool TVoru::WriteMove() {
+    if (!Waiting) return false;
     // Every other copy waits while this one looks and writes.
     TRecordUpdate update(*this);
     // Opened afresh: the handle of the last tick is closed when the file did
@@ -24,19 +46,29 @@ bool TVoru::WriteMove() {
     TGameRecord now{};
     File.Seek(0);
     File.Read(&now);
-    if (GameHasEnded(now)) return false;
+    // A move must not bring back a game that is over.
+    if (GameHasEnded(now)) {
+        Waiting.reset();
+        return false;
+    }
+    if (!OthersTookUp(now) && TClock::now() < Waiting->Until) return false;
+    Rec = Waiting->Record;
+    CopyToLocal();
     WriteRecord();
+    Waiting.reset();
+    ++PostsWritten;
     return true;
 }
 
 void TVoru::Deal() {
+    if (PostingWaits()) return;
     for (int i = 1; i <= DeckCards; ++i)
         Rec.Deck[i] = Deck[i];
-    SetActions(actDealt);
-    WriteMove();
+    Post(actDealt);
 }
 
 void TVoru::Take(bool solo) {
+    if (PostingWaits()) return;
     Rec.Solo = solo ? 1 : 0;
     Active = MyNumber;
     Taker = MyNumber;
@@ -44,11 +76,11 @@ void TVoru::Take(bool solo) {
     Rec.Taker = Taker;
     Rec.TakerTrick = 0;
     Rec.DefenderTrick = 0;
-    SetActions(actTaken);
-    WriteMove();
+    Post(actTaken);
 }
 
 void TVoru::Pass() {
+    if (PostingWaits()) return;
     // The dealer chooses last, so the dealer's pass is always the third.
     if (MyNumber == Dealer) {
         AllPassed();
@@ -56,8 +88,7 @@ void TVoru::Pass() {
     }
     Active = NextPlayer(MyNumber);
     Rec.Active = Active;
-    SetActions(actNextChoice);
-    WriteMove();
+    Post(actNextChoice);
 }
 
 void TVoru::AllPassed() {
@@ -67,11 +98,11 @@ void TVoru::AllPassed() {
     Leader = NextPlayer(Dealer);
     Rec.Leader = Leader;
     Pool = Rec.Pool;
-    SetActions(actNewDeal);
-    WriteMove();
+    Post(actNewDeal);
 }
 
 void TVoru::StartPlay(uint16_t points) {
+    if (PostingWaits()) return;
     for (int p = 1; p <= 3; ++p)
         Trick[p] = Rec.Trick[p] = 0;
     TakerPoints = Rec.TakerPoints = points;
@@ -80,22 +111,20 @@ void TVoru::StartPlay(uint16_t points) {
     // The player after the dealer leads the first trick, whoever took.
     Active = Rec.Active = NextPlayer(Dealer);
     Leader = Rec.Leader = Active;
-    SetActions(actTurn);
-    WriteMove();
+    Post(actTurn);
 }
 
 void TVoru::PlayCard(uint16_t code) {
-    // The card reaches the file before any action announces it.
+    if (PostingWaits()) return;
+    // The card and the action that announces it reach the file in one write.
     Trick[Active] = Rec.Trick[Active] = code;
-    if (!WriteMove()) return;
     Active = NextPlayer(Active);
     if (Active == Leader) {
         CloseTrick();
         return;
     }
     Rec.Active = Active;
-    SetActions(actTurn);
-    WriteMove();
+    Post(actTurn);
 }
 
 void TVoru::ConfirmTrick() {
@@ -116,18 +145,21 @@ void TVoru::NextTrick() {
     // already name its winner, who leads now.
     for (int p = 1; p <= 3; ++p)
         Trick[p] = Rec.Trick[p] = 0;
-    SetActions(actTurn);
-    WriteMove();
+    Post(actTurn);
 }
 
 void TVoru::ConfirmGame(int32_t& takerDelta, int32_t& defenderDelta) {
+    ConfirmScoredGame(takerDelta, defenderDelta);
+}
+
+bool TVoru::ConfirmScoredGame(int32_t& takerDelta, int32_t& defenderDelta) {
     {
         TRecordUpdate update(*this);
         ReadRecord();
         if (GameHasEnded(Rec)) {
             // The record is empty: there is no game left to score.
             takerDelta = defenderDelta = 0;
-            return;
+            return false;
         }
         // The working value lives here only; the record and the local copy
         // keep the real points.
@@ -138,6 +170,7 @@ void TVoru::ConfirmGame(int32_t& takerDelta, int32_t& defenderDelta) {
         WriteRecord();
     }
     if (Rec.Confirms >= 3) NextDeal();
+    return true;
 }
 
 void TVoru::NextDeal() {
@@ -145,6 +178,5 @@ void TVoru::NextDeal() {
     for (int p = 1; p <= 3; ++p)
         Trick[p] = Rec.Trick[p] = 0;
     Leader = Rec.Leader = NextPlayer(Dealer);
-    SetActions(actNewDeal);
-    WriteMove();
+    Post(actNewDeal);
 }

@@ -34,6 +34,7 @@ bool TVoru::NobodyPresent(int players) const {
 
 void TVoru::Abandon() {
     Timer->stop();
+    Waiting.reset();
     Connected = false;
     File.CloseQuietly();
     DropPresence();
@@ -43,9 +44,7 @@ void TVoru::Abandon() {
 // written yet.
 bool TVoru::PlaysIn(const TGameRecord& rec) const {
     if (!Connected || MyNumber == 0 || rec.Players == 0 || MyNumber > rec.Players) return false;
-    for (int n = 1; n <= 3; ++n)
-        if (rec.Actions[n] == actLeft) return false;
-    return true;
+    return !LeaveWasPosted(rec);
 }
 
 // The first player named in the record, other than this copy, whose lock is

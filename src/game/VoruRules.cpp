@@ -47,6 +47,5 @@ void TVoru::CloseTrick() {
     Rec.Pool = Pool;
     Rec.Leader = Leader;
     Rec.Active = Active;
-    SetActions(actTrickDone);
-    WriteMove();
+    Post(actTrickDone);
 }

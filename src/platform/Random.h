@@ -8,8 +8,3 @@ inline std::mt19937 ClockSeededGenerator() {
     std::seed_seq seq{uint32_t(ticks), uint32_t(uint64_t(ticks) >> 32)};
     return std::mt19937(seq);
 }
-
-// A whole number drawn uniformly from lo to hi, both included.
-inline int RandomBetween(std::mt19937& gen, int lo, int hi) {
-    return std::uniform_int_distribution<int>(lo, hi)(gen);
-}

@@ -58,8 +58,6 @@ public:
     // The locks of this open do not count. Not open: code 103.
     bool LockedElsewhere(off_t start, off_t length) const;
 
-    int Handle() const { return Fd; }
-
 private:
     void OpenWith(int flags);
     void Raise(int err) const;

@@ -1,6 +1,7 @@
 #include "HeadlessPlayer.h"
 
 #include "CardSet.h"
+#include "ViewBuilder.h"
 
 #include <algorithm>
 #include <set>
@@ -10,6 +11,12 @@ THeadlessPlayer::THeadlessPlayer(std::unique_ptr<TVoru> voru, std::unique_ptr<TS
     : Voru(std::move(voru)), Strategy(std::move(strategy)), CardSet(std::move(cardSet)),
       DealGen(std::move(dealGen)), GamesWanted(gamesWanted) {
     Voru->OnAction = [this](QObject*, TAction action) { OnAction(action); };
+}
+
+void THeadlessPlayer::Join(const QString& name) {
+    Scores = TScoreSheet();
+    Deals.Forget();
+    Voru->Join(name);
 }
 
 QString THeadlessPlayer::Summary() const {
@@ -41,130 +48,104 @@ void THeadlessPlayer::OnAction(TAction action) {
         if (action != actJoined) Done(0);
         return;
     }
-    switch (action) {
-    case actNewDeal:
-        NewDeal();
+    // The same reconciling as the window's: a deck other than the hand's is
+    // a new deal, whatever actions were missed on the way.
+    const bool newDeal = Deals.IsNewDeal(*Voru, action);
+    if (newDeal) {
+        Deals.TakeDeal(*Voru);
+        TricksConfirmed = 0;
+    }
+    if (action == actNewDeal) Deals.Forget();
+    KeepJournal(DealJournal, *Voru, action, newDeal);
+    switch (StepDue(*Voru, action)) {
+    case TStep::Dial:
+        Dial();
         break;
-    case actDealt:
-        TakeHandIfNew(true);
-        if (Voru->MyNumber == NextPlayer(Voru->Dealer)) Choose();
+    case TStep::Choose:
+        Choose();
         break;
-    case actNextChoice:
-        TakeHandIfNew(false);
-        if (Voru->MyNumber == Voru->Active) Choose();
+    case TStep::LayAway:
+        LayAway();
         break;
-    case actTaken:
-        TakeHandIfNew(false);
-        if (Voru->MyNumber == Voru->Taker) LayAway();
-        break;
-    case actTurn:
+    case TStep::PlayCard:
         Turn();
         break;
-    case actTrickDone:
-        TrickDone();
+    case TStep::Confirm:
+        Confirm();
         break;
-    default:
+    case TStep::None:
         break;
     }
 }
 
-void THeadlessPlayer::NewDeal() {
-    NeedNewHand = true;
-    if (Voru->MyNumber != Voru->Dealer) return;
+void THeadlessPlayer::Dial() {
     const std::array<uint16_t, 52> shuffled = ShuffledDeck(CardSet, DealGen);
     for (int i = 1; i <= DeckCards; ++i)
         Voru->Deck[i] = shuffled[i - 1];
     Voru->Deal();
 }
 
-// Each copy takes its hand from the published deck. A copy can miss an
-// action when two are posted between two of its polls (the deal and the first
-// choice, say), so every action of a deal checks that the hand belongs to the
-// deck now in the record.
-void THeadlessPlayer::TakeHandIfNew(bool force) {
-    std::array<uint16_t, 26> deck;
-    for (int i = 1; i <= DeckCards; ++i)
-        deck[i - 1] = Voru->Deck[i];
-    if (!force && !NeedNewHand && deck == HandDeck) return;
-    HandDeck = deck;
-    NeedNewHand = false;
-    const int first = HandCards * (Voru->MyNumber - 1);
-    Hand.assign(deck.begin() + first, deck.begin() + first + HandCards);
-    PoolAtDeal = Voru->Pool;
-    CardsPlayed = 0;
-    TricksConfirmed = 0;
-}
-
 void THeadlessPlayer::Choose() {
-    if (Strategy->WantsToTake(Hand)) {
+    switch (Strategy->Bid(BuildPlayerView(*Voru, DealJournal))) {
+    case TBid::Take:
         Voru->Take(false);
         return;
+    case TBid::Solo:
+        Voru->Take(true);
+        return;
+    case TBid::Pass:
+        Voru->Pass();
+        return;
+    case TBid::None:
+        break;
     }
-    // The dealer's pass is the third: the deal is over and a new one comes.
-    if (Voru->MyNumber == Voru->Dealer) NeedNewHand = true;
+    Violation("the strategy made no bid");
     Voru->Pass();
 }
 
 void THeadlessPlayer::LayAway() {
-    std::vector<uint16_t> cards = Hand;
-    cards.push_back(HandDeck[24]);
-    cards.push_back(HandDeck[25]);
-    auto [a, b] = Strategy->LayAway(cards);
-    if (a == b || a >= cards.size() || b >= cards.size()) {
+    const TPlayerView view = BuildPlayerView(*Voru, DealJournal);
+    std::vector<uint16_t> cards = view.Hand;
+    cards.insert(cards.end(), view.Talon.begin(), view.Talon.end());
+    auto [a, b] = Strategy->LayAway(view);
+    const auto held = [&cards](uint16_t code) {
+        return std::find(cards.begin(), cards.end(), code) != cards.end();
+    };
+    if (a == b || !held(a) || !held(b) || cards.size() != std::size_t(HandCards + TalonCards)) {
         // Counted, and the game goes on with the talon as dealt.
         Violation("the strategy laid away an impossible pair of cards");
-        a = cards.size() - 2;
-        b = cards.size() - 1;
+        a = cards[cards.size() - 2];
+        b = cards[cards.size() - 1];
     }
-    const uint16_t points = PointsOf(cards[a]) + PointsOf(cards[b]);
-    Hand.clear();
-    for (std::size_t i = 0; i < cards.size(); ++i)
-        if (i != a && i != b) Hand.push_back(cards[i]);
-    Voru->StartPlay(points);
+    DealJournal.NoteLaidAway(a, b);
+    Voru->StartPlay(uint16_t(PointsOf(a) + PointsOf(b)));
 }
 
 void THeadlessPlayer::Turn() {
-    TakeHandIfNew(false);
-    const uint16_t me = Voru->MyNumber;
-    // Trick[me] set: this copy's card for the trick is already down.
-    if (Voru->Active != me || Voru->Trick[me] != 0 || Hand.empty()) return;
-    std::vector<uint16_t> legal;
-    for (uint16_t code : Hand)
-        if (Voru->CanPlay(code)) legal.push_back(code);
-    // A card that does not follow is allowed only when none in hand does.
-    if (legal.empty()) legal = Hand;
-    uint16_t card = Strategy->ChooseCard(legal);
+    const TPlayerView view = BuildPlayerView(*Voru, DealJournal);
+    if (view.Hand.empty()) return;
+    const std::vector<uint16_t> legal = PlayableCards(*Voru, view.Hand);
+    uint16_t card = Strategy->ChooseCard(view);
     if (std::find(legal.begin(), legal.end(), card) == legal.end()) {
         // Counted, and the game goes on with a card that may be played.
         Violation(QString("the strategy chose card %1, which may not be played").arg(card));
         card = legal.front();
     }
-    const auto it = std::find(Hand.begin(), Hand.end(), card);
-    Hand.erase(it);
-    ++CardsPlayed;
     Voru->PlayCard(card);
 }
 
-void THeadlessPlayer::TrickDone() {
-    // One confirmation for each trick this copy has played to.
-    if (TricksConfirmed >= CardsPlayed) return;
+void THeadlessPlayer::Confirm() {
+    // One confirmation for each trick of the deal.
+    if (TricksConfirmed >= int(DealJournal.Tricks.size())) return;
     ++TricksConfirmed;
-    if (!Hand.empty()) {
-        Voru->ConfirmTrick();
-        return;
-    }
-    int32_t takerDelta = 0;
-    int32_t defenderDelta = 0;
-    Voru->ConfirmGame(takerDelta, defenderDelta);
-    // The record as ConfirmGame read it: the game just played.
-    Scores.Post(Voru->Taker, takerDelta, defenderDelta);
-    CheckGame(takerDelta, defenderDelta);
-    NeedNewHand = true;
+    const bool cardsLeft = !DealJournal.PlayFinished();
+    if (!ConfirmFinishedTrick(*Voru, cardsLeft, Scores, DealJournal)) return;
+    CheckGame();
     ++GamesPlayed;
     if (GamesWanted > 0 && GamesPlayed >= GamesWanted) Finished = true;
 }
 
-void THeadlessPlayer::CheckGame(int32_t takerDelta, int32_t defenderDelta) {
+void THeadlessPlayer::CheckGame() {
     const std::set<int> cardSet(CardSet.begin(), CardSet.end());
     std::set<int> dealt;
     for (int i = 1; i <= DeckCards; ++i) {
@@ -176,18 +157,19 @@ void THeadlessPlayer::CheckGame(int32_t takerDelta, int32_t defenderDelta) {
     if (dealt.size() != std::size_t(DeckCards))
         Violation(QString("the deck holds %1 different codes, not 26").arg(dealt.size()));
 
-    const int poolUsed = int(PoolAtDeal) - int(Voru->Pool);
-    const int points = Voru->TakerPoints + Voru->SignedDefenderPoints();
-    if (poolUsed < 0 || points != CardPointsInDeck + poolUsed)
+    const TDealJournal& j = DealJournal;
+    const int poolUsed = j.Pool - int(Voru->Pool);
+    if (poolUsed < 0 || j.TakerPoints + j.DefenderPoints != CardPointsInDeck + poolUsed)
         Violation(QString("taker %1 + defenders %2 points with %3 pool units used")
-                      .arg(Voru->TakerPoints)
-                      .arg(Voru->SignedDefenderPoints())
+                      .arg(j.TakerPoints)
+                      .arg(j.DefenderPoints)
                       .arg(poolUsed));
-    if (takerDelta + 2 * defenderDelta != 0)
-        Violation(
-            QString("score changes %1/%2 do not sum to zero").arg(takerDelta).arg(defenderDelta));
-    if (CardsPlayed != HandCards)
-        Violation(QString("%1 cards played in the game, not 8").arg(CardsPlayed));
+    if (j.TakerDelta + 2 * j.DefenderDelta != 0)
+        Violation(QString("score changes %1/%2 do not sum to zero")
+                      .arg(j.TakerDelta)
+                      .arg(j.DefenderDelta));
+    if (!j.HandNow({}).empty())
+        Violation(QString("%1 cards left in the hand after the game").arg(j.HandNow({}).size()));
 }
 
 void THeadlessPlayer::Violation(const QString& what) {

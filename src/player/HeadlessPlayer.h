@@ -1,14 +1,18 @@
 #pragma once
-// One headless copy of the game: it reacts to every action of its TVoru the
-// way a window does, with a strategy in place of the player's clicks, keeps a
-// score sheet and checks the invariants of every game it plays.
+// One headless copy of the game: it reacts to every action of its TVoru
+// through the same deal steps as the window, with a strategy in place of the
+// player's clicks, keeps a score sheet and a deal journal, and checks the
+// invariants of every game it plays. The strategy sees only the view built
+// from the record and the journal (BuildPlayerView).
 
+#include "DealJournal.h"
+#include "DealSteps.h"
 #include "ScoreSheet.h"
 #include "Strategy.h"
 #include "Voru.h"
 
 #include <QString>
-#include <array>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <random>
@@ -26,12 +30,12 @@ class THeadlessPlayer {
     // poll: the receiver ends the run later, outside of it.
     std::function<void(int exitCode)> OnDone;
 
-    void Join(const QString& name) { Voru->Join(name); }
+    // Joins a new game, with a new score sheet.
+    void Join(const QString& name);
     // Ends the run from outside the game (a failure, a stop): OnDone is
     // called with exitCode unless the player is done already, and no action
     // is answered any more.
     void Stop(int exitCode) { Done(exitCode); }
-    bool IsFinished() const { return Finished; }
     // Leaves the game (the destructor of TVoru) unless it has already ended.
     void Leave() { Voru.reset(); }
 
@@ -39,6 +43,7 @@ class THeadlessPlayer {
     int Games() const { return GamesPlayed; }
     int Violations() const { return ViolationCount; }
     const TScoreSheet& Sheet() const { return Scores; }
+    const TDealJournal& Journal() const { return DealJournal; }
     // Problems found, one line each, for the report.
     const QStringList& Problems() const { return ProblemLog; }
     // The line printed at the end: games=N scores=T1,T2,T3 violations=V.
@@ -47,13 +52,12 @@ class THeadlessPlayer {
   private:
     void OnAction(TAction action);
     void Done(int exitCode);
-    void NewDeal();
+    void Dial();
     void Choose();
     void LayAway();
     void Turn();
-    void TrickDone();
-    void TakeHandIfNew(bool force);
-    void CheckGame(int32_t takerDelta, int32_t defenderDelta);
+    void Confirm();
+    void CheckGame();
     void Violation(const QString& what);
 
     std::unique_ptr<TVoru> Voru;
@@ -62,11 +66,8 @@ class THeadlessPlayer {
     std::mt19937 DealGen;
     const int GamesWanted;
 
-    std::vector<uint16_t> Hand;          // the cards still in the hand
-    std::array<uint16_t, 26> HandDeck{}; // the deal the hand was taken from
-    bool NeedNewHand = true;             // the next deal is a new one
-    uint16_t PoolAtDeal = 0;
-    int CardsPlayed = 0;     // in this deal
+    TDealTracker Deals;
+    TDealJournal DealJournal;
     int TricksConfirmed = 0; // in this deal
 
     int GamesPlayed = 0;

@@ -9,7 +9,7 @@
 #include "HeadlessPlayer.h"
 #include "PlayerOptions.h"
 #include "Random.h"
-#include "RandomStrategy.h"
+#include "Strategy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,9 +79,10 @@ int main(int argc, char** argv) {
     auto voru = std::make_unique<TVoru>();
     voru->GameDir = options.Dir;
     voru->PollInterval = options.PollMs;
-    THeadlessPlayer player(std::move(voru),
-                           std::make_unique<TRandomStrategy>(Generator(base, nameHash, 2)),
-                           cardSet.Codes, Generator(base, nameHash, 1), options.Games);
+    std::mt19937 strategySeed = Generator(base, nameHash, 2);
+    const uint64_t seed = (uint64_t(strategySeed()) << 32) | strategySeed();
+    THeadlessPlayer player(std::move(voru), MakeStrategy(TLevel::Random, seed), cardSet.Codes,
+                           Generator(base, nameHash, 1), options.Games);
 
     int exitCode = 0;
     player.OnDone = [&exitCode](int code) {

@@ -9,18 +9,18 @@ class QPainter;
 
 class TPaintBox : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TPaintBox(QWidget* parent = nullptr);
 
     // The painter of the paint under way, or nullptr outside a paint.
     QPainter* Canvas() const { return FCanvas; }
 
-signals:
+  signals:
     void Paint();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QPainter* FCanvas = nullptr;
 };

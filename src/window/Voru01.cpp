@@ -1,6 +1,7 @@
 #include "Voru01.h"
 
 #include "CardSet.h"
+#include "DealSteps.h"
 #include "ErrorReport.h"
 #include "Exceptions.h"
 #include "GameLocation.h"
@@ -109,7 +110,7 @@ void TForm1::FormCreate() {
         RokaCards->CardSet[i] = cardSet.Codes[i - 1];
     // The score sheet exists whatever the card set file holds: it is painted
     // from the first paint on.
-    Scores = QStringList{"0", "0", "0"};
+    Sheet = TScoreSheet();
 
     // Why this card set cannot be dealt; "New game" tells it and refuses.
     QString problem;
@@ -128,7 +129,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
-    Scores.clear();
+    Sheet.Scores.clear();
 }
 
 bool TForm1::AskName(QString& name) {
@@ -156,6 +157,10 @@ void TForm1::BitBtn1Click() {
         // while it waits, and a second Join must not start then.
         SpeedButton1->setEnabled(false);
         const int gamesLeft = FGamesLeft;
+        // A new game starts a new score sheet, for the players of that game.
+        Sheet = TScoreSheet();
+        Deals.Forget();
+        PaintBox1->update();
         try {
             Voru1->Join(name.left(255));
         } catch (...) {
@@ -179,8 +184,14 @@ void TForm1::SetStatus(const QString& text) {
 
 void TForm1::ShowTrick() {
     for (int i = 1; i <= 3; ++i) {
+        if (!TrickCards[i]) continue;
         const uint16_t code = Voru1->Trick[i];
-        if (code == 0 || !TrickCards[i]) continue;
+        // A player who has not played to this trick shows a back: what OK and
+        // actNewDeal left there, also when the window missed a step since.
+        if (code == 0) {
+            TrickCards[i]->SetShowDeck(true);
+            continue;
+        }
         TCardValue value;
         TCardSuit suit;
         TCardsPanel::DecodeCard(code, value, suit);
@@ -204,6 +215,16 @@ void TForm1::ShowTrickDone() {
 
 void TForm1::Voru1Action(QObject*, TAction action) {
     const int me = Voru1->MyNumber;
+    // A deal with an empty position comes from a damaged file: no hand to show.
+    if (action == actDealt && !DeckIsDealt(Voru1->Deck)) return;
+    // Actions are not queued: the window may have missed some. It first
+    // brings the hand to the deal in the record, then shows the action.
+    const bool newDeal = Deals.IsNewDeal(*Voru1, action);
+    if (newDeal) {
+        ShowNewDeal();
+        DealHand();
+    }
+    KeepJournal(Journal, *Voru1, action, newDeal);
     switch (action) {
     case actJoined: {
         Label3->setText(Voru1->NameOf(me));
@@ -220,97 +241,45 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         TrickCards[p] = GCard2;
         // The score sheet's header shows the names known so far.
         PaintBox1->update();
-        break;
+        return; // no command is due before the first deal
     }
-    case actNewDeal: {
-        RokaCards->Clear();
-        for (TCard* card : {MCard1, MCard2, MCard3, GCard1, GCard2, GCard3})
-            card->SetShowDeck(true);
-        MCard2->hide();
-        SetAutoSizedText(Label6, QString::number(Voru1->Pool));
-        SetAutoSizedText(Label8, "0");
-        SelectedCard = nullptr;
-        for (QLabel* label : PlayerLabels)
-            if (label) SetFontColor(label, clBlack);
-        SetStatus("Waiting for player " + Voru1->NameOf(Voru1->Dealer) + " dial...");
-        DialBtn->show();
-        DialBtn->setEnabled(me == Voru1->Dealer);
-        for (QToolButton* button : {TakeBtn, PassBtn, PlayBtn, SoloBtn, OkBtn})
-            button->hide();
-        if (DialBtn->isEnabled()) SetStatus("Your dial");
-        RokaCards->SetOnCardClick(nullptr);
-        RokaCards->SetOnCardDblClick(nullptr);
-        MCard1->OnClick = nullptr;
-        MCard3->OnClick = nullptr;
+    case actNewDeal:
+        Deals.Forget();
+        ShowNewDeal();
+        if (StepDue(*Voru1, action) == TStep::Dial) SetStatus("Your dial");
         break;
-    }
-    case actDealt: {
-        // A deal with an empty position comes from a damaged file: no hand to show.
-        if (std::count(Voru1->Deck.begin(), Voru1->Deck.end(), uint16_t(0)) > 0) break;
-        // The game's deck holds 26 codes; a card set of another size never
-        // joins a game.
-        const int deckSize = std::min<int>(RokaCards->DeckSize, DeckCards);
-        for (int i = 1; i <= deckSize; ++i)
-            RokaCards->Deck[i] = Voru1->Deck[i];
-        RokaCards->DealIndex = uint16_t((me - 1) * HandCards);
-        for (int i = 0; i < HandCards; ++i)
-            RokaCards->DealCard();
-        TCardValue value;
-        TCardSuit suit;
-        TCardsPanel::DecodeCard(RokaCards->Deck[25], value, suit);
-        MCard1->SetValue(value);
-        MCard1->SetSuit(suit);
-        TCardsPanel::DecodeCard(RokaCards->Deck[26], value, suit);
-        MCard3->SetValue(value);
-        MCard3->SetSuit(suit);
-        RokaCards->ShowAll();
-        RokaCards->SetOnCardClick([this](QObject* sender) { RokaCardsCardClick(sender); });
-        // Solo is offered beside Take and Pass.
-        TakeBtn->show();
-        PassBtn->show();
-        SoloBtn->show();
-        const int chooser = NextPlayer(Voru1->Dealer);
-        SetStatus("Waiting for player " + Voru1->NameOf(chooser) + " choice...");
-        for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn})
-            button->setEnabled(chooser == me);
-        if (TakeBtn->isEnabled()) SetStatus("Your choice");
-        break;
-    }
-    case actTaken: {
-        const bool taker = Voru1->Active == me;
-        MCard1->SetShowDeck(!taker);
-        MCard3->SetShowDeck(!taker);
-        PlayBtn->setEnabled(taker);
-        PlayBtn->show();
-        for (int p = 1; p <= 3; ++p)
-            if (PlayerLabels[p]) SetFontColor(PlayerLabels[p], p == Voru1->Active ? clRed : clBlue);
-        if (taker) {
-            MCard1->OnClick = [this](QObject* sender) { MCard1Click(sender); };
-            MCard3->OnClick = MCard1->OnClick;
-        }
-        break;
-    }
+    case actDealt:
     case actNextChoice: {
-        SetStatus("Waiting for player " + Voru1->NameOf(Voru1->Active) + " choice...");
-        for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn})
-            button->setEnabled(Voru1->Active == me);
-        if (TakeBtn->isEnabled()) SetStatus("Your choice");
+        // The first chooser after the deal, or the one a pass handed on to.
+        const int chooser = action == actDealt ? NextPlayer(Voru1->Dealer) : Voru1->Active;
+        SetStatus("Waiting for player " + Voru1->NameOf(chooser) + " choice...");
+        if (StepDue(*Voru1, action) == TStep::Choose) SetStatus("Your choice");
         break;
     }
+    case actTaken:
+        ShowTaken(true);
+        // The last chooser took: the status names the taker's choice.
+        SetStatus(Voru1->Active == me
+                      ? QString("Your choice")
+                      : "Waiting for player " + Voru1->NameOf(Voru1->Active) + " choice...");
+        break;
     case actTurn: {
+        if (!FTakenShown) ShowTaken(false);
         SetStatus("Waiting for " + Voru1->NameOf(Voru1->Active) + " turn...");
-        if (Voru1->Active == me) {
-            SetStatus("Your turn");
-            RokaCards->SetOnCardDblClick(
-                [this](QObject* sender) { RokaCardsCardDblClick(sender); });
-        } else {
-            RokaCards->SetOnCardDblClick(nullptr);
-        }
+        if (Voru1->Active == me) SetStatus("Your turn");
         ShowTrick();
-        if (me == Voru1->Taker) SetAutoSizedText(Label8, QString::number(Voru1->TakerPoints));
+        // The points of this player's side; the defenders' change only with a
+        // trick, so showing them here changes nothing a window that heard the
+        // trick shows.
+        SetAutoSizedText(Label8,
+                         QString::number(me == Voru1->Taker ? int(Voru1->TakerPoints)
+                                                            : Voru1->SignedDefenderPoints()));
+        for (QLabel* label : PlayerLabels)
+            if (label) SetTransparent(label, true);
         break;
     }
     case actTrickDone:
+        if (!FTakenShown) ShowTaken(false);
         ShowTrickDone();
         break;
     case actLeft:
@@ -318,10 +287,94 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         // stopped polling, and this window goes back to the not-joined state.
         ++FGamesLeft;
         ShowNotJoined();
-        break;
+        return;
     default:
-        break;
+        return;
     }
+    ShowCommands(action);
+}
+
+void TForm1::ShowNewDeal() {
+    RokaCards->Clear();
+    for (TCard* card : {MCard1, MCard2, MCard3, GCard1, GCard2, GCard3})
+        card->SetShowDeck(true);
+    MCard2->hide();
+    SetAutoSizedText(Label6, QString::number(Voru1->Pool));
+    SetAutoSizedText(Label8, "0");
+    SelectedCard = nullptr;
+    FTakenShown = false;
+    for (QLabel* label : PlayerLabels)
+        if (label) {
+            SetFontColor(label, clBlack);
+            SetTransparent(label, true);
+        }
+    SetStatus("Waiting for player " + Voru1->NameOf(Voru1->Dealer) + " dial...");
+    DialBtn->show();
+    RokaCards->SetOnCardClick(nullptr);
+    RokaCards->SetOnCardDblClick(nullptr);
+    MCard1->OnClick = nullptr;
+    MCard3->OnClick = nullptr;
+}
+
+void TForm1::DealHand() {
+    Deals.TakeDeal(*Voru1);
+    // The game's deck holds 26 codes; a card set of another size never joins
+    // a game.
+    const int deckSize = std::min<int>(RokaCards->DeckSize, DeckCards);
+    for (int i = 1; i <= deckSize; ++i)
+        RokaCards->Deck[i] = Voru1->Deck[i];
+    RokaCards->DealIndex = uint16_t(FirstHandPosition(Voru1->MyNumber) - 1);
+    for (int i = 0; i < HandCards; ++i)
+        RokaCards->DealCard();
+    const std::array<uint16_t, TalonCards> talon = TalonFromDeck(Voru1->Deck);
+    TCardValue value;
+    TCardSuit suit;
+    TCardsPanel::DecodeCard(talon[0], value, suit);
+    MCard1->SetValue(value);
+    MCard1->SetSuit(suit);
+    TCardsPanel::DecodeCard(talon[1], value, suit);
+    MCard3->SetValue(value);
+    MCard3->SetSuit(suit);
+    RokaCards->ShowAll();
+    RokaCards->SetOnCardClick([this](QObject* sender) { RokaCardsCardClick(sender); });
+}
+
+void TForm1::ShowTaken(bool offerTalon) {
+    const bool taker = Voru1->Taker == Voru1->MyNumber;
+    FTakenShown = true;
+    MCard1->SetShowDeck(!taker);
+    MCard3->SetShowDeck(!taker);
+    for (int p = 1; p <= 3; ++p)
+        if (PlayerLabels[p]) SetFontColor(PlayerLabels[p], p == Voru1->Taker ? clRed : clBlue);
+    if (taker && offerTalon) {
+        MCard1->OnClick = [this](QObject* sender) { MCard1Click(sender); };
+        MCard3->OnClick = MCard1->OnClick;
+    }
+}
+
+void TForm1::ShowCommands(TAction action) {
+    // The commands follow from the step and from Active, Dealer and Taker
+    // alone, so a window that missed an action offers what is due all the same.
+    const TStep step = StepDue(*Voru1, action);
+    const bool bidding = action != actNewDeal;
+    const bool taken = action == actTaken || action == actTurn || action == actTrickDone;
+    DialBtn->setEnabled(step == TStep::Dial);
+    for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn}) {
+        button->setVisible(bidding);
+        button->setEnabled(step == TStep::Choose);
+    }
+    PlayBtn->setVisible(taken);
+    PlayBtn->setEnabled(step == TStep::LayAway);
+    OkBtn->setVisible(step == TStep::Confirm);
+    // Play has been pressed once play runs: the talon place no longer exchanges.
+    if (action == actTurn || action == actTrickDone) {
+        MCard1->OnClick = nullptr;
+        MCard3->OnClick = nullptr;
+    }
+    if (step == TStep::PlayCard)
+        RokaCards->SetOnCardDblClick([this](QObject* sender) { RokaCardsCardDblClick(sender); });
+    else
+        RokaCards->SetOnCardDblClick(nullptr);
 }
 
 void TForm1::ShowNotJoined() {
@@ -332,6 +385,7 @@ void TForm1::ShowNotJoined() {
     RokaCards->SetOnCardClick(nullptr);
     RokaCards->SetOnCardDblClick(nullptr);
     RokaCards->Clear();
+    Deals.Forget();
     SelectedCard = nullptr;
     MCard1->OnClick = nullptr;
     MCard3->OnClick = nullptr;

@@ -6,6 +6,8 @@
 // goes on.
 
 #include "Arrays.h"
+#include "DealSteps.h"
+#include "ScoreSheet.h"
 #include "Voru.h"
 #include "ui_Voru01.h"
 
@@ -17,7 +19,7 @@ class TWindowKeys;
 
 class TForm1 : public QWidget, public Ui_TForm1 {
     Q_OBJECT
-public:
+  public:
     // gameDir names the folder of the game file; empty means the folder of the
     // program. cardSetFile names the card set file; empty means "Voru.Ini" in
     // the game folder.
@@ -32,7 +34,10 @@ public:
     TArray<QLabel*, 1, 3> PlayerLabels{};
     TArray<TCard*, 1, 3> TrickCards{};
     TCard* SelectedCard = nullptr;
-    QStringList Scores;
+    // The score sheet (its entries are the game's Scores list).
+    TScoreSheet Sheet;
+    // What this window has heard of the deal in play (or the last one).
+    TDealJournal Journal;
 
     // Asks the player's name; false when the player cancels. By default the
     // modal input dialog; tests put their own question here.
@@ -54,7 +59,7 @@ public:
     // Posts one game's score changes to the sheet (the OK after the last trick).
     void PostScores(int32_t takerDelta, int32_t defenderDelta);
 
-public slots:
+  public slots:
     void BitBtn1Click();
     void DialBtnClick();
     void TakeBtnClick();
@@ -64,7 +69,7 @@ public slots:
     void OkBtnClick();
     void PaintBox1Paint();
 
-private:
+  private:
     void FormCreate();
     void FormDestroy();
     void DealCards();
@@ -73,6 +78,14 @@ private:
     // The finished trick, its points and the OK button: what actTrickDone shows.
     void ShowTrickDone();
     void ShowNotJoined();
+    // What actNewDeal shows, apart from the commands.
+    void ShowNewDeal();
+    // Takes this player's hand and the talon from the deck in the record.
+    void DealHand();
+    // The taker's colours and the talon as this player may see it.
+    void ShowTaken(bool offerTalon);
+    // Shows and enables the commands that the action asks of this player.
+    void ShowCommands(TAction action);
 
     // The status line at the bottom: its width follows its text.
     void SetStatus(const QString& text);
@@ -85,6 +98,10 @@ private:
     // Counts the games this window has seen end by a player leaving, so that a
     // Join that returns after its game has already gone leaves "New game" on.
     int FGamesLeft = 0;
+    // The deck the hand was taken from: a different one is a new deal.
+    TDealTracker Deals;
+    // The taker's colours and talon are shown for this deal.
+    bool FTakenShown = false;
 };
 
 // A label's own font colour and whether it fills its background (its teal).

@@ -14,6 +14,7 @@
 
 #include "ErrorReport.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -118,6 +119,7 @@ void TForm1::PlayBtnClick() {
     Guarded([this] {
         const uint16_t points = uint16_t(CardPoints[CodeOf(MCard1)] + CardPoints[CodeOf(MCard3)]);
         Voru1->StartPlay(points);
+        Journal.NoteLaidAway(CodeOf(MCard1), CodeOf(MCard3));
         PlayBtn->setEnabled(false);
         // The two cards are laid away now: from here on the talon place shows
         // them and then the last trick, and no click exchanges with it.
@@ -130,14 +132,13 @@ void TForm1::RokaCardsCardDblClick(QObject* sender) {
     Guarded([this, sender] {
         auto* card = qobject_cast<TCard*>(sender);
         if (!card) return;
-        if (Voru1->CanPlay(CodeOf(card))) {
-            PlayHandCard(card);
-            return;
-        }
         // A card that does not follow is refused, silently, while the hand
         // holds one that does.
+        std::vector<uint16_t> hand;
         for (TCard* other : RokaCards->Cards.Objects)
-            if (!other->isHidden() && Voru1->CanPlay(CodeOf(other))) return;
+            if (!other->isHidden()) hand.push_back(CodeOf(other));
+        const std::vector<uint16_t> playable = PlayableCards(*Voru1, hand);
+        if (std::find(playable.begin(), playable.end(), CodeOf(card)) == playable.end()) return;
         PlayHandCard(card);
     });
 }
@@ -185,15 +186,10 @@ void TForm1::OkBtnClick() {
         for (TCard* card : RokaCards->Cards.Objects)
             if (!card->isHidden()) cardsLeft = true;
         // A confirmation that fails shows the finished trick and OK again.
-        const auto offerOkAgain = [this] { ShowTrickDone(); };
-        if (cardsLeft) {
-            OfferAgainOnFailure([this] { Voru1->ConfirmTrick(); }, offerOkAgain);
-        } else {
-            int32_t takerDelta = 0;
-            int32_t defenderDelta = 0;
-            OfferAgainOnFailure([&] { Voru1->ConfirmGame(takerDelta, defenderDelta); },
-                                offerOkAgain);
-            PostScores(takerDelta, defenderDelta);
-        }
+        OfferAgainOnFailure(
+            [this, cardsLeft] {
+                if (ConfirmFinishedTrick(*Voru1, cardsLeft, Sheet, Journal)) PaintBox1->update();
+            },
+            [this] { ShowTrickDone(); });
     });
 }

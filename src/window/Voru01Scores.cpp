@@ -12,11 +12,7 @@
 #include <QPainter>
 
 void TForm1::PostScores(int32_t takerDelta, int32_t defenderDelta) {
-    for (int j = 1; j <= 3; ++j) {
-        const int32_t change = j == Voru1->Taker ? takerDelta : defenderDelta;
-        Scores[j - 1] = QString::number(Scores[j - 1].toInt() + change);
-        Scores.insert(j + 2, QString::number(change));
-    }
+    Sheet.Post(Voru1->Taker, takerDelta, defenderDelta);
     PaintBox1->update();
 }
 
@@ -52,11 +48,12 @@ void TForm1::PaintBox1Paint() {
         canvas->drawLine(0, lineHeight, width - 1, lineHeight);
         int y = lineHeight;
         int i = 0;
-        const int count = int(Scores.size());
+        const QStringList& scores = Sheet.Scores;
+        const int count = int(scores.size());
         while (i + 2 < count) {
             if (i > 0) textOut(2, y + 2, QString::number(count / 3 - i / 3));
             for (int j = 0; j < 3; ++j)
-                textOut(centred(j, Scores[i + j]), y + 2, Scores[i + j]);
+                textOut(centred(j, scores[i + j]), y + 2, scores[i + j]);
             y += lineHeight + 2;
             if (i == 0) {
                 canvas->drawLine(0, y, width - 1, y);

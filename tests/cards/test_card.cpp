@@ -2,6 +2,7 @@
 // paints (the corners in the window's colour) and its clicks.
 
 #include "Card.h"
+#include "ErrorCapture.h"
 #include "ErrorReport.h"
 #include "Exceptions.h"
 #include "TestSupport.h"
@@ -13,17 +14,7 @@
 namespace {
 
 // Collects what the error report would show, for the length of a test.
-class ReportCollector {
-  public:
-    ReportCollector() {
-        Old = SetErrorReporter([this](const QString& m) { Messages << m; });
-    }
-    ~ReportCollector() { SetErrorReporter(Old); }
-    QStringList Messages;
-
-  private:
-    TErrorReporter Old;
-};
+using ReportCollector = TCapturedErrors;
 
 // A window of a colour of its own with one card on it.
 class CardOnForm : public ::testing::Test {

@@ -8,6 +8,7 @@
 // A failed check ends the process at once through Fail: libFuzzer then keeps
 // the input that did it, and the corpus test fails with the message.
 
+#include "ErrorCapture.h"
 #include "ErrorReport.h"
 
 #include <QByteArray>
@@ -76,14 +77,4 @@ inline QByteArray ReadWholeFile(const QString& path) {
 // Takes over the error report while it lives: every message lands in
 // Messages instead of on standard error, so a target can tell an expected
 // report (the file is too short) from one that betrays a fault.
-struct TReportCapture {
-    QStringList Messages;
-    TErrorReporter Old;
-
-    TReportCapture() {
-        Old = SetErrorReporter([this](const QString& message) { Messages << message; });
-    }
-    ~TReportCapture() { SetErrorReporter(Old); }
-    TReportCapture(const TReportCapture&) = delete;
-    TReportCapture& operator=(const TReportCapture&) = delete;
-};
+using TReportCapture = TCapturedErrors;

@@ -264,3 +264,30 @@ INSTANTIATE_TEST_SUITE_P(Games, TakenGameTest,
                              // Two units in the pool: the first two tricks each give the taker two
                              // more and the defenders one less.
                              GameCase{2, 2, 124, -2, 0, 6, -3}));
+
+// The player after the dealer leads the first trick, whoever took: in six of
+// the nine cases that is not the taker.
+TEST(StartPlay, ThePlayerAfterTheDealerLeadsTheFirstTrick) {
+    for (uint16_t dealer = 1; dealer <= 3; ++dealer)
+        for (uint16_t taker = 1; taker <= 3; ++taker) {
+            SCOPED_TRACE(testing::Message() << "dealer " << dealer << ", taker " << taker);
+            TGameFolder folder;
+            auto copy = folder.NewCopy();
+            TVoru& voru = *copy->Voru;
+            voru.Join("Ann");
+            voru.Rec.Players = 3; // a game in progress; the others are not there
+            voru.Dealer = voru.Rec.Dealer = dealer;
+            voru.Taker = voru.Rec.Taker = taker;
+            voru.Active = voru.Rec.Active = taker;
+            voru.WriteRecord();
+            voru.StartPlay(21);
+            const uint16_t leader = NextPlayer(dealer);
+            EXPECT_EQ(voru.Leader, leader);
+            EXPECT_EQ(voru.Active, leader);
+            const TGameRecord rec = folder.Record();
+            EXPECT_EQ(rec.Leader, leader);
+            EXPECT_EQ(rec.Active, leader);
+            EXPECT_EQ(rec.TakerPoints, 21);
+            EXPECT_EQ(rec.Actions[1], actTurn);
+        }
+}

@@ -1,6 +1,7 @@
 // Leaving: the destructor of a joined copy empties the record and tells the
 // others; they hear it once and are free to join a new game.
 
+#include "ErrorCapture.h"
 #include "ErrorReport.h"
 #include "GameFolder.h"
 
@@ -94,10 +95,9 @@ TEST(Leave, AFailingLeaveIsReportedNotThrown) {
     // The handle can no longer be re-opened: a read fails and leaves it closed.
     QFile::remove(folder.FilePath());
     EXPECT_THROW((*a)->ReadRecord(), EInOutError);
-    QStringList reports;
-    const auto old = SetErrorReporter([&](const QString& m) { reports << m; });
+    TCapturedErrors captured;
+    QStringList& reports = captured.Messages;
     a.reset();
-    SetErrorReporter(old);
     EXPECT_EQ(reports, QStringList{"I/O error 103."});
     EXPECT_FALSE(QFile::exists(folder.FilePath()));
 }

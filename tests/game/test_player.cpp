@@ -15,32 +15,6 @@
 
 namespace {
 
-class PlayerFolder {
-  public:
-    QTemporaryDir Dir;
-
-    PlayerFolder(bool withCardSet = true) {
-        if (!withCardSet) return;
-        QFile f(Dir.filePath("Voru.Ini"));
-        f.open(QIODevice::WriteOnly);
-        f.write(CardSetText);
-    }
-
-    std::unique_ptr<QProcess> Start(const QStringList& args) const {
-        auto process = std::make_unique<QProcess>();
-        process->start(PlayerPath(), QStringList{"--dir", Dir.path()} + args);
-        return process;
-    }
-
-    TGameRecord Record() const {
-        TGameRecord rec{};
-        QFile f(Dir.filePath("Voru.rec"));
-        if (f.open(QIODevice::ReadOnly)) f.read(reinterpret_cast<char*>(&rec), sizeof rec);
-        return rec;
-    }
-    qint64 RecordFileSize() const { return QFile(Dir.filePath("Voru.rec")).size(); }
-};
-
 struct Result {
     int exitCode = -1;
     QString out, err;
@@ -61,7 +35,7 @@ Result Finish(QProcess& process, int timeoutMs) {
 }
 
 Result RunAlone(const QStringList& args, bool withCardSet = true) {
-    PlayerFolder folder(withCardSet);
+    TPlayerFolder folder(withCardSet);
     auto process = folder.Start(args);
     return Finish(*process, 30000);
 }
@@ -99,7 +73,7 @@ TEST(Player, BadArgumentsGiveUsageAndCode64) {
 // Without a card set of its own, the folder would be dealt from the one beside
 // the program: a set in the folder that cannot be dealt is refused.
 TEST(Player, RefusesACardSetThatCannotBeDealt) {
-    PlayerFolder folder(false);
+    TPlayerFolder folder(false);
     QFile f(folder.Dir.filePath("Voru.Ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[CARDS]\n1=\n2=\n");
@@ -120,7 +94,7 @@ TEST(Player, AGameFileThatIsNoRegularFileEndsWithItsMessage) {
     f.write(QByteArray(560, 'n'));
     f.close();
     for (const bool link : {false, true}) {
-        PlayerFolder folder;
+        TPlayerFolder folder;
         const QString game = folder.Dir.filePath("Voru.rec");
         ASSERT_TRUE(link ? QFile::link(notes, game) : QDir().mkdir(game));
         auto process = folder.Start({"--name", "Ann", "--games", "1"});
@@ -135,14 +109,14 @@ TEST(Player, AGameFileThatIsNoRegularFileEndsWithItsMessage) {
 }
 
 TEST(Player, CheckDirTellsWhetherTheFolderGivesTheLocks) {
-    PlayerFolder good;
+    TPlayerFolder good;
     auto process = std::make_unique<QProcess>();
     process->start(PlayerPath(), {"--check-dir", good.Dir.path()});
     Result r = Finish(*process, 30000);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("gives the locks the game needs")) << r.out.toStdString();
 
-    PlayerFolder bad;
+    TPlayerFolder bad;
     ASSERT_TRUE(QDir(bad.Dir.path()).mkdir("Voru.rec"));
     process = std::make_unique<QProcess>();
     process->start(PlayerPath(), {"--check-dir", bad.Dir.path()});
@@ -152,7 +126,7 @@ TEST(Player, CheckDirTellsWhetherTheFolderGivesTheLocks) {
 }
 
 TEST(Player, AGameFileLostDuringTheGameEndsEveryPlayer) {
-    PlayerFolder folder;
+    TPlayerFolder folder;
     std::unique_ptr<QProcess> players[3];
     for (int i = 0; i < 3; ++i)
         players[i] = folder.Start({"--name", QString("P%1").arg(i + 1), "--poll-ms", "2"});
@@ -167,7 +141,7 @@ TEST(Player, AGameFileLostDuringTheGameEndsEveryPlayer) {
 }
 
 TEST(Player, ThreePlayersPlayFiftyGamesAndLeave) {
-    PlayerFolder folder;
+    TPlayerFolder folder;
     std::unique_ptr<QProcess> players[3];
     for (int i = 0; i < 3; ++i)
         players[i] = folder.Start({"--name", QString("P%1").arg(i + 1), "--games", "50", "--seed",
@@ -193,7 +167,7 @@ TEST(Player, ThreePlayersPlayFiftyGamesAndLeave) {
 }
 
 TEST(Player, APlayerStoppedEarlyEndsTheGameForTheOthers) {
-    PlayerFolder folder;
+    TPlayerFolder folder;
     std::unique_ptr<QProcess> players[3];
     for (int i = 0; i < 3; ++i)
         players[i] = folder.Start({"--name", QString("P%1").arg(i + 1), "--poll-ms", "2"});

@@ -2,6 +2,7 @@
 // handler runs, writes nothing when idle, and rides out a file that fails.
 
 #include "BrokenRecords.h"
+#include "ErrorCapture.h"
 #include "ErrorReport.h"
 #include "GameFolder.h"
 
@@ -83,8 +84,8 @@ TEST_F(PollTest, WithoutAHandlerTheActionIsStillAcknowledged) {
 }
 
 TEST_F(PollTest, AFailingHandlerIsReportedAndThePollGoesOn) {
-    QStringList reports;
-    const auto old = SetErrorReporter([&](const QString& m) { reports << m; });
+    TCapturedErrors captured;
+    QStringList& reports = captured.Messages;
     (*C)->OnAction = [&](QObject*, TAction a) {
         C->Heard.push_back(a);
         if (a == actTurn) throw Exception("handler failed");
@@ -93,7 +94,6 @@ TEST_F(PollTest, AFailingHandlerIsReportedAndThePollGoesOn) {
     ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actTurn); }));
     Folder.Post(actDealt);
     ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actDealt); }));
-    SetErrorReporter(old);
     EXPECT_EQ(reports, QStringList{"handler failed."});
 }
 
@@ -122,8 +122,8 @@ TEST_F(PollTest, AFailingFileIsReportedOnceAndThePollRecovers) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.What);
-        QStringList reports;
-        const auto old = SetErrorReporter([&](const QString& m) { reports << m; });
+        TCapturedErrors captured;
+        QStringList& reports = captured.Messages;
         const QByteArray good = Folder.Bytes();
         k.Break(Folder);
         ASSERT_TRUE(WaitFor([&] { return !reports.isEmpty(); }));
@@ -137,7 +137,6 @@ TEST_F(PollTest, AFailingFileIsReportedOnceAndThePollRecovers) {
         ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actTurn); }));
         EXPECT_EQ((*C)->Timer->interval(), (*C)->PollInterval);
         EXPECT_EQ(reports.size(), 1);
-        SetErrorReporter(old);
         C->Heard.clear();
     }
 }
@@ -178,8 +177,8 @@ TEST_F(PollTest, AFailingWriteIsReportedOnceAndTheCopyStaysInTheGame) {
 // A record that breaks the invariants is passed over: no event, no write, no
 // report, and the copy keeps polling.
 TEST_F(PollTest, ABrokenRecordIsIgnored) {
-    QStringList reports;
-    const auto old = SetErrorReporter([&](const QString& m) { reports << m; });
+    TCapturedErrors captured;
+    QStringList& reports = captured.Messages;
     for (const BrokenCase& k : BrokenCases) {
         SCOPED_TRACE(k.What);
         TGameRecord rec = Folder.Record();
@@ -200,7 +199,6 @@ TEST_F(PollTest, ABrokenRecordIsIgnored) {
         EXPECT_EQ((*C)->Pool, 1);
         C->Heard.clear();
     }
-    SetErrorReporter(old);
     EXPECT_TRUE(reports.isEmpty());
 }
 

@@ -2,6 +2,7 @@
 // by the others through its lock, its leave is written on its behalf, and a
 // record that only vanished players name is no game for the next Join.
 
+#include "ErrorCapture.h"
 #include "ErrorReport.h"
 #include "GameFolder.h"
 #include "RecordFile.h"
@@ -225,8 +226,8 @@ TEST(Presence, AFileThatFailsAndComesBackEndsNoGame) {
         ASSERT_NO_FATAL_FAILURE(table.Join(3));
         for (auto& c : table.Copies)
             (*c)->PresenceGrace = 1000;
-        QStringList reports;
-        const auto old = SetErrorReporter([&](const QString& m) { reports << m; });
+        TCapturedErrors captured;
+        QStringList& reports = captured.Messages;
         const QByteArray good = table.Folder.Bytes();
         k.Break(table.Folder);
         ASSERT_TRUE(WaitFor([&] { return reports.size() == 3; }));
@@ -262,7 +263,6 @@ TEST(Presence, AFileThatFailsAndComesBackEndsNoGame) {
                 if (!c->HasHeard(actTurn)) return false;
             return true;
         }));
-        SetErrorReporter(old);
         EXPECT_EQ(reports, QStringList(3, k.Report));
     }
 }

@@ -3,6 +3,7 @@
 
 #include "BrokenRecords.h"
 #include "GameFolder.h"
+#include "Nobody.h"
 #include "RecordCheck.h"
 #include "RecordFile.h"
 
@@ -227,6 +228,7 @@ TEST(Record, JoinInAFolderThatCannotBeWrittenIsRefused) {
     ASSERT_TRUE(QDir().mkdir(locked));
     ASSERT_EQ(::chmod(locked.toLocal8Bit().constData(), 0555), 0);
 
+    const TNobody nobody = Nobody();
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     const pid_t pid = ::fork();
@@ -234,12 +236,7 @@ TEST(Record, JoinInAFolderThatCannotBeWrittenIsRefused) {
     if (pid == 0) {
         ::close(pipeFds[0]);
         QByteArray result = "no error";
-        if (::geteuid() == 0) {
-            const gid_t nogroup = 65534;
-            const uid_t nobody = 65534;
-            if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(nobody) != 0)
-                result = "could not drop privileges";
-        }
+        if (::geteuid() == 0 && !BecomeNobody(nobody)) result = "could not drop privileges";
         if (result == "no error") {
             try {
                 TVoru v;

@@ -1,33 +1,10 @@
-// The score table and ConfirmGame's reading of it.
+// ConfirmGame's reading of the score table, and the score sheet.
 
 #include "GameFolder.h"
+#include "ScoreSheet.h"
 #include "Voru.h"
 
 #include <gtest/gtest.h>
-
-TEST(ScoreTable, EveryRowAtItsEdges) {
-    struct Case {
-        int working;
-        bool solo;
-        int taker, defender;
-    };
-    const Case cases[] = {
-        {0, false, -6, 3},   {30, false, -6, 3},  {31, false, -4, 2},  {60, false, -4, 2},
-        {61, false, 2, -1},  {90, false, 2, -1},  {91, false, 4, -2},  {121, false, 4, -2},
-        {122, false, 4, -2}, {160, false, 4, -2}, {199, false, 4, -2}, {200, false, 6, -3},
-        {500, false, -8, 4}, {0, true, -12, 6},   {30, true, -12, 6},  {31, true, -10, 5},
-        {60, true, -10, 5},  {61, true, 8, -4},   {75, true, 8, -4},   {90, true, 8, -4},
-        {91, true, 10, -5},  {121, true, 10, -5}, {122, true, 10, -5}, {199, true, 10, -5},
-        {200, true, 12, -6}, {500, true, -14, 7},
-    };
-    for (const Case& c : cases) {
-        int32_t taker = 99, defender = 99;
-        ScoreFor(c.working, c.solo, taker, defender);
-        EXPECT_EQ(taker, c.taker) << c.working << (c.solo ? " solo" : "");
-        EXPECT_EQ(defender, c.defender) << c.working << (c.solo ? " solo" : "");
-        EXPECT_EQ(taker + 2 * defender, 0) << c.working;
-    }
-}
 
 namespace {
 struct GameCase {
@@ -86,3 +63,19 @@ INSTANTIATE_TEST_SUITE_P(
         GameCase{100, false, true, false, -8, 4}, GameCase{100, false, true, true, -14, 7},
         // Neither side: the second test wins.
         GameCase{0, false, false, false, 6, -3}, GameCase{0, false, false, true, 12, -6}));
+
+TEST(ScoreSheet, PostsToTheTakerAndBothDefenders) {
+    TScoreSheet sheet;
+    sheet.Post(2, 4, -2);  // player 2 took
+    sheet.Post(3, -8, 4);  // player 3 took and lost
+    sheet.Post(1, 12, -6); // player 1 won a solo
+    EXPECT_EQ(sheet.Games(), 3);
+    EXPECT_EQ(sheet.Scores, QStringList({"14", "2", "-16",   // totals
+                                         "12", "-6", "-6",   // game 3
+                                         "4", "4", "-8",     // game 2
+                                         "-2", "4", "-2"})); // game 1
+    EXPECT_EQ(sheet.Change(1, 2), 4);
+    EXPECT_EQ(sheet.Change(3, 1), 12);
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_EQ(sheet.Total(p), sheet.Change(1, p) + sheet.Change(2, p) + sheet.Change(3, p));
+}

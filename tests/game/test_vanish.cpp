@@ -20,7 +20,6 @@
 
 namespace {
 
-
 // The points of the game at which a player is killed, told from the record.
 enum class TPhase { Bidding, MidTrick, Confirming, Any };
 
@@ -55,29 +54,6 @@ QString Describe(const TGameRecord& rec) {
         .arg(rec.Confirms);
 }
 
-// One game folder with its card set and the players started in it.
-class TPlayerFolder {
-  public:
-    QTemporaryDir Dir;
-
-    TPlayerFolder() {
-        QFile f(Dir.filePath("Voru.Ini"));
-        f.open(QIODevice::WriteOnly);
-        f.write(CardSetText);
-    }
-    std::unique_ptr<QProcess> Start(const QString& name) const {
-        auto process = std::make_unique<QProcess>();
-        process->start(PlayerPath(), {"--dir", Dir.path(), "--name", name, "--poll-ms", "10"});
-        return process;
-    }
-    TGameRecord Record() const {
-        TGameRecord rec{};
-        QFile f(Dir.filePath("Voru.rec"));
-        if (f.open(QIODevice::ReadOnly)) f.read(reinterpret_cast<char*>(&rec), sizeof rec);
-        return rec;
-    }
-};
-
 bool Ended(const QProcess& p) {
     return p.state() == QProcess::NotRunning;
 }
@@ -96,7 +72,7 @@ class TTrial {
 
     void Start() {
         for (int i = 0; i < 3; ++i)
-            Players[i] = Folder.Start(QString("P%1").arg(i));
+            Players[i] = Folder.Start({"--name", QString("P%1").arg(i), "--poll-ms", "10"});
         Clock.start();
     }
     bool Done() const { return State == TState::Done; }
@@ -133,7 +109,7 @@ class TTrial {
                     return Fail(QString("a survivor ended with %1: %2").arg(p.exitCode()).arg(err));
             }
             if (rec.Players != 0) return Fail("the survivors wrote after the leave");
-            Joiner = Folder.Start("New");
+            Joiner = Folder.Start({"--name", "New", "--poll-ms", "10"});
             Next(TState::Joining);
             return;
         case TState::Joining:
@@ -257,7 +233,7 @@ TEST(Kill, AllThreeAtOnceLeaveAFileTheNextPlayerStartsAnew) {
     TPlayerFolder folder;
     std::unique_ptr<QProcess> players[3];
     for (int i = 0; i < 3; ++i)
-        players[i] = folder.Start(QString("P%1").arg(i));
+        players[i] = folder.Start({"--name", QString("P%1").arg(i), "--poll-ms", "10"});
     ASSERT_TRUE(WaitFor([&] { return InPhase(folder.Record(), TPhase::Any); }, 20000));
     for (auto& p : players)
         p->kill();
@@ -265,7 +241,7 @@ TEST(Kill, AllThreeAtOnceLeaveAFileTheNextPlayerStartsAnew) {
         ASSERT_TRUE(p->waitForFinished(10000));
     EXPECT_EQ(folder.Record().Players, 3);
 
-    auto next = folder.Start("New");
+    auto next = folder.Start({"--name", "New", "--poll-ms", "10"});
     EXPECT_TRUE(WaitFor(
         [&] {
             const TGameRecord rec = folder.Record();

@@ -1,4 +1,5 @@
 #include "Arrays.h"
+#include "ErrorCapture.h"
 #include "ErrorReport.h"
 #include "Exceptions.h"
 #include "MulDiv.h"
@@ -7,13 +8,16 @@
 #include <gtest/gtest.h>
 
 TEST(MulDiv, RoundsHalvesAwayFromZero) {
-    struct Case { int a, b, c, expected; };
+    struct Case {
+        int a, b, c, expected;
+    };
     const Case cases[] = {
         {1, 572, 100, 6},    {99, 572, 100, 566}, {100, 572, 100, 572}, {5, 1, 10, 1},
         {-5, 1, 10, -1},     {4, 1, 10, 0},       {7, 3, 2, 11},        {1, 1, 0, -1},
         {50, 572, 100, 286}, {25, 1, -10, -3},
     };
-    for (const auto& k : cases) EXPECT_EQ(MulDiv(k.a, k.b, k.c), k.expected) << k.a << "*" << k.b << "/" << k.c;
+    for (const auto& k : cases)
+        EXPECT_EQ(MulDiv(k.a, k.b, k.c), k.expected) << k.a << "*" << k.b << "/" << k.c;
 }
 
 TEST(EInOutError, MessagesAndErrnoMapping) {
@@ -40,13 +44,11 @@ TEST(StrToInt, AcceptsDecimalAndNamesTheBadText) {
 }
 
 TEST(ErrorReport, AddsFullStopAndGoesOn) {
-    QString seen;
-    auto old = SetErrorReporter([&](const QString& m) { seen = m; });
+    TCapturedErrors captured;
     EXPECT_FALSE(Guarded([] { throw Exception("To many player"); }));
-    EXPECT_EQ(seen, "To many player.");
+    EXPECT_EQ(captured.Messages, QStringList{"To many player."});
     EXPECT_TRUE(Guarded([] {}));
     EXPECT_EQ(ReportText("Done."), "Done.");
-    SetErrorReporter(old);
 }
 
 TEST(Arrays, IndexOutsideRangeRaises) {

@@ -6,6 +6,7 @@
 
 #include "Application.h"
 #include "CardSet.h"
+#include "ErrorCapture.h"
 #include "ErrorReport.h"
 #include "RecordFile.h"
 #include "TestSupport.h"
@@ -80,15 +81,7 @@ struct GameFolder {
 };
 
 // Records every message handed to the error report while it lives.
-struct CapturedErrors {
-    QStringList Messages;
-    TErrorReporter Old;
-
-    CapturedErrors() {
-        Old = SetErrorReporter([this](const QString& message) { Messages << message; });
-    }
-    ~CapturedErrors() { SetErrorReporter(Old); }
-};
+using CapturedErrors = TCapturedErrors;
 
 // Shows every error in the program's own error box, as the program does, and
 // records the text of each box as it opens; the box is then closed, as the

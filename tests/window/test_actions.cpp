@@ -6,7 +6,7 @@
 namespace {
 
 class Actions : public ::testing::Test {
-protected:
+  protected:
     GameFolder Folder;
     std::unique_ptr<TForm1> Form;
 

@@ -31,7 +31,7 @@ TCard* PlayableCard(TForm1& w) {
 // Three windows joined in a new deal; player 2 deals, player 3 chooses first
 // and leads the first trick. The copies ask again quickly while the file fails.
 class FlakyShare : public ::testing::Test {
-public:
+  public:
     GameFolder Folder;
     std::array<std::unique_ptr<TForm1>, 4> W; // by player number
 

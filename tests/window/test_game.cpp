@@ -5,6 +5,7 @@
 
 #include "WindowTestSupport.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <set>
@@ -20,7 +21,7 @@ bool Follows(uint16_t code, uint16_t led) {
 }
 
 class ThreeWindows : public ::testing::Test {
-protected:
+  protected:
     GameFolder Folder;
     CapturedErrors Errors;
     const QStringList Names = {"", "Anna", "Bert", "Cora"};
@@ -179,9 +180,9 @@ protected:
         return code;
     }
 
-    // Plays one trick by clicks and confirms it in all three windows; returns
-    // its winner.
-    int PlayTrick(int leader, bool last) {
+    // Plays one trick by clicks and confirms it in all three windows (unless
+    // told not to); returns its winner.
+    int PlayTrick(int leader, bool last, bool confirm = true) {
         std::array<uint16_t, 4> played{};
         uint16_t led = 0;
         int active = leader;
@@ -225,9 +226,9 @@ protected:
                                             : QString::number(w.Voru1->SignedDefenderPoints()));
             EXPECT_GE(w.Label8->width(), w.Label8->sizeHint().width()) << "the points show in full";
         }
-        for (int p = 1; p <= 3; ++p) {
+        for (int p = 1; p <= 3 && confirm; ++p) {
             TForm1& w = P(p);
-            const int scoresBefore = int(w.Scores.size());
+            const int scoresBefore = int(w.Sheet.Scores.size());
             Click(w.OkBtn);
             EXPECT_EQ(w.Label5->text(), "Waiting for all select OK...");
             EXPECT_TRUE(w.OkBtn->isHidden());
@@ -240,7 +241,7 @@ protected:
                 EXPECT_TRUE(c->ShowDeck());
             for (QLabel* l : w.PlayerLabels)
                 EXPECT_TRUE(IsTransparent(l));
-            EXPECT_EQ(int(w.Scores.size()), scoresBefore + (last ? 3 : 0))
+            EXPECT_EQ(int(w.Sheet.Scores.size()), scoresBefore + (last ? 3 : 0))
                 << "the score is posted at this copy's own OK";
         }
         return winner;
@@ -342,10 +343,10 @@ TEST_F(ThreeWindows, WholeGameByClicksThenAllPass) {
     EXPECT_GT(Refusals, 0) << "the follow rule was exercised";
 
     ASSERT_NO_FATAL_FAILURE(ExpectNewDeal(3, 0));
-    const QStringList sheet = P(1).Scores;
+    const QStringList sheet = P(1).Sheet.Scores;
     ASSERT_EQ(sheet.size(), 6);
     for (int p = 2; p <= 3; ++p)
-        EXPECT_EQ(P(p).Scores, sheet) << "the three sheets agree";
+        EXPECT_EQ(P(p).Sheet.Scores, sheet) << "the three sheets agree";
     for (int j = 0; j < 3; ++j)
         EXPECT_EQ(sheet[j], sheet[j + 3]);
     EXPECT_EQ(sheet[4], sheet[5]) << "both defenders get the same change";
@@ -361,7 +362,7 @@ TEST_F(ThreeWindows, WholeGameByClicksThenAllPass) {
     Click(P(3).PassBtn);
     ASSERT_NO_FATAL_FAILURE(ExpectNewDeal(1, 1));
     for (int p = 1; p <= 3; ++p)
-        EXPECT_EQ(P(p).Scores, sheet) << "a passed deal scores nothing";
+        EXPECT_EQ(P(p).Sheet.Scores, sheet) << "a passed deal scores nothing";
 }
 
 TEST_F(ThreeWindows, SoloTakesTheGame) {
@@ -374,11 +375,56 @@ TEST_F(ThreeWindows, SoloTakesTheGame) {
     EXPECT_TRUE(P(3).PlayBtn->isEnabled());
     EXPECT_EQ(P(1).PlayerLabels[3]->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_FALSE(P(3).MCard1->ShowDeck());
+
+    // Played to its score: the solo columns of the table.
+    Click(P(3).PlayBtn);
+    int leader = 3; // the player after the dealer
+    for (int trick = 1; trick <= 8; ++trick) {
+        SCOPED_TRACE(trick);
+        leader = PlayTrick(leader, trick == 8);
+        if (HasFailure()) return;
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectNewDeal(3, 0));
+    const TVoru& v = *P(1).Voru1;
+    ASSERT_EQ(v.Rec.Solo, 1);
+    const TScoreChange expected = ScoreFor(
+        WorkingValue(v.TakerPoints, v.Rec.TakerTrick != 0, v.Rec.DefenderTrick != 0), true);
+    for (int p = 1; p <= 3; ++p) {
+        EXPECT_EQ(P(p).Sheet.Games(), 1);
+        EXPECT_EQ(P(p).Sheet.Change(1, 3), expected.Taker);
+        EXPECT_EQ(P(p).Sheet.Change(1, 1), expected.Defender);
+        EXPECT_EQ(P(p).Sheet.Change(1, 2), expected.Defender);
+    }
+}
+
+TEST_F(ThreeWindows, ALeaveBeforeTheLastOkPostsNoRow) {
+    ExpectNewDeal(2, 0);
+    ASSERT_NO_FATAL_FAILURE(DialAndExpectDeal(2));
+    Click(P(3).TakeBtn);
+    ASSERT_TRUE(WaitFor([&] { return P(3).PlayBtn->isEnabled(); }));
+    Click(P(3).PlayBtn);
+    int leader = 3;
+    for (int trick = 1; trick <= 8; ++trick) {
+        SCOPED_TRACE(trick);
+        leader = PlayTrick(leader, trick == 8, trick < 8);
+        if (HasFailure()) return;
+    }
+    // Player 1 presses OK after player 3 has left, before its poll hears it.
+    P(1).Voru1->Timer->stop();
+    W[3].reset();
+    Click(P(1).OkBtn);
+    EXPECT_EQ(P(1).Sheet.Games(), 0) << "no row for a game that was not finished";
+    P(1).Voru1->Timer->start();
+    ASSERT_TRUE(WaitFor([&] { return P(1).SpeedButton1->isEnabled(); }));
+    EXPECT_EQ(P(1).Sheet.Games(), 0);
 }
 
 TEST_F(ThreeWindows, LeavingPlayerEndsTheGameAndANewOneCanStart) {
     ExpectNewDeal(2, 0);
     ASSERT_NO_FATAL_FAILURE(DialAndExpectDeal(2));
+    // Sheets with a game on them, to see that a new game starts new ones.
+    for (int p = 1; p <= 2; ++p)
+        P(p).PostScores(4, -2);
     W[3].reset();
     ASSERT_TRUE(
         WaitFor([&] { return P(1).SpeedButton1->isEnabled() && P(2).SpeedButton1->isEnabled(); }));
@@ -407,6 +453,10 @@ TEST_F(ThreeWindows, LeavingPlayerEndsTheGameAndANewOneCanStart) {
     EXPECT_EQ(P(1).Label5->text(), "Your dial");
     EXPECT_EQ(P(2).Label1->text(), "Anna");
     EXPECT_EQ(P(2).Label2->text(), "Dora");
+    // The players rejoined in another order: every sheet starts anew, and
+    // they agree.
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_EQ(P(p).Sheet.Scores, QStringList({"0", "0", "0"})) << p;
 }
 
 } // namespace

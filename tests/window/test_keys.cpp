@@ -207,11 +207,11 @@ TEST_F(KeyWindows, AWholeDealByKeysAlone) {
         ASSERT_TRUE(WaitFor([&] { return All([](TForm1& w) { return !w.OkBtn->isHidden(); }); }));
         const int winner = P(1).Voru1->Active;
         for (int p = 1; p <= 3; ++p) {
-            const int scores = int(P(p).Scores.size());
+            const int scores = int(P(p).Sheet.Scores.size());
             Key(p, Qt::Key_Return);
             EXPECT_TRUE(P(p).OkBtn->isHidden()) << "Enter pressed OK";
             EXPECT_EQ(P(p).Label5->text(), "Waiting for all select OK...");
-            EXPECT_EQ(int(P(p).Scores.size()), scores + (trick == 8 ? 3 : 0));
+            EXPECT_EQ(int(P(p).Sheet.Scores.size()), scores + (trick == 8 ? 3 : 0));
         }
         leader = winner;
         if (HasFailure()) return;
@@ -222,7 +222,7 @@ TEST_F(KeyWindows, AWholeDealByKeysAlone) {
     }));
     EXPECT_EQ(P(3).Label5->text(), "Your dial");
     for (int p = 2; p <= 3; ++p)
-        EXPECT_EQ(P(p).Scores, P(1).Scores);
+        EXPECT_EQ(P(p).Sheet.Scores, P(1).Sheet.Scores);
 }
 
 TEST(WindowKeys, ButtonsNameTheirKeysAndTakeNoFocus) {

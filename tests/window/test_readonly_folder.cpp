@@ -8,6 +8,7 @@
 // /tmp, so the case runs wherever the build tree is, even in a folder that
 // nobody may not enter.
 
+#include "Nobody.h"
 #include "WindowTestSupport.h"
 
 #include <QFileInfo>
@@ -62,17 +63,6 @@ void RefuseThenJoin(const QString& dir) {
     EXPECT_EQ(errors.Messages.size(), 1);
 }
 
-struct TUser {
-    uid_t Uid;
-    gid_t Gid;
-};
-
-TUser Nobody() {
-    const passwd* user = ::getpwnam("nobody");
-    if (!user) return {65534, 65534};
-    return {user->pw_uid, user->pw_gid};
-}
-
 TEST(ReadOnlyFolder, NewGameIsRefusedUntilTheFolderMayBeWritten) {
     const QString given = qEnvironmentVariable(FolderVariable);
     if (::geteuid() != 0) {
@@ -89,7 +79,7 @@ TEST(ReadOnlyFolder, NewGameIsRefusedUntilTheFolderMayBeWritten) {
 
     // Under /tmp, which everyone may enter: the program, which nobody may run,
     // and the game folder, owned by nobody, with the card set file.
-    const TUser nobody = Nobody();
+    const TNobody nobody = Nobody();
     QTemporaryDir base("/tmp/voru-readonly-XXXXXX");
     ASSERT_TRUE(base.isValid());
     ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
@@ -113,9 +103,7 @@ TEST(ReadOnlyFolder, NewGameIsRefusedUntilTheFolderMayBeWritten) {
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.setChildProcessModifier([nobody] {
         // Between fork and exec: only calls that are safe there.
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody.Gid, nobody.Gid, nobody.Gid) != 0 ||
-            ::setresuid(nobody.Uid, nobody.Uid, nobody.Uid) != 0)
-            ::_exit(CannotDropRoot);
+        if (!BecomeNobody(nobody)) ::_exit(CannotDropRoot);
     });
     child.start();
     if (!child.waitForStarted()) {

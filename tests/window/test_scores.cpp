@@ -9,7 +9,7 @@
 namespace {
 
 class ScoreSheet : public ::testing::Test {
-protected:
+  protected:
     GameFolder Folder;
     std::unique_ptr<TForm1> Form;
     int NrWidth = 0, ColWidth = 0, LineHeight = 0;
@@ -58,10 +58,10 @@ TEST_F(ScoreSheet, PostingPutsTheNewestGameFirst) {
         Form->Voru1->Taker = g.Taker;
         Form->PostScores(g.TakerDelta, g.DefenderDelta);
     }
-    EXPECT_EQ(Form->Scores, QStringList({"-9", "6", "3",     // totals
-                                         "-1", "-1", "2",    // game 3
-                                         "-6", "3", "3",     // game 2
-                                         "-2", "4", "-2"})); // game 1
+    EXPECT_EQ(Form->Sheet.Scores, QStringList({"-9", "6", "3",     // totals
+                                               "-1", "-1", "2",    // game 3
+                                               "-6", "3", "3",     // game 2
+                                               "-2", "4", "-2"})); // game 1
 }
 
 TEST_F(ScoreSheet, EmptySheetShowsHeaderTotalsAndLinesOnly) {
@@ -140,9 +140,9 @@ TEST_F(ScoreSheet, ManyGamesRunOffTheBottomAndTheTotalsStay) {
     Form->Voru1->Taker = 2;
     for (int i = 0; i < 40; ++i)
         Form->PostScores(2, -1);
-    EXPECT_EQ(Form->Scores.size(), 3 + 3 * 40);
-    EXPECT_EQ(Form->Scores[1], "80");
-    EXPECT_EQ(Form->Scores[0], "-40");
+    EXPECT_EQ(Form->Sheet.Scores.size(), 3 + 3 * 40);
+    EXPECT_EQ(Form->Sheet.Scores[1], "80");
+    EXPECT_EQ(Form->Sheet.Scores[0], "-40");
     Form->PaintBox1->repaint();
     const QImage sheet = Sheet();
     // Rows reach the bottom edge.

@@ -58,7 +58,7 @@ QString TextOf(QWidget* widget) {
 }
 
 class StartUp : public ::testing::Test {
-protected:
+  protected:
     GameFolder Folder;
     CapturedErrors Errors;
 };
@@ -103,7 +103,7 @@ TEST_F(StartUp, LayoutMatchesTheTable) {
         EXPECT_TRUE(card->ShowDeck());
         EXPECT_EQ(card->DeckType(), Roses);
     }
-    EXPECT_EQ(form.Scores, QStringList({"0", "0", "0"}));
+    EXPECT_EQ(form.Sheet.Scores, QStringList({"0", "0", "0"}));
     EXPECT_TRUE(Errors.Messages.isEmpty());
 }
 
@@ -122,7 +122,7 @@ TEST_F(StartUp, MissingCardSetOpensQuietlyAndRefusesToJoin) {
     form.show();
     EXPECT_TRUE(Errors.Messages.isEmpty()) << "nothing is reported at start-up";
     EXPECT_EQ(form.RokaCards->DeckSize, 0);
-    EXPECT_EQ(form.Scores, QStringList({"0", "0", "0"}));
+    EXPECT_EQ(form.Sheet.Scores, QStringList({"0", "0", "0"}));
 
     bool asked = false;
     form.NameQuery = [&](QString&) { return asked = true; };
@@ -147,7 +147,7 @@ TEST_F(StartUp, KeyThatIsNoNumberIsReportedAndTheWindowStillOpens) {
     EXPECT_EQ(form.RokaCards->CardSet[2], 45);
     EXPECT_EQ(form.RokaCards->CardSet[3], 0);
     EXPECT_EQ(form.RokaCards->CardSet[4], 0) << "reading ends at the bad key";
-    EXPECT_EQ(form.Scores, QStringList({"0", "0", "0"}));
+    EXPECT_EQ(form.Sheet.Scores, QStringList({"0", "0", "0"}));
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(form.MCard2->isHidden());
 

@@ -7,3 +7,8 @@ void TScoreSheet::Post(uint16_t taker, int32_t takerDelta, int32_t defenderDelta
         Scores.insert(j + 2, QString::number(change));
     }
 }
+
+int TScoreSheet::Change(int game, int player) const {
+    // The newest game's row comes first, right after the totals.
+    return Scores[3 * (Games() - game + 1) + player - 1].toInt();
+}
