@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# A window and two computer players from one folder of programs play a deal
-# together on a real X server (Xvfb): the window, driven by clicks as a person
-# drives it, passes whenever it may choose, deals when it is the dealer, plays
-# the first card that the rules let it play, and confirms every trick. The
-# players play one game and leave; both must end with it played and no rule
-# broken.
+# A window and two headless players from one folder of programs play a deal
+# together on a real X server (Xvfb): the window, given its commands by keys
+# as a person at the keyboard gives them, passes whenever it may choose, deals
+# when it is the dealer, plays the first card that the rules let it play, and
+# confirms every trick. The players play one game and leave; both must end
+# with it played and no rule broken.
 #
 # The offscreen platform cannot be clicked from outside, so the window runs on
-# Xvfb. The clicks go to fixed places of the fixed layout; a click on a button
-# that is hidden or off, or on a card that may not be played, does nothing.
+# Xvfb. New game and the name are given by a click and typing; then keys
+# alone play, and a key whose command is not offered does nothing.
 #
 # Usage: play_deal.sh <folder of voru and voru-player>
 #   SHOT=file.png     keeps a screenshot of the window during the game
@@ -80,14 +80,14 @@ pids+=($ann)
 bert=$!
 pids+=($bert)
 
-# Dial, Pass and OK, then a double click on every place a hand card can lie:
-# with n cards, card j lies from j*572/n to 71 pixels further, so points 71
-# apart hit every card.
-round=(mousemove --window "$id" 273 219 click 1
-  mousemove --window "$id" 443 219 click 1
-  mousemove --window "$id" 21 219 click 1)
-for x in 35 106 177 248 319 390 461 532; do
-  round+=(mousemove --window "$id" "$x" 300 click --repeat 2 --delay 60 1)
+# The window is played by its keys, as a person at the keyboard plays it: D
+# deals and P passes (each only when that command is offered), Enter presses
+# OK when it is shown and otherwise plays the marked card, and Right moves the
+# mark on through the hand, so every card is tried in turn. A card that may
+# not be played is refused and the next one is tried.
+round=(key --window "$id" d p Return)
+for _ in $(seq 8); do
+  round+=(key --window "$id" Right Return)
 done
 deadline=$((SECONDS + ${DEADLINE_S:-180}))
 n=0
@@ -106,4 +106,4 @@ for who in ann bert; do
   grep -q '^games=1 .*violations=0$' "$work/$who.log" || fail "$who did not play its game cleanly"
 done
 [ "$ann_rc" -eq 0 ] && [ "$bert_rc" -eq 0 ] || fail "players ended with $ann_rc and $bert_rc"
-echo "after $n rounds of clicks: $(cat "$work/ann.log")"
+echo "after $n rounds of keys: $(cat "$work/ann.log")"
