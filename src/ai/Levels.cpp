@@ -1,3 +1,5 @@
+#include "EasyStrategy.h"
+#include "NormalStrategy.h"
 #include "RandomStrategy.h"
 #include "Strategy.h"
 
@@ -31,12 +33,13 @@ const char* LevelName(TLevel level) {
 
 std::unique_ptr<TStrategy> MakeStrategy(TLevel level, uint64_t seed) {
     switch (level) {
-    // The stronger levels are built on their own; until then they play at random.
     case TLevel::Random:
+        break;
     case TLevel::Easy:
+        return std::make_unique<TEasyStrategy>(seed);
     case TLevel::Normal:
     case TLevel::Strong:
-        break;
+        return std::make_unique<TNormalStrategy>();
     }
     return std::make_unique<TRandomStrategy>(seed);
 }
