@@ -27,7 +27,7 @@ uint16_t Strongest(const std::vector<uint16_t>& cards) {
 } // namespace
 
 TBid TEasyStrategy::Bid(const TPlayerView& view) {
-    return BidStrength(view.Hand) >= TakeStrength - 1.0 ? TBid::Take : TBid::Pass;
+    return BidStrength(view.Hand) >= TakeStrength - 0.5 ? TBid::Take : TBid::Pass;
 }
 
 std::pair<uint16_t, uint16_t> TEasyStrategy::LayAway(const TPlayerView& view) {
