@@ -2,6 +2,7 @@
 #include "NormalStrategy.h"
 #include "RandomStrategy.h"
 #include "Strategy.h"
+#include "StrongStrategy.h"
 
 namespace {
 struct TLevelName {
@@ -38,8 +39,9 @@ std::unique_ptr<TStrategy> MakeStrategy(TLevel level, uint64_t seed) {
     case TLevel::Easy:
         return std::make_unique<TEasyStrategy>(seed);
     case TLevel::Normal:
-    case TLevel::Strong:
         return std::make_unique<TNormalStrategy>();
+    case TLevel::Strong:
+        return std::make_unique<TStrongStrategy>(seed);
     }
     return std::make_unique<TRandomStrategy>(seed);
 }
