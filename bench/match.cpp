@@ -6,6 +6,10 @@
 // took and won as taker, and how long its decisions took.
 //
 //   voru-match [--deals N] [--seed S] [--pairs strong:normal,normal:easy,...]
+//              [--threads N]
+//
+// Decision times are taken on whatever the machine runs beside; with more
+// threads than idle cores they grow.
 
 #include "DealState.h"
 #include "Strategy.h"
@@ -19,6 +23,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -89,45 +94,75 @@ void Report(TLevel level, const TTally& t) {
         t.DecisionMs.empty() ? 0.0 : *std::max_element(t.DecisionMs.begin(), t.DecisionMs.end()));
 }
 
-void PlayPairing(TLevel a, TLevel b, int deals, uint64_t seed) {
-    const std::array<TLevel, 2> levels = {a, b};
-    std::array<TTally, 2> tally;
-    std::mt19937_64 dealGen(seed);
+// One duplicate deal: the deck and the seeds come from the deal's number
+// alone, so a run repeats whatever the number of threads.
+void PlayDuplicate(const std::array<TLevel, 2>& levels, int d, uint64_t seed,
+                   std::array<TTally, 2>& tally) {
+    std::mt19937_64 dealGen(seed * 1000003 + uint64_t(d));
+    const TDeck deck = ShuffledDeck(dealGen);
+    const int dealer = d % 3 + 1;
+    const int pool = int(dealGen() % 3);
     // The seatings: which contender sits in seats 1, 2 and 3. Each holds
     // every seat three times over the six.
     const int seatings[6][3] = {{0, 1, 1}, {1, 0, 1}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (int d = 0; d < deals; ++d) {
-        const TDeck deck = ShuffledDeck(dealGen);
-        const int dealer = d % 3 + 1;
-        const int pool = int(dealGen() % 3);
-        std::array<double, 2> sum{};
-        std::array<int, 2> seats{};
-        for (const auto& seating : seatings) {
-            std::vector<std::unique_ptr<TStrategy>> owned;
-            std::array<TStrategy*, 4> players{};
-            for (int p = 1; p <= 3; ++p) {
-                const int who = seating[p - 1];
-                owned.push_back(std::make_unique<TTimed>(
-                    MakeStrategy(levels[who], seed * 1000003 + uint64_t(d) * 7 + uint64_t(p)),
-                    tally[who].DecisionMs));
-                players[p] = owned.back().get();
-            }
-            TDealState deal(deck, dealer, pool);
-            PlayDeal(deal, players);
-            for (int p = 1; p <= 3; ++p) {
-                const int who = seating[p - 1];
-                sum[who] += deal.ScoreChange(p);
-                ++seats[who];
-                ++tally[who].Seats;
-                if (deal.Taker() == p) {
-                    ++tally[who].Takes;
-                    if (deal.ScoreChange(p) > 0) ++tally[who].TakerWins;
-                    if (deal.Solo()) ++tally[who].Solos;
-                }
+    std::array<double, 2> sum{};
+    std::array<int, 2> seats{};
+    for (const auto& seating : seatings) {
+        std::vector<std::unique_ptr<TStrategy>> owned;
+        std::array<TStrategy*, 4> players{};
+        for (int p = 1; p <= 3; ++p) {
+            const int who = seating[p - 1];
+            owned.push_back(std::make_unique<TTimed>(
+                MakeStrategy(levels[who], seed * 1000003 + uint64_t(d) * 7 + uint64_t(p)),
+                tally[who].DecisionMs));
+            players[p] = owned.back().get();
+        }
+        TDealState deal(deck, dealer, pool);
+        PlayDeal(deal, players);
+        for (int p = 1; p <= 3; ++p) {
+            const int who = seating[p - 1];
+            sum[who] += deal.ScoreChange(p);
+            ++seats[who];
+            ++tally[who].Seats;
+            if (deal.Taker() == p) {
+                ++tally[who].Takes;
+                if (deal.ScoreChange(p) > 0) ++tally[who].TakerWins;
+                if (deal.Solo()) ++tally[who].Solos;
             }
         }
-        for (int i = 0; i < 2; ++i)
-            tally[i].PerDeal.push_back(sum[i] / seats[i]);
+    }
+    for (int i = 0; i < 2; ++i)
+        tally[i].PerDeal[d] = sum[i] / seats[i];
+}
+
+void PlayPairing(TLevel a, TLevel b, int deals, uint64_t seed, int threads) {
+    const std::array<TLevel, 2> levels = {a, b};
+    std::vector<std::array<TTally, 2>> tallies(static_cast<std::size_t>(threads));
+    for (auto& t : tallies)
+        for (TTally& one : t)
+            one.PerDeal.assign(std::size_t(deals), 0.0);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < threads; ++w)
+        workers.emplace_back([&, w] {
+            for (int d = w; d < deals; d += threads)
+                PlayDuplicate(levels, d, seed, tallies[std::size_t(w)]);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    std::array<TTally, 2> tally;
+    for (int i = 0; i < 2; ++i) {
+        tally[i].PerDeal.assign(std::size_t(deals), 0.0);
+        for (int w = 0; w < threads; ++w) {
+            const TTally& part = tallies[std::size_t(w)][i];
+            for (int d = w; d < deals; d += threads)
+                tally[i].PerDeal[std::size_t(d)] = part.PerDeal[std::size_t(d)];
+            tally[i].Seats += part.Seats;
+            tally[i].Takes += part.Takes;
+            tally[i].TakerWins += part.TakerWins;
+            tally[i].Solos += part.Solos;
+            tally[i].DecisionMs.insert(tally[i].DecisionMs.end(), part.DecisionMs.begin(),
+                                       part.DecisionMs.end());
+        }
     }
     std::printf("%s vs %s: %d duplicate deals, %d plays\n", LevelName(a), LevelName(b), deals,
                 deals * 6);
@@ -156,6 +191,7 @@ bool ParsePairs(const std::string& text, std::vector<std::pair<TLevel, TLevel>>&
 
 int main(int argc, char** argv) {
     int deals = 200;
+    int threads = 1;
     uint64_t seed = 1;
     std::vector<std::pair<TLevel, TLevel>> pairs;
     for (int i = 1; i < argc; ++i) {
@@ -163,13 +199,16 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (arg == "--deals" && hasValue)
             deals = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--threads" && hasValue)
+            threads = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--seed" && hasValue)
             seed = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--pairs" && hasValue && ParsePairs(argv[++i], pairs))
             continue;
         else {
-            std::fprintf(stderr, "usage: voru-match [--deals N] [--seed S] [--pairs a:b,c:d]\n"
-                                 "levels: random, easy, normal, strong\n");
+            std::fprintf(
+                stderr, "usage: voru-match [--deals N] [--seed S] [--pairs a:b,c:d] [--threads N]\n"
+                        "levels: random, easy, normal, strong\n");
             return 2;
         }
     }
@@ -178,6 +217,6 @@ int main(int argc, char** argv) {
                  {TLevel::Normal, TLevel::Easy},
                  {TLevel::Easy, TLevel::Random}};
     for (const auto& [a, b] : pairs)
-        PlayPairing(a, b, deals, seed);
+        PlayPairing(a, b, deals, seed, threads);
     return 0;
 }

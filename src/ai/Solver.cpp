@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr int TableBits = 18;
 constexpr int Infinity = 100;
 
 // The taker's possible score changes, lowest first, in the ordinary and the
@@ -25,7 +24,8 @@ uint64_t Mix(uint64_t a, uint64_t b) {
 
 } // namespace
 
-TSolver::TSolver() : Table(std::size_t(1) << TableBits) {}
+TSolver::TSolver(int tableBits)
+    : Table(std::size_t(1) << tableBits), TableMask((uint64_t(1) << tableBits) - 1) {}
 
 void TSolver::Clear() {
     if (++Generation == 0) {
@@ -43,6 +43,20 @@ int TSolver::ValueAfter(const TCompactDeal& deal, int card) {
     Pos = deal;
     Pos.Play(card);
     return Solve();
+}
+
+int TSolver::BestCard(const TCompactDeal& deal, int& value) {
+    const bool taker = deal.ToMove() == deal.Taker;
+    int best = -1;
+    for (TCardMask m = deal.LegalMoves(); m; m &= m - 1) {
+        const int card = LowestIndex(m);
+        const int v = ValueAfter(deal, card);
+        if (best < 0 || (taker ? v > value : v < value)) {
+            best = card;
+            value = v;
+        }
+    }
+    return best;
 }
 
 int TSolver::Solve() {
@@ -100,7 +114,7 @@ int TSolver::Search(int alpha, int beta) {
                uint64_t(Pos.TakerPoints & 0xFF) << 28 | uint64_t(Pos.TakerTrick) << 36 |
                uint64_t(Pos.DefenderTrick) << 37 | uint64_t(std::min(Pos.Pool, tricksLeft)) << 38 |
                uint64_t(Pos.Solo) << 42 | uint64_t(Pos.Taker) << 43 | uint64_t(1) << 45;
-        entry = &Table[Mix(key1, key2) & ((uint64_t(1) << TableBits) - 1)];
+        entry = &Table[Mix(key1, key2) & TableMask];
         if (entry->Generation == Generation && entry->Key1 == key1 && entry->Key2 == key2) {
             if (entry->Lower >= beta) return entry->Lower;
             if (entry->Upper <= alpha) return entry->Upper;

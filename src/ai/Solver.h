@@ -13,7 +13,8 @@
 
 class TSolver {
   public:
-    TSolver();
+    // A table of 2^tableBits stored positions.
+    explicit TSolver(int tableBits = 18);
 
     // Forgets all stored positions; positions of one decision share them.
     void Clear();
@@ -31,6 +32,10 @@ class TSolver {
     int Value(const TCompactDeal& deal);
     // The same after the seat to move plays card.
     int ValueAfter(const TCompactDeal& deal, int card);
+
+    // The best card of the seat to move and its value; of equal cards the
+    // first in deck order.
+    int BestCard(const TCompactDeal& deal, int& value);
 
     // Positions visited since construction.
     uint64_t Nodes() const { return NodeCount; }
@@ -50,6 +55,7 @@ class TSolver {
 
     TCompactDeal Pos;
     std::vector<TEntry> Table;
+    uint64_t TableMask;
     uint64_t NodeCount = 0;
     uint64_t Limit = UINT64_MAX;
     bool Stopped = false;

@@ -9,11 +9,11 @@ namespace {
 
 // A taker needs a clear expected gain over passing: the search sees every
 // card in each sample, and so does better as taker than a taker can.
-constexpr double TakeMargin = 0.0;
+constexpr double TakeMargin = -1.0;
 // Solo risks twice as much; it must be clearly better than an ordinary take.
 constexpr double SoloMargin = 1.0;
 // Hands this far below a rule-based taker's are passed without a search.
-constexpr double HopelessBelow = TakeStrength - 2.5;
+constexpr double HopelessBelow = TakeStrength - 3.0;
 constexpr double SoloSearchFrom = SoloStrength - 3.0;
 constexpr std::size_t LayAwayCandidates = 6;
 

@@ -20,13 +20,14 @@ struct TSearchBudget {
     int MinSamples = 3;
     int MaxSamples = 40;
     uint64_t Nodes = 200000;
-    uint64_t HardNodes = 1000000;
+    uint64_t HardNodes = 800000;
+    int TableBits = 18; // the transposition table holds 2^TableBits positions
 };
 
 class TStrongStrategy : public TStrategy {
   public:
     explicit TStrongStrategy(uint64_t seed, TSearchBudget budget = {})
-        : Gen(seed), Budget(budget) {}
+        : Gen(seed), Budget(budget), Solver(budget.TableBits) {}
 
     TBid Bid(const TPlayerView& view) override;
     std::pair<uint16_t, uint16_t> LayAway(const TPlayerView& view) override;

@@ -3,6 +3,7 @@
 
 #include "DealState.h"
 #include "Strategy.h"
+#include "StrongStrategy.h"
 
 #include <memory>
 #include <random>
@@ -23,12 +24,20 @@ inline std::string MovesOf(const TDealState& deal) {
     return moves;
 }
 
+// A strategy of the level; the search with a small budget, so the tests stay
+// quick in a sanitized build while walking the same code.
+inline std::unique_ptr<TStrategy> MakeTestStrategy(TLevel level, uint64_t seed) {
+    if (level == TLevel::Strong)
+        return std::make_unique<TStrongStrategy>(seed, TSearchBudget{2, 4, 20000, 100000, 14});
+    return MakeStrategy(level, seed);
+}
+
 // Plays deal with three strategies of one level, seeded from seed.
 inline void PlayWithLevel(TDealState& deal, TLevel level, uint64_t seed) {
     std::vector<std::unique_ptr<TStrategy>> owned;
     std::array<TStrategy*, 4> players{};
     for (int p = 1; p <= 3; ++p) {
-        owned.push_back(MakeStrategy(level, seed * 3 + uint64_t(p)));
+        owned.push_back(MakeTestStrategy(level, seed * 3 + uint64_t(p)));
         players[p] = owned.back().get();
     }
     PlayDeal(deal, players);

@@ -103,8 +103,8 @@ TEST(Honesty, HiddenCardsChangeNeitherTheViewNorTheDecision) {
             ASSERT_TRUE(SameView(a, b)) << "seed " << seed << " after " << cards << " cards";
             for (TLevel level : AllLevels) {
                 SCOPED_TRACE(LevelName(level));
-                auto first = MakeStrategy(level, seed);
-                auto second = MakeStrategy(level, seed);
+                auto first = MakeTestStrategy(level, seed);
+                auto second = MakeTestStrategy(level, seed);
                 if (original.Phase() == TDealPhase::Bidding)
                     EXPECT_EQ(first->Bid(a), second->Bid(b));
                 else
