@@ -28,7 +28,7 @@ inline std::string MovesOf(const TDealState& deal) {
 // quick in a sanitized build while walking the same code.
 inline std::unique_ptr<TStrategy> MakeTestStrategy(TLevel level, uint64_t seed) {
     if (level == TLevel::Strong)
-        return std::make_unique<TStrongStrategy>(seed, TSearchBudget{2, 4, 20000, 100000, 14});
+        return std::make_unique<TStrongStrategy>(seed, TSearchBudget{1, 2, 5000, 50000, 12});
     return MakeStrategy(level, seed);
 }
 

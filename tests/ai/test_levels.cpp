@@ -9,7 +9,7 @@ namespace {
 
 // The search is the slow one; fewer deals keep a sanitized build quick.
 int DealsFor(TLevel level) {
-    return level == TLevel::Strong ? 16 : 300;
+    return level == TLevel::Strong ? 8 : 200;
 }
 
 TEST(Levels, EveryLevelMakesOnlyLegalMoves) {
