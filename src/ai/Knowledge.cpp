@@ -49,10 +49,7 @@ TKnowledge Know(const TPlayerView& view) {
     if (view.Leader >= 1 && view.Leader <= 3) NoteTrick(k, view.CurrentTrick, view.Leader);
     // The view's own hand is the truth for this player.
     k.CardsLeft[view.Me] = int(view.Hand.size());
-    if (view.Taker == 0)
-        k.HiddenCards = TalonCards;
-    else if (!iAmTaker)
-        k.HiddenCards = TalonCards;
+    k.HiddenCards = iAmTaker ? 0 : TalonCards;
     k.Unseen = DeckMaskFor(view) & ~(k.Hand | k.Played | k.LaidAway | k.Talon);
     return k;
 }

@@ -98,7 +98,7 @@ TBid TStrongStrategy::Bid(const TPlayerView& view) {
         const auto [first, second] = HeuristicLayAway(ten);
         const TCardMask laid = MaskOf({first, second});
         std::array<TCardMask, 3> hands = sample.Hands;
-        hands[view.Me - 1] = (MaskOf(ten)) & ~laid;
+        hands[view.Me - 1] = MaskOf(ten) & ~laid;
         const int take = Solver.Value(OpeningPosition(view, hands, laid, false));
         const int solo = trySolo ? Solver.Value(OpeningPosition(view, hands, laid, true)) : 0;
         if (Solver.Aborted()) break;
