@@ -1,5 +1,8 @@
+#include "EasyStrategy.h"
+#include "NormalStrategy.h"
 #include "RandomStrategy.h"
 #include "Strategy.h"
+#include "StrongStrategy.h"
 
 namespace {
 struct TLevelName {
@@ -31,12 +34,14 @@ const char* LevelName(TLevel level) {
 
 std::unique_ptr<TStrategy> MakeStrategy(TLevel level, uint64_t seed) {
     switch (level) {
-    // The stronger levels are built on their own; until then they play at random.
     case TLevel::Random:
-    case TLevel::Easy:
-    case TLevel::Normal:
-    case TLevel::Strong:
         break;
+    case TLevel::Easy:
+        return std::make_unique<TEasyStrategy>(seed);
+    case TLevel::Normal:
+        return std::make_unique<TNormalStrategy>();
+    case TLevel::Strong:
+        return std::make_unique<TStrongStrategy>(seed);
     }
     return std::make_unique<TRandomStrategy>(seed);
 }

@@ -1,0 +1,60 @@
+#include "CompactCards.h"
+
+namespace {
+
+struct TIndexTables {
+    std::array<int8_t, MaxCardCode + 1> IndexOf{};
+    std::array<uint8_t, DeckCards> Points{};
+};
+
+TIndexTables MakeTables() {
+    TIndexTables t;
+    t.IndexOf.fill(-1);
+    for (int i = 0; i < DeckCards; ++i) {
+        t.IndexOf[StandardDeck[i]] = int8_t(i);
+        t.Points[i] = uint8_t(PointsOf(StandardDeck[i]));
+    }
+    return t;
+}
+
+const TIndexTables Tables = MakeTables();
+
+} // namespace
+
+int IndexOfCode(uint16_t code) {
+    return IsCardCode(code) ? Tables.IndexOf[code] : -1;
+}
+
+uint16_t CodeOfIndex(int index) {
+    return StandardDeck[index];
+}
+
+int PointsOfIndex(int index) {
+    return Tables.Points[index];
+}
+
+TCardMask ClassMaskOfIndex(int index) {
+    if (index < 14) return TrumpMask;
+    if (index < 18) return SpadesMask;
+    if (index < 22) return ClubsMask;
+    return HeartsMask;
+}
+
+int PointsOfMask(TCardMask mask) {
+    int points = 0;
+    for (; mask; mask &= mask - 1)
+        points += Tables.Points[LowestIndex(mask)];
+    return points;
+}
+
+int CompactTrickWinner(int led, int second, int third) {
+    const TCardMask trick =
+        (TCardMask(1) << led) | (TCardMask(1) << second) | (TCardMask(1) << third);
+    // A trump beats every plain card, and among trumps or within the led
+    // group the lowest index is the strongest; a card of another group never
+    // wins.
+    const TCardMask contenders =
+        (trick & TrumpMask) ? trick & TrumpMask : trick & ClassMaskOfIndex(led);
+    const int best = LowestIndex(contenders);
+    return best == led ? 0 : best == second ? 1 : 2;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The 26 cards of the standard deck as bit positions of one 32-bit mask, so
+// the search can hold a hand, a trick's class or the cards still out in a
+// single word. Index i is the card StandardDeck[i]: the trumps from the
+// highest (0) to the lowest (13), then spades, clubs and hearts, each from
+// its ace to its nine. Within a class a lower index is a stronger card, so
+// the best card of a class among some cards is simply the lowest bit.
+
+#include "Cards.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+using TCardMask = uint32_t;
+
+constexpr TCardMask AllCardsMask = (TCardMask(1) << DeckCards) - 1;
+constexpr TCardMask TrumpMask = (TCardMask(1) << 14) - 1;
+constexpr TCardMask SpadesMask = TCardMask(0xF) << 14;
+constexpr TCardMask ClubsMask = TCardMask(0xF) << 18;
+constexpr TCardMask HeartsMask = TCardMask(0xF) << 22;
+
+// The index of a card code in the standard deck, -1 for any other code.
+int IndexOfCode(uint16_t code);
+uint16_t CodeOfIndex(int index);
+int PointsOfIndex(int index);
+// The cards of the class of the card with this index (its trumps or group).
+TCardMask ClassMaskOfIndex(int index);
+
+// The mask of a list of codes; false when one of them is not a card of the
+// standard deck.
+template <typename Codes> bool MaskOfCodes(const Codes& codes, TCardMask& mask) {
+    mask = 0;
+    for (uint16_t code : codes) {
+        const int index = IndexOfCode(code);
+        if (index < 0) return false;
+        mask |= TCardMask(1) << index;
+    }
+    return true;
+}
+
+int PointsOfMask(TCardMask mask);
+
+inline int LowestIndex(TCardMask mask) {
+    return std::countr_zero(mask);
+}
+
+// The position (0 led, 1 second, 2 third) of the card that wins a trick of
+// the three card indices in the order they were played.
+int CompactTrickWinner(int led, int second, int third);

@@ -1,0 +1,42 @@
+#pragma once
+// Deals the cards a player cannot see, at random but consistently with all
+// it knows: each hand gets as many cards as it holds, a player who failed to
+// follow a class gets none of it, the taker's laid-away cards (or the talon
+// while bidding) lie hidden, and the bidding is believed: a player who
+// passed rarely holds a hand worth taking, a taker rarely a weak one.
+
+#include "CompactDeal.h"
+#include "Knowledge.h"
+
+#include <random>
+
+struct TSampledDeal {
+    std::array<TCardMask, 3> Hands{}; // by seat, this player's own included
+    TCardMask Hidden = 0;             // the talon, or the taker's laid-away cards
+};
+
+class TDeterminizer {
+  public:
+    // False when the view shows a card outside the standard deck, which the
+    // compact model cannot hold.
+    bool Prepare(const TPlayerView& view);
+
+    TSampledDeal Sample(std::mt19937_64& gen) const;
+
+    // The position of the trick on the table for a sampled deal.
+    TCompactDeal PlayPosition(const TSampledDeal& sample) const;
+
+    const TKnowledge& Known() const { return Know_; }
+    int MySeat() const { return Me; }
+
+  private:
+    bool Believable(const TSampledDeal& sample) const;
+    bool TryDeal(std::mt19937_64& gen, bool withVoids, TSampledDeal& sample) const;
+
+    const TPlayerView* View = nullptr;
+    TKnowledge Know_;
+    int Me = 0;
+    TCardMask MyHand = 0;
+    TCardMask Unseen = 0;
+    std::array<TCardMask, 3> PlayedBy{}; // by seat
+};

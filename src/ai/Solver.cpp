@@ -1,0 +1,221 @@
+#include "Solver.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int Infinity = 100;
+
+// The taker's possible score changes, lowest first, in the ordinary and the
+// solo columns: the search asks "at least this?" of them one at a time.
+constexpr int Outcomes[2][6] = {{-8, -6, -4, 2, 4, 6}, {-14, -12, -10, 8, 10, 12}};
+
+// All cards strictly between indices a < b.
+TCardMask Between(int a, int b) {
+    return ((TCardMask(1) << b) - 1) & ~((TCardMask(2) << a) - 1);
+}
+
+uint64_t Mix(uint64_t a, uint64_t b) {
+    uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull + (a << 6) + (a >> 2));
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 29);
+}
+
+} // namespace
+
+TSolver::TSolver(int tableBits)
+    : Table(std::size_t(1) << tableBits), TableMask((uint64_t(1) << tableBits) - 1) {}
+
+void TSolver::Clear() {
+    if (++Generation == 0) {
+        std::fill(Table.begin(), Table.end(), TEntry{});
+        Generation = 1;
+    }
+}
+
+int TSolver::Value(const TCompactDeal& deal) {
+    Pos = deal;
+    return Solve();
+}
+
+int TSolver::ValueAfter(const TCompactDeal& deal, int card) {
+    Pos = deal;
+    Pos.Play(card);
+    return Solve();
+}
+
+int TSolver::BestCard(const TCompactDeal& deal, int& value) {
+    const bool taker = deal.ToMove() == deal.Taker;
+    int best = -1;
+    for (TCardMask m = deal.LegalMoves(); m; m &= m - 1) {
+        const int card = LowestIndex(m);
+        const int v = ValueAfter(deal, card);
+        if (best < 0 || (taker ? v > value : v < value)) {
+            best = card;
+            value = v;
+        }
+    }
+    return best;
+}
+
+int TSolver::Solve() {
+    // A search with a window of one value only answers whether the value
+    // reaches it, and that is far cheaper than a full window; the few
+    // outcomes of the score table are found by halving.
+    const int* outcomes = Outcomes[Pos.Solo ? 1 : 0];
+    int low = 0, high = 5; // the value is one of outcomes[low..high]
+    while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        const int target = outcomes[mid];
+        const int result = Search(target - 1, target);
+        if (Stopped) return 0;
+        if (result >= target) {
+            low = mid;
+            while (low < high && outcomes[low + 1] <= result)
+                ++low;
+        } else {
+            high = mid - 1;
+            while (high > low && outcomes[high] > result)
+                --high;
+        }
+    }
+    return outcomes[low];
+}
+
+int TSolver::Search(int alpha, int beta) {
+    if (++NodeCount > Limit) Stopped = true;
+    if (Stopped) return 0;
+    TEntry* entry = nullptr;
+    uint64_t key1 = 0, key2 = 0;
+    int bestCard = -1;
+    TCardMask live = Pos.Hands[0] | Pos.Hands[1] | Pos.Hands[2];
+    if (Pos.OnTable == 0) {
+        const int pointsLeft = PointsOfMask(live);
+        // No points left: no trick can change the score any more.
+        if (pointsLeft == 0) return Pos.TakerScore();
+        // What the rest of the deal can still make of the score: at worst
+        // the points now (or no taker trick at all), at best every point
+        // left with the pool's extra points (or no defender trick at all).
+        const int tricksLeft = std::popcount(live) / 3;
+        const int extra = Pos.Solo ? 0 : 2 * std::min(Pos.Pool, tricksLeft);
+        const int worst = Pos.TakerTrick
+                              ? TCompactDeal::ScoreOf(Pos.TakerPoints, true, true, Pos.Solo)
+                              : Outcomes[Pos.Solo ? 1 : 0][0];
+        const int best =
+            Pos.DefenderTrick
+                ? TCompactDeal::ScoreOf(Pos.TakerPoints + pointsLeft + extra, true, true, Pos.Solo)
+                : TCompactDeal::ScoreOf(0, true, false, Pos.Solo);
+        if (worst >= beta || worst == best) return worst;
+        if (best <= alpha) return best;
+
+        key1 = uint64_t(Pos.Hands[0]) | uint64_t(Pos.Hands[1]) << 26;
+        key2 = uint64_t(Pos.Hands[2]) | uint64_t(Pos.Leader) << 26 |
+               uint64_t(Pos.TakerPoints & 0xFF) << 28 | uint64_t(Pos.TakerTrick) << 36 |
+               uint64_t(Pos.DefenderTrick) << 37 | uint64_t(std::min(Pos.Pool, tricksLeft)) << 38 |
+               uint64_t(Pos.Solo) << 42 | uint64_t(Pos.Taker) << 43 | uint64_t(1) << 45;
+        entry = &Table[Mix(key1, key2) & TableMask];
+        if (entry->Generation == Generation && entry->Key1 == key1 && entry->Key2 == key2) {
+            if (entry->Lower >= beta) return entry->Lower;
+            if (entry->Upper <= alpha) return entry->Upper;
+            if (entry->Lower == entry->Upper) return entry->Lower;
+            bestCard = entry->BestCard;
+        }
+    }
+
+    // The window stays as it came, so what this search returns is bounded
+    // against that window alone when it is stored.
+    const int alphaIn = alpha, betaIn = beta;
+    const int seat = Pos.ToMove();
+    const bool maximising = seat == Pos.Taker;
+
+    // The moves, one of each set of equal cards, best guesses first.
+    TCardMask onTable = 0;
+    for (int i = 0; i < Pos.OnTable; ++i)
+        onTable |= TCardMask(1) << Pos.Table[i];
+    int moves[HandCards + TalonCards];
+    int order[HandCards + TalonCards];
+    int count = 0;
+    int previous = -1;
+    for (TCardMask m = Pos.LegalMoves(); m; m &= m - 1) {
+        const int card = LowestIndex(m);
+        // A card equal to the one just before it (same class and points, no
+        // live card between) leads to the same outcomes.
+        const bool same = previous >= 0 && ClassMaskOfIndex(previous) == ClassMaskOfIndex(card) &&
+                          PointsOfIndex(previous) == PointsOfIndex(card) &&
+                          ((live | onTable) & Between(previous, card)) == 0;
+        previous = card;
+        if (!same) moves[count++] = card;
+    }
+    if (Pos.OnTable > 0) {
+        // Following: a side that holds the trick gives it points, a side
+        // that does not tries to take it, else throws its cheapest card.
+        const TCardMask table = onTable;
+        const TCardMask trumps = table & TrumpMask;
+        const int bestNow = LowestIndex(trumps ? trumps : table & ClassMaskOfIndex(Pos.Table[0]));
+        int winnerOffset = 0;
+        while (Pos.Table[winnerOffset] != bestNow)
+            ++winnerOffset;
+        const int winner = (Pos.Leader + winnerOffset) % 3;
+        const bool ours = (winner == Pos.Taker) == maximising;
+        for (int i = 0; i < count; ++i) {
+            const int card = moves[i];
+            const int points = PointsOfIndex(card);
+            const bool beats =
+                bestNow < 14 ? card < bestNow
+                             : card < 14 || (ClassMaskOfIndex(card) == ClassMaskOfIndex(bestNow) &&
+                                             card < bestNow);
+            if (ours)
+                order[i] = points * 32 + card;
+            else if (beats)
+                order[i] = 2000 + points * 32 + card;
+            else
+                order[i] = 1000 - points * 32 - (card < 14 ? 16 : 0);
+        }
+    } else {
+        for (int i = 0; i < count; ++i)
+            order[i] = -moves[i];
+    }
+    for (int i = 0; i < count; ++i)
+        if (moves[i] == bestCard) order[i] = 1 << 20;
+    for (int i = 1; i < count; ++i)
+        for (int j = i; j > 0 && order[j] > order[j - 1]; --j) {
+            std::swap(order[j], order[j - 1]);
+            std::swap(moves[j], moves[j - 1]);
+        }
+
+    int best = maximising ? -Infinity : Infinity;
+    int chosen = -1;
+    for (int i = 0; i < count; ++i) {
+        const int card = moves[i];
+        const TCompactDeal::TUndo undo = Pos.Play(card);
+        const int value = Search(alpha, beta);
+        Pos.Undo(undo);
+        if (maximising ? value > best : value < best) {
+            best = value;
+            chosen = card;
+        }
+        if (maximising)
+            alpha = std::max(alpha, value);
+        else
+            beta = std::min(beta, value);
+        if (alpha >= beta) break;
+    }
+
+    if (entry && !Stopped) {
+        TEntry stored;
+        stored.Generation = Generation;
+        stored.Key1 = key1;
+        stored.Key2 = key2;
+        stored.Lower = int8_t(best > alphaIn ? best : -Infinity);
+        stored.Upper = int8_t(best < betaIn ? best : Infinity);
+        stored.BestCard = int8_t(chosen);
+        // Bounds from an earlier search of the same position still hold.
+        if (entry->Generation == Generation && entry->Key1 == key1 && entry->Key2 == key2) {
+            stored.Lower = std::max(stored.Lower, entry->Lower);
+            stored.Upper = std::min(stored.Upper, entry->Upper);
+        }
+        *entry = stored;
+    }
+    return best;
+}

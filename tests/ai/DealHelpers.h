@@ -1,0 +1,59 @@
+#pragma once
+// Deals and moves shared by the computer players' tests.
+
+#include "DealState.h"
+#include "Strategy.h"
+#include "StrongStrategy.h"
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+constexpr TLevel AllLevels[] = {TLevel::Random, TLevel::Easy, TLevel::Normal, TLevel::Strong};
+
+// Every move of a deal as text, so two runs can be compared whole.
+inline std::string MovesOf(const TDealState& deal) {
+    std::string moves;
+    for (const TSeenTrick& trick : deal.Tricks())
+        for (int p = 1; p <= 3; ++p)
+            moves += std::to_string(trick.Cards[p]) + " ";
+    moves += "taker " + std::to_string(deal.Taker()) + (deal.Solo() ? " solo" : "");
+    for (int p = 1; p <= 3; ++p)
+        moves += " " + std::to_string(deal.ScoreChange(p));
+    return moves;
+}
+
+// A strategy of the level; the search with a small budget, so the tests stay
+// quick in a sanitized build while walking the same code.
+inline std::unique_ptr<TStrategy> MakeTestStrategy(TLevel level, uint64_t seed) {
+    if (level == TLevel::Strong)
+        return std::make_unique<TStrongStrategy>(seed, TSearchBudget{1, 2, 5000, 50000, 12});
+    return MakeStrategy(level, seed);
+}
+
+// Plays deal with three strategies of one level, seeded from seed.
+inline void PlayWithLevel(TDealState& deal, TLevel level, uint64_t seed) {
+    std::vector<std::unique_ptr<TStrategy>> owned;
+    std::array<TStrategy*, 4> players{};
+    for (int p = 1; p <= 3; ++p) {
+        owned.push_back(MakeTestStrategy(level, seed * 3 + uint64_t(p)));
+        players[p] = owned.back().get();
+    }
+    PlayDeal(deal, players);
+}
+
+inline bool SameView(const TPlayerView& a, const TPlayerView& b) {
+    auto sameTricks = [](const std::vector<TSeenTrick>& x, const std::vector<TSeenTrick>& y) {
+        if (x.size() != y.size()) return false;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (x[i].Leader != y[i].Leader || x[i].Cards != y[i].Cards ||
+                x[i].Winner != y[i].Winner || x[i].Points != y[i].Points)
+                return false;
+        return true;
+    };
+    return a.Me == b.Me && a.Dealer == b.Dealer && a.Pool == b.Pool && a.Bids == b.Bids &&
+           a.Taker == b.Taker && a.Solo == b.Solo && a.Hand == b.Hand && a.Talon == b.Talon &&
+           a.LaidAway == b.LaidAway && sameTricks(a.Tricks, b.Tricks) && a.Leader == b.Leader &&
+           a.CurrentTrick == b.CurrentTrick && a.SidePoints == b.SidePoints;
+}

@@ -1,0 +1,148 @@
+// The search against a plain enumeration of every way to play small end
+// positions (the last two or three tricks), written on the rules library
+// alone: the same value, and the same best card.
+
+#include "CompactDeal.h"
+#include "DealHelpers.h"
+#include "Score.h"
+#include "Solver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+struct TPlainPosition {
+    std::array<std::vector<uint16_t>, 4> Hands; // by player
+    TTrickCards Trick{};
+    int Leader = 1;
+    int ToMove = 1;
+    int Taker = 1;
+    bool Solo = false;
+    int Pool = 0;
+    int TakerPoints = 0;
+    bool TakerTrick = false;
+    bool DefenderTrick = false;
+};
+
+int Enumerate(const TPlainPosition& pos);
+
+int After(const TPlainPosition& pos, uint16_t card) {
+    TPlainPosition next = pos;
+    std::vector<uint16_t>& hand = next.Hands[pos.ToMove];
+    hand.erase(std::find(hand.begin(), hand.end(), card));
+    next.Trick[pos.ToMove] = card;
+    next.ToMove = NextPlayer(uint16_t(pos.ToMove));
+    if (next.ToMove == pos.Leader) {
+        const TTrickSettlement s =
+            SettleTrick(next.Trick, pos.Leader, pos.Taker, pos.Pool, pos.Solo);
+        next.TakerPoints += s.TakerGain;
+        next.TakerTrick = next.TakerTrick || s.TakerTrick;
+        next.DefenderTrick = next.DefenderTrick || s.DefenderTrick;
+        if (s.PoolUsed) --next.Pool;
+        next.Trick = {};
+        next.Leader = next.ToMove = s.Winner;
+    }
+    return Enumerate(next);
+}
+
+int Enumerate(const TPlainPosition& pos) {
+    if (pos.Hands[pos.ToMove].empty())
+        return ScoreFor(WorkingValue(pos.TakerPoints, pos.TakerTrick, pos.DefenderTrick), pos.Solo)
+            .Taker;
+    const bool taker = pos.ToMove == pos.Taker;
+    int best = taker ? -1000 : 1000;
+    for (uint16_t card : LegalCards(pos.Hands[pos.ToMove], pos.Trick[pos.Leader])) {
+        const int value = After(pos, card);
+        best = taker ? std::max(best, value) : std::min(best, value);
+    }
+    return best;
+}
+
+// The best card of the player to move: of equal values the first in deck
+// order, the order the search breaks ties in too.
+uint16_t BestCardOf(const TPlainPosition& pos, int& value) {
+    std::vector<uint16_t> legal = LegalCards(pos.Hands[pos.ToMove], pos.Trick[pos.Leader]);
+    std::sort(legal.begin(), legal.end(),
+              [](uint16_t a, uint16_t b) { return IndexOfCode(a) < IndexOfCode(b); });
+    const bool taker = pos.ToMove == pos.Taker;
+    uint16_t best = 0;
+    for (uint16_t card : legal) {
+        const int v = After(pos, card);
+        if (best == 0 || (taker ? v > value : v < value)) {
+            best = card;
+            value = v;
+        }
+    }
+    return best;
+}
+
+TCompactDeal CompactOf(const TPlainPosition& pos) {
+    TCompactDeal deal;
+    for (int p = 1; p <= 3; ++p)
+        MaskOfCodes(pos.Hands[p], deal.Hands[p - 1]);
+    deal.Leader = pos.Leader - 1;
+    for (int i = 0; i < 3; ++i) {
+        const uint16_t card = pos.Trick[(pos.Leader - 1 + i) % 3 + 1];
+        if (card == 0) break;
+        deal.Table[i] = int8_t(IndexOfCode(card));
+        ++deal.OnTable;
+    }
+    deal.Taker = pos.Taker - 1;
+    deal.Solo = pos.Solo;
+    deal.Pool = pos.Pool;
+    deal.TakerPoints = pos.TakerPoints;
+    deal.TakerTrick = pos.TakerTrick;
+    deal.DefenderTrick = pos.DefenderTrick;
+    return deal;
+}
+
+// End positions from random deals: two or three cards a hand, any leader
+// and taker, with and without pool and solo, some points and flags already
+// won, and up to two cards already on the table.
+TPlainPosition RandomEnd(uint64_t seed) {
+    std::mt19937_64 gen(seed);
+    const TDeck deck = ShuffledDeck(gen);
+    TPlainPosition pos;
+    const int cards = 2 + int(seed % 2);
+    for (int p = 1; p <= 3; ++p)
+        pos.Hands[p].assign(deck.begin() + cards * (p - 1), deck.begin() + cards * p);
+    pos.Leader = pos.ToMove = int(gen() % 3) + 1;
+    pos.Taker = int(gen() % 3) + 1;
+    pos.Solo = gen() % 4 == 0;
+    pos.Pool = int(gen() % 3);
+    pos.TakerPoints = int(gen() % 100);
+    pos.TakerTrick = gen() % 2;
+    pos.DefenderTrick = gen() % 2;
+    const int onTable = int(gen() % 3);
+    for (int i = 0; i < onTable; ++i) {
+        const std::vector<uint16_t> legal =
+            LegalCards(pos.Hands[pos.ToMove], pos.Trick[pos.Leader]);
+        const uint16_t card = legal[gen() % legal.size()];
+        std::vector<uint16_t>& hand = pos.Hands[pos.ToMove];
+        hand.erase(std::find(hand.begin(), hand.end(), card));
+        pos.Trick[pos.ToMove] = card;
+        pos.ToMove = NextPlayer(uint16_t(pos.ToMove));
+    }
+    return pos;
+}
+
+TEST(Solver, EqualsPlainEnumerationOnSmallEndPositions) {
+    TSolver solver;
+    for (uint64_t seed = 1; seed <= 400; ++seed) {
+        const TPlainPosition pos = RandomEnd(seed);
+        const TCompactDeal deal = CompactOf(pos);
+        solver.Clear();
+        ASSERT_EQ(solver.Value(deal), Enumerate(pos)) << "seed " << seed;
+
+        int plainValue = 0;
+        const uint16_t plainCard = BestCardOf(pos, plainValue);
+        int value = 0;
+        const int card = solver.BestCard(deal, value);
+        EXPECT_EQ(value, plainValue) << "seed " << seed;
+        EXPECT_EQ(CodeOfIndex(card), plainCard) << "seed " << seed;
+    }
+}
+
+} // namespace
