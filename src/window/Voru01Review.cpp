@@ -13,6 +13,8 @@
 #include "ErrorReport.h"
 #include "Voru01Keys.h"
 
+#include <QScreen>
+
 void TForm1::SetUpReview() {
     Keys->OnReview = [this] { ShowReview(); };
     connect(PaintBox1, &TPaintBox::MouseDown, this, [this](QPoint pos) {
@@ -36,6 +38,11 @@ void TForm1::ShowReview() {
         if (!Review) {
             Review = new TDealReview(LastDeal, this);
             Review->setAttribute(Qt::WA_DeleteOnClose);
+            // Beside the table rather than over it, where the screen has room:
+            // its player may go on playing with the review open.
+            const QPoint beside = frameGeometry().topRight() + QPoint(8, 0);
+            if (screen()->availableGeometry().contains(QRect(beside, Review->sizeHint())))
+                Review->move(beside);
         }
         Review->show();
         Review->raise();
