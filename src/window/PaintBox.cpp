@@ -1,5 +1,6 @@
 #include "PaintBox.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
@@ -18,4 +19,9 @@ void TPaintBox::paintEvent(QPaintEvent*) {
         ~Reset() { canvas = nullptr; }
     } reset{FCanvas};
     emit Paint();
+}
+
+void TPaintBox::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) emit MouseDown(event->position().toPoint());
+    QWidget::mousePressEvent(event);
 }

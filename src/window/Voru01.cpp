@@ -85,6 +85,7 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFi
 
     Guarded([this] { FormCreate(); });
     Keys = new TWindowKeys(this);
+    SetUpReview();
 }
 
 TForm1::~TForm1() {
@@ -159,6 +160,7 @@ void TForm1::BitBtn1Click() {
         const int gamesLeft = FGamesLeft;
         // A new game starts a new score sheet, for the players of that game.
         Sheet = TScoreSheet();
+        LastDeal = TScoredDeal();
         Deals.Forget();
         PaintBox1->update();
         try {

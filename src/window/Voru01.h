@@ -6,11 +6,13 @@
 // goes on.
 
 #include "Arrays.h"
+#include "DealReview.h"
 #include "DealSteps.h"
 #include "ScoreSheet.h"
 #include "Voru.h"
 #include "ui_Voru01.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -38,6 +40,12 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     TScoreSheet Sheet;
     // What this window has heard of the deal in play (or the last one).
     TDealJournal Journal;
+    // The last deal this copy scored, for its review (Voru01Review.cpp): a
+    // copy taken at the OK that posted its row, since Journal starts again
+    // with the next deal.
+    TScoredDeal LastDeal;
+    // The review window while it is open.
+    QPointer<TDealReview> Review;
 
     // Asks the player's name; false when the player cancels. By default the
     // modal input dialog; tests put their own question here.
@@ -58,6 +66,12 @@ class TForm1 : public QWidget, public Ui_TForm1 {
 
     // Posts one game's score changes to the sheet (the OK after the last trick).
     void PostScores(int32_t takerDelta, int32_t defenderDelta);
+    // Opens the review of the last scored deal, or brings it forward; before
+    // a deal has been scored it does nothing.
+    void ShowReview();
+    // The newest game's row of the score sheet, in PaintBox1's coordinates:
+    // a click there opens the review.
+    QRect NewestRowRect() const;
 
   public slots:
     void BitBtn1Click();
@@ -78,6 +92,9 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // The finished trick, its points and the OK button: what actTrickDone shows.
     void ShowTrickDone();
     void ShowNotJoined();
+    // R and a click on the newest row of the score sheet open the review.
+    void SetUpReview();
+    void KeepScoredDeal();
     // What actNewDeal shows, apart from the commands.
     void ShowNewDeal();
     // Takes this player's hand and the talon from the deck in the record.

@@ -188,7 +188,10 @@ void TForm1::OkBtnClick() {
         // A confirmation that fails shows the finished trick and OK again.
         OfferAgainOnFailure(
             [this, cardsLeft] {
-                if (ConfirmFinishedTrick(*Voru1, cardsLeft, Sheet, Journal)) PaintBox1->update();
+                if (ConfirmFinishedTrick(*Voru1, cardsLeft, Sheet, Journal)) {
+                    KeepScoredDeal();
+                    PaintBox1->update();
+                }
             },
             [this] { ShowTrickDone(); });
     });

@@ -64,3 +64,11 @@ void TForm1::PaintBox1Paint() {
         }
     });
 }
+
+QRect TForm1::NewestRowRect() const {
+    // As the sheet is drawn: the names and their line, the totals row and the
+    // line under it, then the newest game's row.
+    const int lineHeight = QFontMetrics(PaintBox1->font()).height() + 2;
+    const int top = lineHeight + (lineHeight + 2) + 2;
+    return QRect(0, top, PaintBox1->width(), lineHeight + 2);
+}
