@@ -48,20 +48,22 @@ QString LastLine(const QString& text) {
 TEST(Player, HelpExplainsEveryOption) {
     const Result r = RunAlone({"--help"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    for (const char* option :
-         {"--name", "--games", "--seed", "--dir", "--poll-ms", "--stats", "--check-dir"})
+    for (const char* option : {"--name", "--games", "--seed", "--dir", "--level", "--think-ms",
+                               "--poll-ms", "--stats", "--check-dir"})
         EXPECT_TRUE(r.out.contains(option)) << option;
 }
 
 TEST(Player, BadArgumentsGiveUsageAndCode64) {
     const QStringList cases[] = {
-        {},                                   // no name
-        {"--name", "Ann", "--games", "x"},    // not a number
-        {"--name", "Ann", "--games", "0"},    // no games
-        {"--name", "Ann", "--poll-ms", "0"},  // no pause
-        {"--name", "Ann", "--seed", "-1"},    // outside the seeds
-        {"--name", "Ann", "--colour", "red"}, // unknown option
-        {"--name", "Ann", "extra"},           // stray argument
+        {},                                    // no name
+        {"--name", "Ann", "--games", "x"},     // not a number
+        {"--name", "Ann", "--games", "-1"},    // fewer than none
+        {"--name", "Ann", "--level", "hard"},  // no such level
+        {"--name", "Ann", "--think-ms", "-5"}, // a pause before the move
+        {"--name", "Ann", "--poll-ms", "0"},   // no pause
+        {"--name", "Ann", "--seed", "-1"},     // outside the seeds
+        {"--name", "Ann", "--colour", "red"},  // unknown option
+        {"--name", "Ann", "extra"},            // stray argument
     };
     for (const QStringList& args : cases) {
         const Result r = RunAlone(args);
