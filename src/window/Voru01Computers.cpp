@@ -67,8 +67,9 @@ void TForm1::ShowComputerControl() {
 void TForm1::AddComputer(TLevel level) {
     const int free = SeatsFree();
     if (free == 0) return;
-    // Named after the seat it will take.
-    const QString name = QString("Computer %1 (%2)").arg(4 - free).arg(LevelCaption(level));
+    // Named by its strength and the seat it will take, short enough for the
+    // name labels over the trick and the columns of the score sheet.
+    const QString name = QString("%1 %2").arg(LevelCaption(level)).arg(4 - free);
     Computers->Add(Voru1->GameDir, level, name);
 }
 

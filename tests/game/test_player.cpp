@@ -194,3 +194,46 @@ TEST(Player, APlayerStoppedEarlyEndsTheGameForTheOthers) {
     }
     EXPECT_EQ(folder.Record().Players, 0);
 }
+
+TEST(Player, PacedPlayersOfEachLevelPlayTheirGames) {
+    TPlayerFolder folder;
+    const char* const levels[] = {"easy", "normal", "strong"};
+    std::unique_ptr<QProcess> players[3];
+    for (int i = 0; i < 3; ++i)
+        players[i] = folder.Start({"--name", QString("P%1").arg(i + 1), "--games", "2", "--seed",
+                                   QString::number(21 + i), "--level", levels[i], "--think-ms", "5",
+                                   "--poll-ms", "5"});
+    Result results[3];
+    for (int i = 0; i < 3; ++i)
+        results[i] = Finish(*players[i], 120000);
+    const QRegularExpression summary("^games=2 scores=(-?\\d+),(-?\\d+),(-?\\d+) violations=0$");
+    for (const Result& r : results) {
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(summary.match(LastLine(r.out)).hasMatch()) << r.out.toStdString();
+        EXPECT_EQ(LastLine(r.out), LastLine(results[0].out));
+    }
+}
+
+// The pause before a move runs on the event loop: a player in a long pause
+// still polls, hears the leave and ends at once.
+TEST(Player, APlayerPausingBeforeItsMoveHearsALeave) {
+    TPlayerFolder folder;
+    std::unique_ptr<QProcess> players[3];
+    for (int i = 0; i < 3; ++i)
+        players[i] = folder.Start({"--name", QString("P%1").arg(i + 1), "--games", "0", "--poll-ms",
+                                   "5", "--think-ms", i == 2 ? "600000" : "0"});
+    // Everyone else moves at once: the deal soon waits for the third player.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const TGameRecord rec = folder.Record();
+            return rec.Players == 3 && rec.Deck[1] != 0 && rec.Active == 3;
+        },
+        30000));
+    players[0]->terminate();
+    EXPECT_EQ(Finish(*players[0], 30000).exitCode, 0);
+    const Result pausing = Finish(*players[2], 30000);
+    EXPECT_EQ(pausing.exitCode, 3) << pausing.err.toStdString();
+    EXPECT_TRUE(pausing.err.contains("left: the game ended because a player left"))
+        << pausing.err.toStdString();
+    EXPECT_EQ(Finish(*players[1], 30000).exitCode, 3);
+}

@@ -77,7 +77,7 @@ TEST(Computers, TwoStrongComputersAddedByTheControlPlayWholeDealsAndEndWithTheWi
     Click(w.AddComputerBtn);
     ASSERT_TRUE(WaitFor([&] { return w.Voru1->Rec.Players == 2; }, 10000))
         << errors.Messages.join('\n').toStdString();
-    EXPECT_EQ(w.Voru1->NameOf(2), "Computer 2 (Strong)");
+    EXPECT_EQ(w.Voru1->NameOf(2), "Strong 2");
     ASSERT_TRUE(w.AddComputerBtn->isVisible()) << "one seat is still free";
     Click(w.AddComputerBtn);
     ASSERT_TRUE(WaitFor([&] { return w.Voru1->Rec.Players == 3; }, 10000));
