@@ -218,22 +218,26 @@ TEST(Player, PacedPlayersOfEachLevelPlayTheirGames) {
 // still polls, hears the leave and ends at once.
 TEST(Player, APlayerPausingBeforeItsMoveHearsALeave) {
     TPlayerFolder folder;
-    std::unique_ptr<QProcess> players[3];
-    for (int i = 0; i < 3; ++i)
-        players[i] = folder.Start({"--name", QString("P%1").arg(i + 1), "--games", "0", "--poll-ms",
-                                   "5", "--think-ms", i == 2 ? "600000" : "0"});
-    // Everyone else moves at once: the deal soon waits for the third player.
+    // The pausing player joins first, so it is player 1.
+    auto pausing =
+        folder.Start({"--name", "Slow", "--games", "0", "--poll-ms", "5", "--think-ms", "600000"});
+    ASSERT_TRUE(WaitFor([&] { return folder.Record().Players == 1; }, 30000));
+    std::unique_ptr<QProcess> others[2];
+    for (int i = 0; i < 2; ++i)
+        others[i] =
+            folder.Start({"--name", QString("P%1").arg(i + 2), "--games", "0", "--poll-ms", "5"});
+    // Everyone else moves at once: the deal soon waits for player 1.
     ASSERT_TRUE(WaitFor(
         [&] {
             const TGameRecord rec = folder.Record();
-            return rec.Players == 3 && rec.Deck[1] != 0 && rec.Active == 3;
+            return rec.Players == 3 && rec.Deck[1] != 0 && rec.Active == 1;
         },
         30000));
-    players[0]->terminate();
-    EXPECT_EQ(Finish(*players[0], 30000).exitCode, 0);
-    const Result pausing = Finish(*players[2], 30000);
-    EXPECT_EQ(pausing.exitCode, 3) << pausing.err.toStdString();
-    EXPECT_TRUE(pausing.err.contains("left: the game ended because a player left"))
-        << pausing.err.toStdString();
-    EXPECT_EQ(Finish(*players[1], 30000).exitCode, 3);
+    others[0]->terminate();
+    EXPECT_EQ(Finish(*others[0], 30000).exitCode, 0);
+    const Result r = Finish(*pausing, 30000);
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("left: the game ended because a player left"))
+        << r.err.toStdString();
+    EXPECT_EQ(Finish(*others[1], 30000).exitCode, 3);
 }
