@@ -19,6 +19,8 @@ struct TSeenTrick {
     TTrickCards Cards{}; // by player, slots 1..3
     int Winner = 0;
     int Points = 0;
+
+    bool operator==(const TSeenTrick&) const = default;
 };
 
 struct TPlayerView {
@@ -48,4 +50,6 @@ struct TPlayerView {
 
     // The card led to the trick on the table, 0 when this player leads.
     uint16_t Led() const { return Leader >= 1 && Leader <= 3 ? CurrentTrick[Leader] : 0; }
+
+    bool operator==(const TPlayerView&) const = default;
 };

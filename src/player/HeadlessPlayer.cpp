@@ -1,7 +1,10 @@
 #include "HeadlessPlayer.h"
 
 #include "CardSet.h"
+#include "ErrorReport.h"
 #include "ViewBuilder.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <set>
@@ -35,6 +38,7 @@ void THeadlessPlayer::Done(int exitCode) {
 }
 
 void THeadlessPlayer::OnAction(TAction action) {
+    ++ActionsHeard;
     if (Ended) return;
     if (action == actLeft) {
         // After its games a player that hears of a leave has finished too:
@@ -57,10 +61,44 @@ void THeadlessPlayer::OnAction(TAction action) {
     }
     if (action == actNewDeal) Deals.Forget();
     KeepJournal(DealJournal, *Voru, action, newDeal);
-    switch (StepDue(*Voru, action)) {
+    const TStep step = StepDue(*Voru, action);
+    switch (step) {
     case TStep::Dial:
         Dial();
         break;
+    case TStep::Choose:
+    case TStep::LayAway:
+    case TStep::PlayCard:
+        Move(action, step);
+        break;
+    case TStep::Confirm:
+        Confirm();
+        break;
+    case TStep::None:
+        break;
+    }
+}
+
+void THeadlessPlayer::Move(TAction action, TStep step) {
+    if (ThinkMs <= 0) {
+        MakeMove(step);
+        return;
+    }
+    // The pause runs on the event loop, so the polls go on meanwhile. When it
+    // is over the move may no longer be due: another action came (the game
+    // moved on, someone left), or the record asks for something else now.
+    const unsigned long heard = ActionsHeard;
+    QTimer::singleShot(ThinkMs, Voru.get(), [this, action, step, heard] {
+        if (Ended || !Voru || !Voru->Connected || ActionsHeard != heard) return;
+        if (StepDue(*Voru, action) != step) return;
+        // Outside a poll: a failure of the file goes to the error report
+        // here, as a failed click does in the window.
+        Guarded([&] { MakeMove(step); });
+    });
+}
+
+void THeadlessPlayer::MakeMove(TStep step) {
+    switch (step) {
     case TStep::Choose:
         Choose();
         break;
@@ -70,10 +108,7 @@ void THeadlessPlayer::OnAction(TAction action) {
     case TStep::PlayCard:
         Turn();
         break;
-    case TStep::Confirm:
-        Confirm();
-        break;
-    case TStep::None:
+    default:
         break;
     }
 }

@@ -30,6 +30,11 @@ class THeadlessPlayer {
     // poll: the receiver ends the run later, outside of it.
     std::function<void(int exitCode)> OnDone;
 
+    // The pause before each bid, lay-away and card, so that a person at the
+    // table sees the moves one by one; 0 (the default) moves at once, inside
+    // the poll that asked for the move.
+    void SetThinkMs(int ms) { ThinkMs = ms; }
+
     // Joins a new game, with a new score sheet.
     void Join(const QString& name);
     // Ends the run from outside the game (a failure, a stop): OnDone is
@@ -51,6 +56,9 @@ class THeadlessPlayer {
 
   private:
     void OnAction(TAction action);
+    // Makes the move the step asks for, at once or after the pause.
+    void Move(TAction action, TStep step);
+    void MakeMove(TStep step);
     void Done(int exitCode);
     void Dial();
     void Choose();
@@ -65,6 +73,10 @@ class THeadlessPlayer {
     std::vector<int> CardSet;
     std::mt19937 DealGen;
     const int GamesWanted;
+    int ThinkMs = 0;
+    // Counts the actions heard: a paused move is made only when no action
+    // came after the one that asked for it.
+    unsigned long ActionsHeard = 0;
 
     TDealTracker Deals;
     TDealJournal DealJournal;

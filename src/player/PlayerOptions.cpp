@@ -17,8 +17,9 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Plays Voru without a window: joins the game in the game folder's file \"Voru.rec\" "
-        "and answers every step with random moves that the rules allow, until it has played "
-        "the games asked for. Three players (windows or headless) make a game.\n"
+        "and answers every step with the moves of a computer player of the level asked for, "
+        "until it has played the games asked for or the game ends. Three players (windows or "
+        "headless) make a game.\n"
         "Exit codes: 0 done (or stopped by a signal when no --games was given), 2 a failure "
         "of the game file or the card set, 3 the game ended because another player left, "
         "64 bad arguments, 130 stopped by a signal before its games.\n"
@@ -32,7 +33,7 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
                                    "Leaves the game after N played games (a played game is a "
                                    "deal that was taken and scored; deals passed by all three do "
                                    "not count). All three players must be given the same N. "
-                                   "Default: play until the game ends.",
+                                   "0, the default: play until the game ends.",
                                    "N");
     const QCommandLineOption seed("seed",
                                   "Seeds the shuffles and the moves, so a run can be repeated. "
@@ -56,9 +57,18 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
                                     "Polls the game file every MS milliseconds "
                                     "(default 100).",
                                     "MS", "100");
+    const QCommandLineOption level("level",
+                                   "The computer player's strength: random (any move the rules "
+                                   "allow), easy, normal or strong. Default: random.",
+                                   "LEVEL", "random");
+    const QCommandLineOption thinkMs("think-ms",
+                                     "Waits MS milliseconds before each bid, lay-away and card, "
+                                     "so that a person at the table can follow the play. "
+                                     "Default: 0, moves at once.",
+                                     "MS", "0");
     const QCommandLineOption stats("stats", "Prints the number of polls and the time taken to "
                                             "standard error at the end.");
-    parser.addOptions({help, name, games, seed, dir, pollMs, stats, checkDir});
+    parser.addOptions({help, name, games, seed, dir, level, thinkMs, pollMs, stats, checkDir});
 
     TParsedOptions result;
     if (!parser.parse(arguments)) {
@@ -89,7 +99,7 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
     bool ok = true;
     if (parser.isSet(games)) {
         options.Games = parser.value(games).toInt(&ok);
-        if (!ok || options.Games < 1) return bad("--games needs a whole number of at least 1.");
+        if (!ok || options.Games < 0) return bad("--games needs a whole number of at least 0.");
     }
     if (parser.isSet(seed)) {
         const uint32_t value = parser.value(seed).toUInt(&ok);
@@ -99,6 +109,10 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
     const TGameDirChoice folder = ChooseGameDir(parser.value(dir), programDir);
     if (!folder.Problem.isEmpty()) return bad(folder.Problem);
     options.Dir = folder.Path;
+    if (!ParseLevel(parser.value(level).toStdString(), options.Level))
+        return bad("--level needs one of random, easy, normal or strong.");
+    options.ThinkMs = parser.value(thinkMs).toInt(&ok);
+    if (!ok || options.ThinkMs < 0) return bad("--think-ms needs a whole number of at least 0.");
     options.PollMs = parser.value(pollMs).toInt(&ok);
     if (!ok || options.PollMs < 1) return bad("--poll-ms needs a whole number of at least 1.");
     options.Stats = parser.isSet(stats);

@@ -1,6 +1,8 @@
 #pragma once
 // The command line of the headless player.
 
+#include "Strategy.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -8,7 +10,9 @@
 
 struct TPlayerOptions {
     QString Name;
-    int Games = 0;                // 0: play until the game ends
+    int Games = 0; // 0: play until the game ends
+    TLevel Level = TLevel::Random;
+    int ThinkMs = 0;              // the pause before each bid, lay-away and card
     std::optional<uint32_t> Seed; // none: seeded from the clock
     QString Dir;                  // the game folder
     int PollMs = 100;

@@ -1,6 +1,7 @@
 // voru-player: a headless player of Voru. It joins the game in the game
-// folder, plays the games asked for with random moves that the rules allow,
-// leaves, and prints its score totals.
+// folder, plays the games asked for (or until the game ends) with the moves of
+// a computer player of the level asked for, leaves, and prints its score
+// totals.
 
 #include "CardSet.h"
 #include "DirCheck.h"
@@ -81,8 +82,9 @@ int main(int argc, char** argv) {
     voru->PollInterval = options.PollMs;
     std::mt19937 strategySeed = Generator(base, nameHash, 2);
     const uint64_t seed = (uint64_t(strategySeed()) << 32) | strategySeed();
-    THeadlessPlayer player(std::move(voru), MakeStrategy(TLevel::Random, seed), cardSet.Codes,
+    THeadlessPlayer player(std::move(voru), MakeStrategy(options.Level, seed), cardSet.Codes,
                            Generator(base, nameHash, 1), options.Games);
+    player.SetThinkMs(options.ThinkMs);
 
     int exitCode = 0;
     player.OnDone = [&exitCode](int code) {

@@ -81,11 +81,13 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFi
     // as every other handler here does, whoever raises it.
     Voru1->OnAction = [this](QObject* sender, TAction action) {
         Guarded([&] { Voru1Action(sender, action); });
+        ShowComputerControl();
     };
 
     Guarded([this] { FormCreate(); });
     Keys = new TWindowKeys(this);
     SetUpReview();
+    SetUpComputers();
 }
 
 TForm1::~TForm1() {
@@ -176,6 +178,9 @@ void TForm1::BitBtn1Click() {
             return;
         }
         SetStatus("Waiting for all player...");
+        ShowComputerControl();
+        AddComputersOnJoin();
+        ShowComputerControl();
     });
 }
 

@@ -9,6 +9,7 @@
 #include "DealReview.h"
 #include "DealSteps.h"
 #include "ScoreSheet.h"
+#include "Strategy.h"
 #include "Voru.h"
 #include "ui_Voru01.h"
 
@@ -17,6 +18,8 @@
 #include <QWidget>
 #include <functional>
 
+class QComboBox;
+class TComputerPlayers;
 class TWindowKeys;
 
 class TForm1 : public QWidget, public Ui_TForm1 {
@@ -46,6 +49,18 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     TScoredDeal LastDeal;
     // The review window while it is open.
     QPointer<TDealReview> Review;
+
+    // The computer players this window started, and the control that adds
+    // one (Voru01Computers.cpp).
+    TComputerPlayers* Computers = nullptr;
+    QToolButton* AddComputerBtn = nullptr;
+    QComboBox* ComputerLevelBox = nullptr;
+    // Computer players added each time this window joins a game.
+    int ComputersOnJoin = 0;
+    void SetComputerLevel(TLevel level);
+    // Seats of the game this window has joined that no player holds or is
+    // about to take.
+    int SeatsFree() const;
 
     // Asks the player's name; false when the player cancels. By default the
     // modal input dialog; tests put their own question here.
@@ -82,9 +97,16 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void SoloBtnClick();
     void OkBtnClick();
     void PaintBox1Paint();
+    void AddComputerBtnClick();
 
   private:
     void FormCreate();
+    void SetUpComputers();
+    // Shows the add-computer control while it can be used.
+    void ShowComputerControl();
+    // Starts a computer player for the next free seat; none when none is free.
+    void AddComputer(TLevel level);
+    void AddComputersOnJoin();
     void FormDestroy();
     void DealCards();
     void PlayHandCard(TCard* card);

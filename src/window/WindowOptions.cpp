@@ -22,7 +22,16 @@ TParsedWindowOptions ParseWindowOptions(const QStringList& arguments) {
         "user's data folder (~/.local/share/voru).",
         "FOLDER");
     const QCommandLineOption pos("pos", "Opens the window at X,Y on the screen.", "X,Y");
-    parser.addOptions({help, dir, pos});
+    const QCommandLineOption computers(
+        "computers",
+        "Adds N computer players (1 or 2) each time this window joins a game, so that one "
+        "person can play at once. Default: none; the window offers to add them.",
+        "N");
+    const QCommandLineOption level("level",
+                                   "The strength of the computer players: easy, normal or "
+                                   "strong. Default: normal.",
+                                   "LEVEL", "normal");
+    parser.addOptions({help, dir, pos, computers, level});
 
     TParsedWindowOptions result;
     // Read before the application exists, the parser does not know the
@@ -51,6 +60,15 @@ TParsedWindowOptions ParseWindowOptions(const QStringList& arguments) {
         if (!match.hasMatch()) return bad("--pos needs two whole numbers: X,Y.");
         options.Pos = QPoint(match.captured(1).toInt(), match.captured(2).toInt());
     }
+    if (parser.isSet(computers)) {
+        bool ok = false;
+        options.Computers = parser.value(computers).toInt(&ok);
+        if (!ok || options.Computers < 1 || options.Computers > 2)
+            return bad("--computers needs 1 or 2.");
+    }
+    if (!ParseLevel(parser.value(level).toStdString(), options.Level) ||
+        options.Level == TLevel::Random)
+        return bad("--level needs one of easy, normal or strong.");
     result.Options = options;
     return result;
 }

@@ -2,14 +2,18 @@
 // The command line of the window: where the game is kept and where the window
 // opens.
 
+#include "Strategy.h"
+
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 struct TWindowOptions {
-    QString Dir;               // --dir: the game folder; empty: chosen as usual
-    std::optional<QPoint> Pos; // --pos X,Y: the window's place on the screen
+    QString Dir;                   // --dir: the game folder; empty: chosen as usual
+    std::optional<QPoint> Pos;     // --pos X,Y: the window's place on the screen
+    int Computers = 0;             // --computers N: computer players added on joining
+    TLevel Level = TLevel::Normal; // --level: their strength, and the one first offered
 };
 
 struct TParsedWindowOptions {

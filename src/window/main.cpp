@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     const TGameDirChoice folder = ChooseGameDir(parsed.Options->Dir, programDir);
     TForm1 form1(nullptr, folder.Path, FindCardSetFile(folder.Path, programDir));
     if (parsed.Options->Pos) form1.move(*parsed.Options->Pos);
+    form1.SetComputerLevel(parsed.Options->Level);
+    form1.ComputersOnJoin = parsed.Options->Computers;
     form1.show();
     return app.exec();
 }

@@ -48,20 +48,22 @@ QString LastLine(const QString& text) {
 TEST(Player, HelpExplainsEveryOption) {
     const Result r = RunAlone({"--help"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    for (const char* option :
-         {"--name", "--games", "--seed", "--dir", "--poll-ms", "--stats", "--check-dir"})
+    for (const char* option : {"--name", "--games", "--seed", "--dir", "--level", "--think-ms",
+                               "--poll-ms", "--stats", "--check-dir"})
         EXPECT_TRUE(r.out.contains(option)) << option;
 }
 
 TEST(Player, BadArgumentsGiveUsageAndCode64) {
     const QStringList cases[] = {
-        {},                                   // no name
-        {"--name", "Ann", "--games", "x"},    // not a number
-        {"--name", "Ann", "--games", "0"},    // no games
-        {"--name", "Ann", "--poll-ms", "0"},  // no pause
-        {"--name", "Ann", "--seed", "-1"},    // outside the seeds
-        {"--name", "Ann", "--colour", "red"}, // unknown option
-        {"--name", "Ann", "extra"},           // stray argument
+        {},                                    // no name
+        {"--name", "Ann", "--games", "x"},     // not a number
+        {"--name", "Ann", "--games", "-1"},    // fewer than none
+        {"--name", "Ann", "--level", "hard"},  // no such level
+        {"--name", "Ann", "--think-ms", "-5"}, // a pause before the move
+        {"--name", "Ann", "--poll-ms", "0"},   // no pause
+        {"--name", "Ann", "--seed", "-1"},     // outside the seeds
+        {"--name", "Ann", "--colour", "red"},  // unknown option
+        {"--name", "Ann", "extra"},            // stray argument
     };
     for (const QStringList& args : cases) {
         const Result r = RunAlone(args);
@@ -191,4 +193,51 @@ TEST(Player, APlayerStoppedEarlyEndsTheGameForTheOthers) {
             << r.err.toStdString();
     }
     EXPECT_EQ(folder.Record().Players, 0);
+}
+
+TEST(Player, PacedPlayersOfEachLevelPlayTheirGames) {
+    TPlayerFolder folder;
+    const char* const levels[] = {"easy", "normal", "strong"};
+    std::unique_ptr<QProcess> players[3];
+    for (int i = 0; i < 3; ++i)
+        players[i] = folder.Start({"--name", QString("P%1").arg(i + 1), "--games", "2", "--seed",
+                                   QString::number(21 + i), "--level", levels[i], "--think-ms", "5",
+                                   "--poll-ms", "5"});
+    Result results[3];
+    for (int i = 0; i < 3; ++i)
+        results[i] = Finish(*players[i], 120000);
+    const QRegularExpression summary("^games=2 scores=(-?\\d+),(-?\\d+),(-?\\d+) violations=0$");
+    for (const Result& r : results) {
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(summary.match(LastLine(r.out)).hasMatch()) << r.out.toStdString();
+        EXPECT_EQ(LastLine(r.out), LastLine(results[0].out));
+    }
+}
+
+// The pause before a move runs on the event loop: a player in a long pause
+// still polls, hears the leave and ends at once.
+TEST(Player, APlayerPausingBeforeItsMoveHearsALeave) {
+    TPlayerFolder folder;
+    // The pausing player joins first, so it is player 1.
+    auto pausing =
+        folder.Start({"--name", "Slow", "--games", "0", "--poll-ms", "5", "--think-ms", "600000"});
+    ASSERT_TRUE(WaitFor([&] { return folder.Record().Players == 1; }, 30000));
+    std::unique_ptr<QProcess> others[2];
+    for (int i = 0; i < 2; ++i)
+        others[i] =
+            folder.Start({"--name", QString("P%1").arg(i + 2), "--games", "0", "--poll-ms", "5"});
+    // Everyone else moves at once: the deal soon waits for player 1.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const TGameRecord rec = folder.Record();
+            return rec.Players == 3 && rec.Deck[1] != 0 && rec.Active == 1;
+        },
+        30000));
+    others[0]->terminate();
+    EXPECT_EQ(Finish(*others[0], 30000).exitCode, 0);
+    const Result r = Finish(*pausing, 30000);
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("left: the game ended because a player left"))
+        << r.err.toStdString();
+    EXPECT_EQ(Finish(*others[1], 30000).exitCode, 3);
 }

@@ -155,12 +155,14 @@ TEST(PlainText, TheErrorBoxShowsItsMessageAsText) {
     EXPECT_EQ(watch.Formats, QList<Qt::TextFormat>{Qt::PlainText});
 }
 
-TEST(WindowOptions, DirAndPosition) {
+TEST(WindowOptions, DirPositionAndComputers) {
     struct Case {
         QStringList Arguments;
         int ExitCode;
         QString Dir;
         std::optional<QPoint> Pos;
+        int Computers = 0;
+        TLevel Level = TLevel::Normal;
     };
     const Case cases[] = {
         {{}, 0, {}, {}},
@@ -171,6 +173,13 @@ TEST(WindowOptions, DirAndPosition) {
         {{"--pos", "a,b"}, 64, {}, {}},
         {{"extra"}, 64, {}, {}},
         {{"--size"}, 64, {}, {}},
+        {{"--computers", "2", "--level", "strong"}, 0, {}, {}, 2, TLevel::Strong},
+        {{"--computers", "1"}, 0, {}, {}, 1, TLevel::Normal},
+        {{"--level", "easy"}, 0, {}, {}, 0, TLevel::Easy},
+        {{"--computers", "3"}, 64, {}, {}},
+        {{"--computers", "0"}, 64, {}, {}},
+        {{"--level", "random"}, 64, {}, {}},
+        {{"--level", "hard"}, 64, {}, {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Arguments.join(' ').toStdString());
@@ -184,5 +193,7 @@ TEST(WindowOptions, DirAndPosition) {
         ASSERT_TRUE(parsed.Options);
         EXPECT_EQ(parsed.Options->Dir, k.Dir);
         EXPECT_EQ(parsed.Options->Pos, k.Pos);
+        EXPECT_EQ(parsed.Options->Computers, k.Computers);
+        EXPECT_EQ(parsed.Options->Level, k.Level);
     }
 }

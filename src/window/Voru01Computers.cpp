@@ -1,0 +1,84 @@
+// The window's offer of computer players: while this copy has joined a game
+// that still waits for players, "Add computer" in the button strip starts a
+// computer player of the strength chosen beside it, which joins as the next
+// player. The control shows only while it can be used.
+
+#include "Voru01.h"
+
+#include "ComputerPlayers.h"
+#include "ErrorReport.h"
+
+#include <QComboBox>
+#include <algorithm>
+
+namespace {
+constexpr TLevel OfferedLevels[] = {TLevel::Easy, TLevel::Normal, TLevel::Strong};
+} // namespace
+
+void TForm1::SetUpComputers() {
+    Computers = new TComputerPlayers(this);
+    // In the strip's free place after "New game", flat like its buttons.
+    AddComputerBtn = new QToolButton(CardsPanel3);
+    AddComputerBtn->setObjectName("AddComputerBtn");
+    AddComputerBtn->setText("Add computer");
+    AddComputerBtn->setAutoRaise(true);
+    AddComputerBtn->setToolTip("Adds a computer player to this game");
+    QFont narrow = SpeedButton1->font();
+    AddComputerBtn->setFont(narrow);
+    AddComputerBtn->setGeometry(61, 207, 80, 25);
+    ComputerLevelBox = new QComboBox(CardsPanel3);
+    ComputerLevelBox->setObjectName("ComputerLevelBox");
+    ComputerLevelBox->setFrame(false);
+    ComputerLevelBox->setFont(narrow);
+    ComputerLevelBox->setToolTip("The strength of the computer player");
+    for (TLevel level : OfferedLevels)
+        ComputerLevelBox->addItem(LevelCaption(level), int(level));
+    SetComputerLevel(TLevel::Normal);
+    ComputerLevelBox->setGeometry(143, 209, 66, 21);
+    connect(AddComputerBtn, &QToolButton::clicked, this, &TForm1::AddComputerBtnClick);
+    ShowComputerControl();
+}
+
+void TForm1::SetComputerLevel(TLevel level) {
+    const int index = ComputerLevelBox->findData(int(level));
+    if (index >= 0) ComputerLevelBox->setCurrentIndex(index);
+}
+
+int TForm1::SeatsFree() const {
+    if (!Voru1 || !Voru1->Connected) return 0;
+    const int players = std::clamp<int>(Voru1->Rec.Players, 0, 3);
+    // A computer player started but not yet in the record holds its seat.
+    QStringList joined;
+    for (int p = 1; p <= players; ++p)
+        joined << Voru1->NameOf(p);
+    int joining = 0;
+    for (const QString& name : Computers->Names())
+        if (!joined.contains(name)) ++joining;
+    return std::max(0, 3 - players - joining);
+}
+
+void TForm1::ShowComputerControl() {
+    if (!AddComputerBtn) return;
+    const bool offered = SeatsFree() > 0;
+    AddComputerBtn->setVisible(offered);
+    ComputerLevelBox->setVisible(offered);
+}
+
+void TForm1::AddComputer(TLevel level) {
+    const int free = SeatsFree();
+    if (free == 0) return;
+    // Named by its strength and the seat it will take, short enough for the
+    // name labels over the trick and the columns of the score sheet.
+    const QString name = QString("%1 %2").arg(LevelCaption(level)).arg(4 - free);
+    Computers->Add(Voru1->GameDir, level, name);
+}
+
+void TForm1::AddComputersOnJoin() {
+    for (int i = 0; i < ComputersOnJoin; ++i)
+        AddComputer(TLevel(ComputerLevelBox->currentData().toInt()));
+}
+
+void TForm1::AddComputerBtnClick() {
+    Guarded([this] { AddComputer(TLevel(ComputerLevelBox->currentData().toInt())); });
+    ShowComputerControl();
+}
