@@ -22,7 +22,7 @@ void TForm1::SetUpComputers() {
     AddComputerBtn->setObjectName("AddComputerBtn");
     AddComputerBtn->setText("Add computer");
     AddComputerBtn->setAutoRaise(true);
-    AddComputerBtn->setToolTip("Adds a computer player to this game");
+    AddComputerBtn->setToolTip("Add a computer player to this game (C)");
     QFont narrow = SpeedButton1->font();
     AddComputerBtn->setFont(narrow);
     AddComputerBtn->setGeometry(61, 207, 80, 25);

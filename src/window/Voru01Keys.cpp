@@ -73,6 +73,9 @@ bool TWindowKeys::HandleKey(int key, bool autoRepeat) {
         return Press(Form->PassBtn), true;
     case Qt::Key_N:
         return Press(Form->SpeedButton1), true;
+    case Qt::Key_C:
+        if (Form->AddComputerBtn) Press(Form->AddComputerBtn);
+        return true;
     case Qt::Key_R:
         if (OnReview) OnReview();
         return true;

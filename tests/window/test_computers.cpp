@@ -79,7 +79,8 @@ TEST(Computers, TwoStrongComputersAddedByTheControlPlayWholeDealsAndEndWithTheWi
         << errors.Messages.join('\n').toStdString();
     EXPECT_EQ(w.Voru1->NameOf(2), "Strong 2");
     ASSERT_TRUE(w.AddComputerBtn->isVisible()) << "one seat is still free";
-    Click(w.AddComputerBtn);
+    // The second by its key, which does what the button does.
+    QTest::keyClick(&w, Qt::Key_C);
     ASSERT_TRUE(WaitFor([&] { return w.Voru1->Rec.Players == 3; }, 10000));
     EXPECT_FALSE(w.AddComputerBtn->isVisible()) << "the table is full";
     EXPECT_FALSE(w.ComputerLevelBox->isVisible());
