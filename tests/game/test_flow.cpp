@@ -1,7 +1,7 @@
 // Whole deals driven through the shared file by three copies of TVoru in one
 // process, each step taken up by every copy's poll before the next.
 
-#include "GameFolder.h"
+#include "ThreeCopies.h"
 #include "Voru.h"
 
 #include <algorithm>
@@ -31,19 +31,10 @@ TArray<uint16_t, 1, DeckCards> DeckFor(uint16_t taker) {
 }
 } // namespace
 
-class FlowTest : public ::testing::Test {
+class FlowTest : public TThreeCopies {
   protected:
-    TGameFolder Folder;
-    std::unique_ptr<TCopy> Copies[3];
-
-    TCopy& P(int n) { return *Copies[n - 1]; }
-
     void SetUp() override {
-        for (auto& c : Copies)
-            c = Folder.NewCopy();
-        P(1)->Join("Ann");
-        P(2)->Join("Bob");
-        P(3)->Join("Cid"); // returns once all three have taken up their join
+        JoinThree();
         ASSERT_TRUE(AllHeard(actNewDeal));
         ASSERT_EQ(Folder.Record().Dealer, 2);
     }

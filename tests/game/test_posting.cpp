@@ -2,26 +2,17 @@
 // before it, so no copy misses a step; it is written by the posting copy's own
 // poll, bounded in time, and no second posting is made while one waits.
 
-#include "GameFolder.h"
+#include "ThreeCopies.h"
 #include "Voru.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
-class PostingTest : public ::testing::Test {
+class PostingTest : public TThreeCopies {
   protected:
-    TGameFolder Folder;
-    std::unique_ptr<TCopy> Copies[3];
-
-    TCopy& P(int n) { return *Copies[n - 1]; }
-
     void SetUp() override {
-        for (auto& c : Copies)
-            c = Folder.NewCopy();
-        P(1)->Join("Ann");
-        P(2)->Join("Bob");
-        P(3)->Join("Cid");
+        JoinThree();
         ASSERT_TRUE(WaitFor([&] {
             for (auto& c : Copies)
                 if (!c->HasHeard(actNewDeal)) return false;

@@ -6,6 +6,7 @@
 
 #include "Application.h"
 #include "CardSet.h"
+#include "DealSteps.h"
 #include "ErrorCapture.h"
 #include "ErrorReport.h"
 #include "RecordFile.h"
@@ -18,9 +19,12 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 // Texts in failure messages as text, not as the bytes of QChar.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -166,3 +170,63 @@ inline uint16_t CodeOf(const TCard* card) {
 inline bool ShowsFace(const TCard* card, uint16_t code) {
     return !card->ShowDeck() && CodeOf(card) == code;
 }
+
+// The codes of the window's hand that the follow rule lets it play now.
+inline std::vector<uint16_t> PlayableInHand(const TForm1& window) {
+    std::vector<uint16_t> hand;
+    for (TCard* card : VisibleHand(window))
+        hand.push_back(CodeOf(card));
+    return PlayableCards(*window.Voru1, hand);
+}
+
+// Plays the hand card of this code by a double click, as a player does.
+inline void DoubleClickInHand(const TForm1& window, uint16_t code) {
+    for (TCard* card : VisibleHand(window))
+        if (CodeOf(card) == code) {
+            DoubleClick(card);
+            break;
+        }
+}
+
+// Three windows on one game folder, joined in order so that each window's
+// player number is its index in W; no error may be reported meanwhile. The
+// tests differ in how a window joins and in what they hook up before it does.
+class TThreeWindows : public ::testing::Test {
+  protected:
+    GameFolder Folder;
+    CapturedErrors Errors;
+    const QStringList Names;                  // by player number, none at 0
+    std::array<std::unique_ptr<TForm1>, 4> W; // by player number
+
+    explicit TThreeWindows(QStringList names = {"", "Anna", "Bert", "Cora"})
+        : Names(std::move(names)) {}
+
+    // Called once the window exists and before it joins.
+    virtual void BeforeJoin(int /*p*/) {}
+    virtual void Join(int p) { Click(W[p]->SpeedButton1); }
+    // Said when a window did not get its player number.
+    virtual const char* JoinNote() const { return ""; }
+
+    void SetUp() override {
+        Folder.CopyBuiltCardSet();
+        for (int p = 1; p <= 3; ++p) {
+            W[p] = MakeWindow(Folder, Names[p]);
+            BeforeJoin(p);
+            Join(p);
+            ASSERT_EQ(W[p]->Voru1->MyNumber, p) << JoinNote();
+        }
+    }
+
+    void TearDown() override {
+        EXPECT_TRUE(Errors.Messages.isEmpty()) << Errors.Messages.join('\n').toStdString();
+    }
+
+    TForm1& P(int p) { return *W[p]; }
+
+    // False too when a window has been closed.
+    bool All(const std::function<bool(TForm1&)>& condition) {
+        for (int p = 1; p <= 3; ++p)
+            if (!W[p] || !condition(*W[p])) return false;
+        return true;
+    }
+};

@@ -65,16 +65,9 @@ TEST(BesidePlayers, AWindowPlaysFiveScoredDealsWithTwoFastPlayers) {
         } else if (w.OkBtn->isVisible()) {
             Click(w.OkBtn);
         } else {
-            std::vector<uint16_t> hand;
-            for (TCard* card : VisibleHand(w))
-                hand.push_back(CodeOf(card));
-            const std::vector<uint16_t> playable = PlayableCards(*w.Voru1, hand);
+            const std::vector<uint16_t> playable = PlayableInHand(w);
             ASSERT_FALSE(playable.empty());
-            for (TCard* card : VisibleHand(w))
-                if (CodeOf(card) == playable.front()) {
-                    DoubleClick(card);
-                    break;
-                }
+            DoubleClickInHand(w, playable.front());
         }
     }
     // The players leave at the deal after their last game.

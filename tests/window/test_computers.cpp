@@ -43,16 +43,9 @@ bool PlayUntil(TForm1& w, const std::function<bool()>& done) {
         } else if (w.OkBtn->isVisible()) {
             Click(w.OkBtn);
         } else {
-            std::vector<uint16_t> hand;
-            for (TCard* card : VisibleHand(w))
-                hand.push_back(CodeOf(card));
-            const std::vector<uint16_t> playable = PlayableCards(*w.Voru1, hand);
+            const std::vector<uint16_t> playable = PlayableInHand(w);
             if (playable.empty()) return false;
-            for (TCard* card : VisibleHand(w))
-                if (CodeOf(card) == playable.front()) {
-                    DoubleClick(card);
-                    break;
-                }
+            DoubleClickInHand(w, playable.front());
         }
     }
     return true;

@@ -20,35 +20,10 @@ bool Follows(uint16_t code, uint16_t led) {
     return !IsTrump(code) && (code - 1) % 4 == (led - 1) % 4;
 }
 
-class ThreeWindows : public ::testing::Test {
+class ThreeWindows : public TThreeWindows {
   protected:
-    GameFolder Folder;
-    CapturedErrors Errors;
-    const QStringList Names = {"", "Anna", "Bert", "Cora"};
-    std::array<std::unique_ptr<TForm1>, 4> W; // by player number
     int Refusals = 0;
     bool SwapPlayDone = false;
-
-    void SetUp() override {
-        Folder.CopyBuiltCardSet();
-        for (int p = 1; p <= 3; ++p) {
-            W[p] = MakeWindow(Folder, Names[p]);
-            Click(W[p]->SpeedButton1);
-            ASSERT_EQ(W[p]->Voru1->MyNumber, p);
-        }
-    }
-
-    void TearDown() override {
-        EXPECT_TRUE(Errors.Messages.isEmpty()) << Errors.Messages.join('\n').toStdString();
-    }
-
-    TForm1& P(int p) { return *W[p]; }
-
-    bool All(const std::function<bool(TForm1&)>& condition) {
-        for (int p = 1; p <= 3; ++p)
-            if (!W[p] || !condition(*W[p])) return false;
-        return true;
-    }
 
     // Waits for the new deal of the given dealer in every window.
     void ExpectNewDeal(int dealer, int pool) {

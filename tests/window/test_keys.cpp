@@ -26,36 +26,17 @@ bool ShowsMark(TCard* card) {
            image.pixelColor(35, 2) == TFocusMark::FrameColor();
 }
 
-class KeyWindows : public ::testing::Test {
+class KeyWindows : public TThreeWindows {
   protected:
-    GameFolder Folder;
-    CapturedErrors Errors;
-    const QStringList Names = {"", "Anna", "Bert", "Cora"};
-    std::array<std::unique_ptr<TForm1>, 4> W; // by player number
     int Refusals = 0;
     bool LiftedElsewhereDone = false;
 
-    void SetUp() override {
-        Folder.CopyBuiltCardSet();
-        for (int p = 1; p <= 3; ++p) {
-            W[p] = MakeWindow(Folder, Names[p]);
-            Key(p, Qt::Key_N);
-            ASSERT_EQ(W[p]->Voru1->MyNumber, p) << "N joins as New game does";
-        }
-    }
-    void TearDown() override {
-        EXPECT_TRUE(Errors.Messages.isEmpty()) << Errors.Messages.join('\n').toStdString();
-    }
+    // The windows join from the keyboard alone.
+    void Join(int p) override { Key(p, Qt::Key_N); }
+    const char* JoinNote() const override { return "N joins as New game does"; }
 
-    TForm1& P(int p) { return *W[p]; }
     void Key(int p, Qt::Key key) { QTest::keyClick(W[p].get(), key); }
     TCard* Focused(int p) { return P(p).Keys->FocusedCard(); }
-
-    bool All(const std::function<bool(TForm1&)>& condition) {
-        for (int p = 1; p <= 3; ++p)
-            if (!condition(P(p))) return false;
-        return true;
-    }
 
     // Right until the mark is on the card.
     void FocusOn(int p, TCard* card) {

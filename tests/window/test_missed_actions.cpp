@@ -122,12 +122,7 @@ std::vector<THeardAction> RecordADeal() {
         } else if (w.OkBtn->isVisible()) {
             Click(w.OkBtn);
         } else {
-            std::vector<uint16_t> hand;
-            for (TCard* card : VisibleHand(w))
-                hand.push_back(CodeOf(card));
-            const uint16_t card = PlayableCards(*w.Voru1, hand).front();
-            for (TCard* c : VisibleHand(w))
-                if (CodeOf(c) == card) DoubleClick(c);
+            DoubleClickInHand(w, PlayableInHand(w).front());
         }
     }
     w.Voru1->OnAction = handler;

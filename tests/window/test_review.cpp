@@ -31,41 +31,24 @@ TEST(DealReview, CardTexts) {
         EXPECT_EQ(CardText(code), QString::fromUtf8(text)) << code;
 }
 
-class ReviewWindows : public ::testing::Test {
+class ReviewWindows : public TThreeWindows {
   protected:
-    GameFolder Folder;
-    CapturedErrors Errors;
-    const QStringList Names = {"", "Anna", "Bert", "<b>Cora</b>"};
-    std::array<std::unique_ptr<TForm1>, 4> W; // by player number
     std::array<std::vector<HeardTrick>, 4> Heard;
 
-    void SetUp() override {
-        Folder.CopyBuiltCardSet();
-        for (int p = 1; p <= 3; ++p) {
-            W[p] = MakeWindow(Folder, Names[p]);
-            // Every finished trick as this copy's game component announced it.
-            TVoru& voru = *W[p]->Voru1;
-            voru.OnAction = [&voru, &heard = Heard[p], window = voru.OnAction](QObject* sender,
-                                                                               TAction action) {
-                if (action == actTrickDone)
-                    heard.push_back({{0, voru.Trick[1], voru.Trick[2], voru.Trick[3]},
-                                     voru.Active,
-                                     voru.Trick[0]});
-                window(sender, action);
-            };
-            Click(W[p]->SpeedButton1);
-            ASSERT_EQ(W[p]->Voru1->MyNumber, p);
-        }
-    }
-    void TearDown() override {
-        EXPECT_TRUE(Errors.Messages.isEmpty()) << Errors.Messages.join('\n').toStdString();
-    }
+    // A name in markup, so that the checks see names shown as plain text.
+    ReviewWindows() : TThreeWindows({"", "Anna", "Bert", "<b>Cora</b>"}) {}
 
-    TForm1& P(int p) { return *W[p]; }
-    bool All(const std::function<bool(TForm1&)>& condition) {
-        for (int p = 1; p <= 3; ++p)
-            if (!condition(P(p))) return false;
-        return true;
+    // Every finished trick as this copy's game component announced it, from
+    // before the copy joins.
+    void BeforeJoin(int p) override {
+        TVoru& voru = *W[p]->Voru1;
+        voru.OnAction = [&voru, &heard = Heard[p], window = voru.OnAction](QObject* sender,
+                                                                           TAction action) {
+            if (action == actTrickDone)
+                heard.push_back(
+                    {{0, voru.Trick[1], voru.Trick[2], voru.Trick[3]}, voru.Active, voru.Trick[0]});
+            window(sender, action);
+        };
     }
 
     // The middle of a row of the score sheet, as it is drawn: 0 the totals,
