@@ -229,4 +229,17 @@ class TThreeWindows : public ::testing::Test {
             if (!W[p] || !condition(*W[p])) return false;
         return true;
     }
+
+    // The next deal is announced and every copy has taken it up. Dial stays
+    // shown through a deal, and the copy that posts the new deal knows its
+    // dealer before its poll hears it, so only the record's idle entries
+    // tell that all three have heard it.
+    bool AllHeardNewDeal(int dealer) {
+        const TGameRecord rec = Folder.Record();
+        for (int p = 1; p <= 3; ++p)
+            if (rec.Actions[p] != actIdle) return false;
+        return All([dealer](TForm1& w) {
+            return !w.DialBtn->isHidden() && w.Voru1->Dealer == dealer;
+        });
+    }
 };

@@ -198,9 +198,7 @@ TEST_F(KeyWindows, AWholeDealByKeysAlone) {
         if (HasFailure()) return;
     }
     EXPECT_GT(Refusals, 0) << "the follow rule was exercised";
-    ASSERT_TRUE(WaitFor([&] {
-        return All([](TForm1& w) { return !w.DialBtn->isHidden() && w.Voru1->Dealer == 3; });
-    }));
+    ASSERT_TRUE(WaitFor([&] { return AllHeardNewDeal(3); }));
     EXPECT_EQ(P(3).Label5->text(), "Your dial");
     for (int p = 2; p <= 3; ++p)
         EXPECT_EQ(P(p).Sheet.Scores, P(1).Sheet.Scores);

@@ -107,9 +107,7 @@ TEST_F(ReviewWindows, EachCopyReviewsTheLastDealAsItHeardIt) {
         for (int p = 1; p <= 3; ++p)
             Click(P(p).OkBtn);
     }
-    ASSERT_TRUE(WaitFor([&] {
-        return All([](TForm1& w) { return !w.DialBtn->isHidden() && w.Voru1->Dealer == 3; });
-    }));
+    ASSERT_TRUE(WaitFor([&] { return AllHeardNewDeal(3); }));
 
     for (int p = 1; p <= 3; ++p) {
         SCOPED_TRACE(p);
