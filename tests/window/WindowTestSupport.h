@@ -238,8 +238,7 @@ class TThreeWindows : public ::testing::Test {
         const TGameRecord rec = Folder.Record();
         for (int p = 1; p <= 3; ++p)
             if (rec.Actions[p] != actIdle) return false;
-        return All([dealer](TForm1& w) {
-            return !w.DialBtn->isHidden() && w.Voru1->Dealer == dealer;
-        });
+        return All(
+            [dealer](TForm1& w) { return !w.DialBtn->isHidden() && w.Voru1->Dealer == dealer; });
     }
 };
