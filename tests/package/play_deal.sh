@@ -17,38 +17,14 @@
 #   DEADLINE_S=180    how long the deal may take
 set -euo pipefail
 games="$1"
-for tool in Xvfb xdotool import; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   for log in "$work"/*.log; do echo "--- $log"; cat "$log"; done >&2
   exit 1
 }
-
-if [ -n "${XVFB_DISPLAY:-}" ]; then
-  Xvfb ":$XVFB_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log" &
-  pids+=($!)
-  display="$XVFB_DISPLAY"
-  for _ in $(seq 100); do xdpyinfo -display ":$display" >/dev/null 2>&1 && break; sleep 0.1; done
-else
-  mkfifo "$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  pids+=($!)
-  read -r -t 20 display <"$work/display" || fail "Xvfb did not start"
-fi
-export DISPLAY=":$display"
+. "$(dirname "$0")/../support/xvfb_session.sh"
+require_tools Xvfb xdotool import
+start_xvfb 1280x1024
 echo "X server on $DISPLAY"
 
 QT_QPA_PLATFORM=xcb "$games/voru" --pos 0,0 >"$work/voru.log" 2>&1 &

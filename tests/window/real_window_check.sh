@@ -11,29 +11,10 @@ set -euo pipefail
 
 voru="$1"
 ini="$2"
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# Xvfb picks a free display itself and tells its number on the fifo.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-read -r -t 20 display <"$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$display"
+. "$(dirname "$0")/../support/xvfb_session.sh"
+require_tools Xvfb xdotool import convert
+start_xvfb 1024x768
 export QT_QPA_PLATFORM=xcb
 echo "X server on $DISPLAY"
 
