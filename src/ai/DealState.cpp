@@ -123,17 +123,6 @@ TPlayerView TDealState::ViewFor(int player) const {
     return view;
 }
 
-TDeck ShuffledDeck(std::mt19937_64& gen) {
-    TDeck deck = StandardDeck;
-    // Fisher-Yates with our own draws, so a seed deals the same deck on every
-    // standard library.
-    for (int i = DeckCards - 1; i > 0; --i) {
-        const int j = int(gen() % uint64_t(i + 1));
-        std::swap(deck[i], deck[j]);
-    }
-    return deck;
-}
-
 void PlayDeal(TDealState& deal, const std::array<TStrategy*, 4>& strategies) {
     while (deal.Phase() != TDealPhase::Done) {
         const int p = deal.ToMove();

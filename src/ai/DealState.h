@@ -5,7 +5,8 @@
 // only, so strategies can play whole deals without any game file: the match
 // runner and the tests play through it.
 
-#include "PlayerView.h"
+#include "Deck.h"
+#include "SeatView.h"
 #include "Score.h"
 #include "Strategy.h"
 
@@ -14,7 +15,6 @@
 #include <random>
 #include <vector>
 
-using TDeck = std::array<uint16_t, DeckCards>;
 
 enum class TDealPhase { Bidding, LayAway, Play, Done };
 
@@ -77,8 +77,6 @@ class TDealState {
     bool DefenderTrick = false;
 };
 
-// A shuffled standard deck.
-TDeck ShuffledDeck(std::mt19937_64& gen);
 
 // Plays a whole deal with one strategy per player (slot 0 unused), checking
 // every answer against the rules; an illegal answer throws std::logic_error.

@@ -4,7 +4,7 @@
 // from the other hands in the record's deck.
 
 #include "DealJournal.h"
-#include "PlayerView.h"
+#include "SeatView.h"
 
 class TVoru;
 

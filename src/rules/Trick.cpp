@@ -23,33 +23,24 @@ bool IsLegalCard(const std::vector<uint16_t>& hand, uint16_t led, uint16_t card)
     return std::find(legal.begin(), legal.end(), card) != legal.end();
 }
 
-int TrickWinner(const TTrickCards& trick, int leader) {
-    auto slot = [&trick](int player) -> uint16_t {
-        return player >= 1 && player <= 3 ? trick[player] : 0;
-    };
-    int winner = leader;
-    uint16_t best = slot(leader);
+bool Beats(uint16_t card, uint16_t best) {
     // A best card outside trumps and groups ranks like a heart of strength 0:
     // every trump and every card of the hearts group beats it.
-    auto classOfBest = [&best] {
-        const TCardClass c = ClassOf(best);
-        return c == ccNone ? ccHearts : c;
-    };
-    TCardClass bestClass = classOfBest();
+    TCardClass bestClass = ClassOf(best);
+    if (bestClass == ccNone) bestClass = ccHearts;
+    const TCardClass cardClass = ClassOf(card);
+    if (bestClass == ccTrump) return cardClass == ccTrump && StrengthOf(card) > StrengthOf(best);
+    return cardClass == ccTrump || (cardClass == bestClass && StrengthOf(card) > StrengthOf(best));
+}
+
+int TrickWinner(const TTrickCards& trick, int leader) {
+    int winner = leader;
+    uint16_t best = leader >= 1 && leader <= 3 ? trick[leader] : 0;
     for (int p = 1; p <= 3; ++p) {
         if (p == leader) continue;
-        const uint16_t card = trick[p];
-        const TCardClass cardClass = ClassOf(card);
-        bool beats;
-        if (bestClass == ccTrump)
-            beats = cardClass == ccTrump && StrengthOf(card) > StrengthOf(best);
-        else
-            beats = cardClass == ccTrump ||
-                    (cardClass == bestClass && StrengthOf(card) > StrengthOf(best));
-        if (beats) {
-            best = card;
+        if (Beats(trick[p], best)) {
+            best = trick[p];
             winner = p;
-            bestClass = classOfBest();
         }
     }
     return winner;

@@ -21,6 +21,11 @@ bool Follows(uint16_t led, uint16_t card);
 std::vector<uint16_t> LegalCards(const std::vector<uint16_t>& hand, uint16_t led);
 bool IsLegalCard(const std::vector<uint16_t>& hand, uint16_t led, uint16_t card);
 
+// Whether card takes a trick over from best, the card winning it so far: a
+// trump beats every plain card and a lower trump; a plain card beats only a
+// lower card of its own group.
+bool Beats(uint16_t card, uint16_t best);
+
 // The player who wins a full trick led by leader.
 int TrickWinner(const TTrickCards& trick, int leader);
 

@@ -1,9 +1,8 @@
 #pragma once
-// What one player may know of the deal in play: exactly what that player's
-// own window shows or has shown, and nothing of the other hands. A strategy
-// decides from this view alone; one function of the headless player builds it
-// from the record and the copy's own history, so no strategy can look at the
-// deck in the shared file.
+// The words every part uses for what happens in a deal: a bid, a finished
+// trick, and what one seat may know of the deal in play. The deal model
+// (Deal.h) makes them, the shared-file copies and the game server carry
+// them, and the computer players decide from a view alone.
 
 #include "Trick.h"
 
@@ -18,11 +17,13 @@ struct TSeenTrick {
     int Leader = 0;
     TTrickCards Cards{}; // by player, slots 1..3
     int Winner = 0;
-    int Points = 0;
+    int Points = 0; // the card points of the three cards
 
     bool operator==(const TSeenTrick&) const = default;
 };
 
+// What one seat may know of the deal in play: exactly what that player's own
+// window shows or has shown, and nothing of the other hands.
 struct TPlayerView {
     int Me = 0;     // 1..3
     int Dealer = 0; // 1..3
