@@ -1,7 +1,7 @@
 #include "CardsPanel.h"
 
-#include "CardSet.h"
 #include "Cards.h"
+#include "Deck.h"
 #include "Random.h"
 
 #include <QResizeEvent>
@@ -119,6 +119,18 @@ void TCardsPanel::DealCard() {
     // Positions beyond the deck's size, or beyond what the deck holds, are
     // never dealt.
     if (DealIndex >= DeckSize || DealIndex >= DeckCapacity) return;
+    AddCard(Deck[DealIndex + 1]);
+    ++DealIndex;
+}
+
+void TCardsPanel::ShowCodes(const std::vector<uint16_t>& codes) {
+    Clear();
+    for (uint16_t code : codes)
+        AddCard(code);
+    ShowAll();
+}
+
+void TCardsPanel::AddCard(uint16_t code) {
     auto* card = new TCard(this);
     card->hide();
     card->move(card->x(), DealtCardTop);
@@ -126,29 +138,30 @@ void TCardsPanel::DealCard() {
     card->OnDblClick = FOnCardDblClick;
     const int index = Cards.Count();
     const QString name = "PCard" + QString::number(index + 1);
-    card->setObjectName(name);
     Cards.Strings << name;
     Cards.Objects.push_back(card);
     card->Tag = index;
     Arrange();
-    ++DealIndex;
     TCardValue v;
     TCardSuit s;
-    DecodeCard(Deck[DealIndex], v, s);
+    DecodeCard(code, v, s);
     card->SetValue(v);
     card->SetSuit(s);
 }
 
-// Draws every position anew from the card set. The order is uniform as
-// with drawing until an unused code comes up, but a card set with a code
-// twice or a 0 in it cannot make the shuffle run forever.
+// Draws every position anew from the card set, with the game's one shuffle:
+// every order is equally likely, and a card set with a code twice or a 0 in
+// it cannot make the shuffle run forever.
 void TCardsPanel::Shuffle() {
     for (uint16_t& position : Deck)
         position = 0;
-    std::mt19937 generator = ClockSeededGenerator();
     if (DeckSize == 0) return;
-    const std::array<uint16_t, 52> shuffled = ShuffledDeck(CardSet.Values(), generator);
+    TShuffleGenerator generator = ClockSeededGenerator();
     const int used = std::min<int>(DeckSize, DeckCapacity);
+    std::vector<uint16_t> cards;
+    for (int p = 1; p <= used; ++p)
+        cards.push_back(uint16_t(CardSet[p]));
+    const std::vector<uint16_t> shuffled = Shuffled(cards, generator);
     for (int p = 1; p <= used; ++p)
         Deck[p] = shuffled[std::size_t(p - 1)];
 }

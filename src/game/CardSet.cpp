@@ -39,15 +39,6 @@ QString CardSetProblem(const std::vector<int>& codes) {
     return {};
 }
 
-std::array<uint16_t, 52> ShuffledDeck(const std::vector<int>& cardSet, std::mt19937& gen) {
-    std::array<uint16_t, 52> deck{};
-    const std::size_t size = std::min<std::size_t>(cardSet.size(), deck.size());
-    for (std::size_t i = 0; i < size; ++i) deck[i] = uint16_t(cardSet[i]);
-    // Every order of the set is equally likely, as with drawing each position
-    // anew until an unused code comes up, but this ends for any set.
-    for (std::size_t i = size; i > 1; --i) {
-        std::uniform_int_distribution<std::size_t> pick(0, i - 1);
-        std::swap(deck[i - 1], deck[pick(gen)]);
-    }
-    return deck;
+std::vector<uint16_t> CardCodes(const std::vector<int>& codes) {
+    return {codes.begin(), codes.end()};
 }

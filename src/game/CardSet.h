@@ -1,13 +1,11 @@
 #pragma once
-// The card set of the game: the codes listed in "Voru.Ini", section "CARDS",
-// and the shuffle that turns it into a deck. Used by the window and by the
-// headless player alike.
+// The card set of the game: the codes listed in "Voru.Ini", section "CARDS".
+// Used by the window and by the headless player alike.
 
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 inline const char* CardSetFileName = "Voru.Ini";
@@ -31,7 +29,5 @@ TCardSetFile ReadCardSet(const QString& fileName);
 // different codes from 1 to 52.
 QString CardSetProblem(const std::vector<int>& codes);
 
-// A new random order of the card set: positions 1..size of the result (index
-// 0..size-1) hold every code of the set once, the rest 0. Any card set gives a
-// result and the shuffle always ends, whatever the set holds.
-std::array<uint16_t, 52> ShuffledDeck(const std::vector<int>& cardSet, std::mt19937& gen);
+// The codes of a set found fit for a deal, as the deal model takes them.
+std::vector<uint16_t> CardCodes(const std::vector<int>& codes);

@@ -78,7 +78,6 @@ class TVoru : public QObject {
     void WaitForAll();
 
     // Card rules.
-    bool CanPlay(uint16_t code) const;
     void CloseTrick();
 
     // Deal cycle, bidding, trick flow, scoring. An operation that posts an
@@ -149,6 +148,11 @@ class TVoru : public QObject {
     QString NameOf(int player) const {
         return player >= 1 && player <= 3 ? NameText(Names[player]) : QString();
     }
+    // Ends the game this copy plays because no honest step can follow: says
+    // why in the error report, writes the leave as a leaving copy does, and
+    // raises actLeft, so the front-end goes back to the table before a game.
+    void StopGame(const QString& why);
+
     // DefenderPoints as a number of points: the 16-bit field read as signed.
     int SignedDefenderPoints() const { return int16_t(DefenderPoints); }
 
@@ -158,8 +162,6 @@ class TVoru : public QObject {
     unsigned long Ticks = 0;
     // Looks that judged the other players; lets a test wait for them.
     unsigned long PresenceChecks = 0;
-    // Postings written, at once or by a later poll.
-    unsigned long PostsWritten = 0;
     // The copy dies. It drops its files, and with them its locks, and stops
     // polling, without writing anything, as a killed process does.
     void Abandon();

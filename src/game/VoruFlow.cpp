@@ -4,6 +4,9 @@
 
 #include "Voru.h"
 
+#include "Deal.h"
+#include "ErrorReport.h"
+
 // -- Posting ------------------------------------------------------------------
 //
 // Actions are not queued: a copy that has not yet taken up one action when the
@@ -56,7 +59,6 @@ bool TVoru::WriteMove() {
     CopyToLocal();
     WriteRecord();
     Waiting.reset();
-    ++PostsWritten;
     return true;
 }
 
@@ -81,21 +83,20 @@ void TVoru::Take(bool solo) {
 
 void TVoru::Pass() {
     if (PostingWaits()) return;
-    // The dealer chooses last, so the dealer's pass is always the third.
-    if (MyNumber == Dealer) {
+    if (ChooserAfterPass(MyNumber, Dealer) == 0) {
         AllPassed();
         return;
     }
-    Active = NextPlayer(MyNumber);
+    Active = uint16_t(ChooserAfterPass(MyNumber, Dealer));
     Rec.Active = Active;
     Post(actNextChoice);
 }
 
 void TVoru::AllPassed() {
     Rec.Pool += 1;
-    Rec.Dealer = NextPlayer(Rec.Dealer);
+    Rec.Dealer = uint16_t(NextDealer(Rec.Dealer));
     Dealer = Rec.Dealer;
-    Leader = NextPlayer(Dealer);
+    Leader = uint16_t(FirstLeader(Dealer));
     Rec.Leader = Leader;
     Pool = Rec.Pool;
     Post(actNewDeal);
@@ -108,8 +109,7 @@ void TVoru::StartPlay(uint16_t points) {
     TakerPoints = Rec.TakerPoints = points;
     DefenderPoints = Rec.DefenderPoints = 0;
     Trick[0] = Rec.Trick[0] = 0;
-    // The player after the dealer leads the first trick, whoever took.
-    Active = Rec.Active = NextPlayer(Dealer);
+    Active = Rec.Active = uint16_t(FirstLeader(Dealer));
     Leader = Rec.Leader = Active;
     Post(actTurn);
 }
@@ -174,9 +174,17 @@ bool TVoru::ConfirmScoredGame(int32_t& takerDelta, int32_t& defenderDelta) {
 }
 
 void TVoru::NextDeal() {
-    Dealer = Rec.Dealer = NextPlayer(Dealer);
+    Dealer = Rec.Dealer = uint16_t(NextDealer(Dealer));
     for (int p = 1; p <= 3; ++p)
         Trick[p] = Rec.Trick[p] = 0;
-    Leader = Rec.Leader = NextPlayer(Dealer);
+    Leader = Rec.Leader = uint16_t(FirstLeader(Dealer));
     Post(actNewDeal);
+}
+
+void TVoru::StopGame(const QString& why) {
+    ReportError(why);
+    if (!Connected) return;
+    Leave();
+    Forget();
+    if (OnAction) Guarded([&] { OnAction(this, actLeft); });
 }

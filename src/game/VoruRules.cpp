@@ -23,11 +23,6 @@ const TArray<bool, 1, 52> TrumpSet = FromTable(TrumpTable);
 const TArray<uint16_t, 1, 52> CardStrength = FromTable(StrengthTable);
 const TArray<uint16_t, 1, 52> CardPoints = FromTable(PointsTable);
 
-bool TVoru::CanPlay(uint16_t code) const {
-    const uint16_t led = Leader >= 1 && Leader <= 3 ? Trick[Leader] : 0;
-    return Follows(led, code);
-}
-
 void TVoru::CloseTrick() {
     const TTrickSettlement s = SettleTrick(TrickCardsOf(Trick), Leader, Taker, Pool, Rec.Solo != 0);
     TakerPoints = uint16_t(TakerPoints + s.TakerGain);

@@ -2,32 +2,31 @@
 
 #include "CardSet.h"
 #include "ErrorReport.h"
-#include "ViewBuilder.h"
 
 #include <QTimer>
 
 #include <algorithm>
-#include <set>
 
 THeadlessPlayer::THeadlessPlayer(std::unique_ptr<TVoru> voru, std::unique_ptr<TStrategy> strategy,
-                                 std::vector<int> cardSet, std::mt19937 dealGen, int gamesWanted)
-    : Voru(std::move(voru)), Strategy(std::move(strategy)), CardSet(std::move(cardSet)),
-      DealGen(std::move(dealGen)), GamesWanted(gamesWanted) {
+                                 std::vector<uint16_t> cardSet, TShuffleGenerator dealGen,
+                                 int gamesWanted)
+    : Voru(std::move(voru)), Strategy(std::move(strategy)), CardSet(cardSet),
+      DealGen(std::move(dealGen)), GamesWanted(gamesWanted), PlayerSeat(*Voru, std::move(cardSet)) {
     Voru->OnAction = [this](QObject*, TAction action) { OnAction(action); };
 }
 
 void THeadlessPlayer::Join(const QString& name) {
-    Scores = TScoreSheet();
-    Deals.Forget();
+    PlayerSeat.NewGame();
     Voru->Join(name);
 }
 
 QString THeadlessPlayer::Summary() const {
+    const TScoreSheet& sheet = PlayerSeat.Sheet;
     return QString("games=%1 scores=%2,%3,%4 violations=%5")
         .arg(GamesPlayed)
-        .arg(Scores.Total(1))
-        .arg(Scores.Total(2))
-        .arg(Scores.Total(3))
+        .arg(sheet.Total(1))
+        .arg(sheet.Total(2))
+        .arg(sheet.Total(3))
         .arg(ViolationCount);
 }
 
@@ -40,6 +39,13 @@ void THeadlessPlayer::Done(int exitCode) {
 void THeadlessPlayer::OnAction(TAction action) {
     ++ActionsHeard;
     if (Ended) return;
+    PlayerSeat.Hear(action);
+    if (PlayerSeat.Stopped()) {
+        // A step that breaks the rules ended the game; the error report has
+        // said why.
+        Done(ExitStoppedGame);
+        return;
+    }
     if (action == actLeft) {
         // After its games a player that hears of a leave has finished too:
         // the others left at the same new deal.
@@ -52,24 +58,15 @@ void THeadlessPlayer::OnAction(TAction action) {
         if (action != actJoined) Done(0);
         return;
     }
-    // The same reconciling as the window's: a deck other than the hand's is
-    // a new deal, whatever actions were missed on the way.
-    const bool newDeal = Deals.IsNewDeal(*Voru, action);
-    if (newDeal) {
-        Deals.TakeDeal(*Voru);
-        TricksConfirmed = 0;
-    }
-    if (action == actNewDeal) Deals.Forget();
-    KeepJournal(DealJournal, *Voru, action, newDeal);
-    const TStep step = StepDue(*Voru, action);
+    const TStep step = PlayerSeat.Step();
     switch (step) {
     case TStep::Dial:
-        Dial();
+        PlayerSeat.Dial(DealGen);
         break;
     case TStep::Choose:
     case TStep::LayAway:
     case TStep::PlayCard:
-        Move(action, step);
+        Move(step);
         break;
     case TStep::Confirm:
         Confirm();
@@ -79,18 +76,18 @@ void THeadlessPlayer::OnAction(TAction action) {
     }
 }
 
-void THeadlessPlayer::Move(TAction action, TStep step) {
+void THeadlessPlayer::Move(TStep step) {
     if (ThinkMs <= 0) {
         MakeMove(step);
         return;
     }
     // The pause runs on the event loop, so the polls go on meanwhile. When it
     // is over the move may no longer be due: another action came (the game
-    // moved on, someone left), or the record asks for something else now.
+    // moved on, someone left), or the seat asks for something else now.
     const unsigned long heard = ActionsHeard;
-    QTimer::singleShot(ThinkMs, Voru.get(), [this, action, step, heard] {
+    QTimer::singleShot(ThinkMs, Voru.get(), [this, step, heard] {
         if (Ended || !Voru || !Voru->Connected || ActionsHeard != heard) return;
-        if (StepDue(*Voru, action) != step) return;
+        if (PlayerSeat.Step() != step) return;
         // Outside a poll: a failure of the file goes to the error report
         // here, as a failed click does in the window.
         Guarded([&] { MakeMove(step); });
@@ -113,87 +110,50 @@ void THeadlessPlayer::MakeMove(TStep step) {
     }
 }
 
-void THeadlessPlayer::Dial() {
-    const std::array<uint16_t, 52> shuffled = ShuffledDeck(CardSet, DealGen);
-    for (int i = 1; i <= DeckCards; ++i)
-        Voru->Deck[i] = shuffled[i - 1];
-    Voru->Deal();
-}
-
 void THeadlessPlayer::Choose() {
-    switch (Strategy->Bid(BuildPlayerView(*Voru, DealJournal))) {
-    case TBid::Take:
-        Voru->Take(false);
-        return;
-    case TBid::Solo:
-        Voru->Take(true);
-        return;
-    case TBid::Pass:
-        Voru->Pass();
-        return;
-    case TBid::None:
-        break;
+    TBid bid = Strategy->Bid(PlayerSeat.View());
+    if (bid != TBid::Take && bid != TBid::Solo && bid != TBid::Pass) {
+        Violation("the strategy made no bid");
+        bid = TBid::Pass;
     }
-    Violation("the strategy made no bid");
-    Voru->Pass();
+    PlayerSeat.Bid(bid);
 }
 
 void THeadlessPlayer::LayAway() {
-    const TPlayerView view = BuildPlayerView(*Voru, DealJournal);
+    const TPlayerView view = PlayerSeat.View();
     std::vector<uint16_t> cards = view.Hand;
     cards.insert(cards.end(), view.Talon.begin(), view.Talon.end());
     auto [a, b] = Strategy->LayAway(view);
-    const auto held = [&cards](uint16_t code) {
-        return std::find(cards.begin(), cards.end(), code) != cards.end();
-    };
-    if (a == b || !held(a) || !held(b) || cards.size() != std::size_t(HandCards + TalonCards)) {
+    if (!PlayerSeat.LayAway(a, b)) {
         // Counted, and the game goes on with the talon as dealt.
         Violation("the strategy laid away an impossible pair of cards");
-        a = cards[cards.size() - 2];
-        b = cards[cards.size() - 1];
+        PlayerSeat.LayAway(cards[cards.size() - 2], cards[cards.size() - 1]);
     }
-    DealJournal.NoteLaidAway(a, b);
-    Voru->StartPlay(uint16_t(PointsOf(a) + PointsOf(b)));
 }
 
 void THeadlessPlayer::Turn() {
-    const TPlayerView view = BuildPlayerView(*Voru, DealJournal);
-    if (view.Hand.empty()) return;
-    const std::vector<uint16_t> legal = PlayableCards(*Voru, view.Hand);
-    uint16_t card = Strategy->ChooseCard(view);
+    const std::vector<uint16_t> legal = PlayerSeat.PlayableCards();
+    if (legal.empty()) return;
+    uint16_t card = Strategy->ChooseCard(PlayerSeat.View());
     if (std::find(legal.begin(), legal.end(), card) == legal.end()) {
         // Counted, and the game goes on with a card that may be played.
         Violation(QString("the strategy chose card %1, which may not be played").arg(card));
         card = legal.front();
     }
-    Voru->PlayCard(card);
+    PlayerSeat.Play(card);
 }
 
 void THeadlessPlayer::Confirm() {
-    // One confirmation for each trick of the deal.
-    if (TricksConfirmed >= int(DealJournal.Tricks.size())) return;
-    ++TricksConfirmed;
-    const bool cardsLeft = !DealJournal.PlayFinished();
-    if (!ConfirmFinishedTrick(*Voru, cardsLeft, Scores, DealJournal)) return;
+    if (!PlayerSeat.Confirm()) return;
     CheckGame();
     ++GamesPlayed;
     if (GamesWanted > 0 && GamesPlayed >= GamesWanted) Finished = true;
 }
 
 void THeadlessPlayer::CheckGame() {
-    const std::set<int> cardSet(CardSet.begin(), CardSet.end());
-    std::set<int> dealt;
-    for (int i = 1; i <= DeckCards; ++i) {
-        const int code = Voru->Deck[i];
-        if (!cardSet.count(code))
-            Violation(QString("the deck holds %1, not in the card set").arg(code));
-        dealt.insert(code);
-    }
-    if (dealt.size() != std::size_t(DeckCards))
-        Violation(QString("the deck holds %1 different codes, not 26").arg(dealt.size()));
-
-    const TDealJournal& j = DealJournal;
-    const int poolUsed = j.Pool - int(Voru->Pool);
+    const TDealJournal& j = PlayerSeat.Journal();
+    const TDeal* deal = PlayerSeat.Model();
+    const int poolUsed = deal ? deal->PoolAtStart() - deal->PoolNow() : 0;
     if (poolUsed < 0 || j.TakerPoints + j.DefenderPoints != CardPointsInDeck + poolUsed)
         Violation(QString("taker %1 + defenders %2 points with %3 pool units used")
                       .arg(j.TakerPoints)
@@ -203,8 +163,8 @@ void THeadlessPlayer::CheckGame() {
         Violation(QString("score changes %1/%2 do not sum to zero")
                       .arg(j.TakerDelta)
                       .arg(j.DefenderDelta));
-    if (!j.HandNow({}).empty())
-        Violation(QString("%1 cards left in the hand after the game").arg(j.HandNow({}).size()));
+    if (PlayerSeat.CardsLeft())
+        Violation(QString("%1 cards left in the hand after the game").arg(PlayerSeat.Hand().size()));
 }
 
 void THeadlessPlayer::Violation(const QString& what) {

@@ -1,13 +1,10 @@
 #pragma once
 // One headless copy of the game: it reacts to every action of its TVoru
-// through the same deal steps as the window, with a strategy in place of the
-// player's clicks, keeps a score sheet and a deal journal, and checks the
-// invariants of every game it plays. The strategy sees only the view built
-// from the record and the journal (BuildPlayerView).
+// through the same seat as the window (Seat.h), with a strategy in place of
+// the player's clicks, and checks the invariants of every game it plays. The
+// strategy sees only its seat's view of the deal model.
 
-#include "DealJournal.h"
-#include "DealSteps.h"
-#include "ScoreSheet.h"
+#include "Seat.h"
 #include "Strategy.h"
 #include "Voru.h"
 
@@ -15,15 +12,18 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <random>
 #include <vector>
+
+// The exit code of a player whose game was stopped by a step that breaks the
+// rules.
+constexpr int ExitStoppedGame = 4;
 
 class THeadlessPlayer {
   public:
     // gamesWanted 0: play until the game ends. cardSet: the codes of the card
     // set, already found fit for a deal.
     THeadlessPlayer(std::unique_ptr<TVoru> voru, std::unique_ptr<TStrategy> strategy,
-                    std::vector<int> cardSet, std::mt19937 dealGen, int gamesWanted);
+                    std::vector<uint16_t> cardSet, TShuffleGenerator dealGen, int gamesWanted);
 
     // Called once, with the exit code, when the player is done: 0 after its
     // games, 3 when the game ended because a player left. Called from inside a
@@ -47,8 +47,9 @@ class THeadlessPlayer {
     TVoru* Game() const { return Voru.get(); }
     int Games() const { return GamesPlayed; }
     int Violations() const { return ViolationCount; }
-    const TScoreSheet& Sheet() const { return Scores; }
-    const TDealJournal& Journal() const { return DealJournal; }
+    const TScoreSheet& Sheet() const { return PlayerSeat.Sheet; }
+    const TDealJournal& Journal() const { return PlayerSeat.Journal(); }
+    const TSeat& Seat() const { return PlayerSeat; }
     // Problems found, one line each, for the report.
     const QStringList& Problems() const { return ProblemLog; }
     // The line printed at the end: games=N scores=T1,T2,T3 violations=V.
@@ -57,10 +58,9 @@ class THeadlessPlayer {
   private:
     void OnAction(TAction action);
     // Makes the move the step asks for, at once or after the pause.
-    void Move(TAction action, TStep step);
+    void Move(TStep step);
     void MakeMove(TStep step);
     void Done(int exitCode);
-    void Dial();
     void Choose();
     void LayAway();
     void Turn();
@@ -70,22 +70,19 @@ class THeadlessPlayer {
 
     std::unique_ptr<TVoru> Voru;
     std::unique_ptr<TStrategy> Strategy;
-    std::vector<int> CardSet;
-    std::mt19937 DealGen;
+    std::vector<uint16_t> CardSet;
+    TShuffleGenerator DealGen;
     const int GamesWanted;
     int ThinkMs = 0;
     // Counts the actions heard: a paused move is made only when no action
     // came after the one that asked for it.
     unsigned long ActionsHeard = 0;
 
-    TDealTracker Deals;
-    TDealJournal DealJournal;
-    int TricksConfirmed = 0; // in this deal
+    TSeat PlayerSeat;
 
     int GamesPlayed = 0;
     bool Finished = false; // played the games wanted; waits for the next deal
     bool Ended = false;    // OnDone has been called
     int ViolationCount = 0;
     QStringList ProblemLog;
-    TScoreSheet Scores;
 };

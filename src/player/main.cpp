@@ -43,9 +43,9 @@ uint32_t NameHash(const QString& name) {
     return hash;
 }
 
-std::mt19937 Generator(uint32_t base, uint32_t nameHash, uint32_t purpose) {
+std::mt19937_64 Generator(uint32_t base, uint32_t nameHash, uint32_t purpose) {
     std::seed_seq seq{base, nameHash, purpose};
-    return std::mt19937(seq);
+    return std::mt19937_64(seq);
 }
 } // namespace
 
@@ -75,14 +75,13 @@ int main(int argc, char** argv) {
         return ExitFailure;
     }
 
-    const uint32_t base = options.Seed ? *options.Seed : ClockSeededGenerator()();
+    const uint32_t base = options.Seed ? *options.Seed : uint32_t(ClockSeededGenerator()());
     const uint32_t nameHash = NameHash(options.Name);
     auto voru = std::make_unique<TVoru>();
     voru->GameDir = options.Dir;
     voru->PollInterval = options.PollMs;
-    std::mt19937 strategySeed = Generator(base, nameHash, 2);
-    const uint64_t seed = (uint64_t(strategySeed()) << 32) | strategySeed();
-    THeadlessPlayer player(std::move(voru), MakeStrategy(options.Level, seed), cardSet.Codes,
+    const uint64_t seed = Generator(base, nameHash, 2)();
+    THeadlessPlayer player(std::move(voru), MakeStrategy(options.Level, seed), CardCodes(cardSet.Codes),
                            Generator(base, nameHash, 1), options.Games);
     player.SetThinkMs(options.ThinkMs);
 

@@ -77,7 +77,7 @@ TDealReview::TDealReview(const TScoredDeal& deal, QWidget* parent)
     Tricks->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Tricks->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     for (int row = 0; row < Tricks->rowCount(); ++row) {
-        const TJournalTrick& trick = journal.Tricks[std::size_t(row)];
+        const TSeenTrick& trick = journal.Tricks[std::size_t(row)];
         Tricks->setItem(row, colTrick, Cell(QString::number(row + 1)));
         Tricks->setItem(row, colLeader, Cell(name(trick.Leader), Qt::AlignLeft));
         for (int p = 1; p <= 3; ++p)

@@ -1,7 +1,7 @@
 #include "Voru01.h"
 
 #include "CardSet.h"
-#include "DealSteps.h"
+#include "Random.h"
 #include "ErrorReport.h"
 #include "Exceptions.h"
 #include "GameLocation.h"
@@ -52,7 +52,8 @@ void SwapFaces(TCard* a, TCard* b) {
 }
 
 TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFile)
-    : QWidget(parent), FGameDir(gameDir), FCardSetFile(cardSetFile) {
+    : QWidget(parent), DealGen(ClockSeededGenerator()), FGameDir(gameDir),
+      FCardSetFile(cardSetFile) {
     setupUi(this);
     // Names come from the game file and the players: a name that looks like
     // markup is shown as the text it is, never rendered.
@@ -74,7 +75,6 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFi
         button->setFont(narrow);
     }
 
-    Voru1 = new TVoru(this);
     if (!gameDir.isEmpty()) Voru1->GameDir = gameDir;
     SpeedButton1->setToolTip("Game folder: " + QDir::toNativeSeparators(Voru1->GameDir));
     // The poll raises the event from a timer tick; the handler guards itself
@@ -111,6 +111,8 @@ void TForm1::FormCreate() {
     RokaCards->SetDeckSize(uint16_t(cardSet.Codes.size()));
     for (int i = 1; i <= RokaCards->DeckSize; ++i)
         RokaCards->CardSet[i] = cardSet.Codes[i - 1];
+    // The seat checks that every deal is a deal of this set.
+    Seat.SetCardSet(CardCodes(cardSet.Codes));
     // The score sheet exists whatever the card set file holds: it is painted
     // from the first paint on.
     Sheet = TScoreSheet();
@@ -161,9 +163,8 @@ void TForm1::BitBtn1Click() {
         SpeedButton1->setEnabled(false);
         const int gamesLeft = FGamesLeft;
         // A new game starts a new score sheet, for the players of that game.
-        Sheet = TScoreSheet();
+        Seat.NewGame();
         LastDeal = TScoredDeal();
-        Deals.Forget();
         PaintBox1->update();
         try {
             Voru1->Join(name.left(255));
@@ -190,9 +191,10 @@ void TForm1::SetStatus(const QString& text) {
 }
 
 void TForm1::ShowTrick() {
+    const TTrickCards table = Seat.Table();
     for (int i = 1; i <= 3; ++i) {
         if (!TrickCards[i]) continue;
-        const uint16_t code = Voru1->Trick[i];
+        const uint16_t code = table[std::size_t(i)];
         // A player who has not played to this trick shows a back: what OK and
         // actNewDeal left there, also when the window missed a step since.
         if (code == 0) {
@@ -222,16 +224,17 @@ void TForm1::ShowTrickDone() {
 
 void TForm1::Voru1Action(QObject*, TAction action) {
     const int me = Voru1->MyNumber;
-    // A deal with an empty position comes from a damaged file: no hand to show.
-    if (action == actDealt && !DeckIsDealt(Voru1->Deck)) return;
-    // Actions are not queued: the window may have missed some. It first
-    // brings the hand to the deal in the record, then shows the action.
-    const bool newDeal = Deals.IsNewDeal(*Voru1, action);
-    if (newDeal) {
-        ShowNewDeal();
-        DealHand();
+    // The seat brings its deal up to the record, whatever actions this copy
+    // missed, and checks every step on the way; the window then draws from it.
+    const bool newDeal = Seat.Hear(action);
+    // A step that breaks the rules stopped the game; the leave it caused has
+    // been shown already.
+    if (Seat.Stopped()) return;
+    if (newDeal) ShowNewDeal();
+    if (Seat.HasDeal() && action != actNewDeal && action != actLeft) {
+        ShowHand();
+        ShowTalon(newDeal);
     }
-    KeepJournal(Journal, *Voru1, action, newDeal);
     switch (action) {
     case actJoined: {
         Label3->setText(Voru1->NameOf(me));
@@ -251,27 +254,26 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         return; // no command is due before the first deal
     }
     case actNewDeal:
-        Deals.Forget();
         ShowNewDeal();
-        if (StepDue(*Voru1, action) == TStep::Dial) SetStatus("Your dial");
+        if (Seat.Step() == TStep::Dial) SetStatus("Your dial");
         break;
     case actDealt:
     case actNextChoice: {
         // The first chooser after the deal, or the one a pass handed on to.
         const int chooser = action == actDealt ? NextPlayer(Voru1->Dealer) : Voru1->Active;
         SetStatus("Waiting for player " + Voru1->NameOf(chooser) + " choice...");
-        if (StepDue(*Voru1, action) == TStep::Choose) SetStatus("Your choice");
+        if (Seat.Step() == TStep::Choose) SetStatus("Your choice");
         break;
     }
     case actTaken:
-        ShowTaken(true);
+        ShowTaken();
         // The last chooser took: the status names the taker's choice.
         SetStatus(Voru1->Active == me
                       ? QString("Your choice")
                       : "Waiting for player " + Voru1->NameOf(Voru1->Active) + " choice...");
         break;
     case actTurn: {
-        if (!FTakenShown) ShowTaken(false);
+        if (!FTakenShown) ShowTaken();
         SetStatus("Waiting for " + Voru1->NameOf(Voru1->Active) + " turn...");
         if (Voru1->Active == me) SetStatus("Your turn");
         ShowTrick();
@@ -286,7 +288,7 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         break;
     }
     case actTrickDone:
-        if (!FTakenShown) ShowTaken(false);
+        if (!FTakenShown) ShowTaken();
         ShowTrickDone();
         break;
     case actLeft:
@@ -323,17 +325,38 @@ void TForm1::ShowNewDeal() {
     MCard3->OnClick = nullptr;
 }
 
-void TForm1::DealHand() {
-    Deals.TakeDeal(*Voru1);
-    // The game's deck holds 26 codes; a card set of another size never joins
-    // a game.
-    const int deckSize = std::min<int>(RokaCards->DeckSize, DeckCards);
-    for (int i = 1; i <= deckSize; ++i)
-        RokaCards->Deck[i] = Voru1->Deck[i];
-    RokaCards->DealIndex = uint16_t(FirstHandPosition(Voru1->MyNumber) - 1);
-    for (int i = 0; i < HandCards; ++i)
-        RokaCards->DealCard();
-    const std::array<uint16_t, TalonCards> talon = TalonFromDeck(Voru1->Deck);
+void TForm1::ShowHand() {
+    std::vector<uint16_t> codes = Seat.Hand();
+    std::vector<uint16_t> shown;
+    for (TCard* card : RokaCards->Cards.Objects)
+        if (!card->isHidden()) shown.push_back(CodeOf(card));
+    // The taker's exchange with the talon is this player's own selection,
+    // kept in the card faces until Play.
+    const std::vector<uint16_t> talon = Seat.Talon();
+    if (!talon.empty()) {
+        codes.insert(codes.end(), talon.begin(), talon.end());
+        for (const TCard* place : {MCard1, MCard3}) {
+            const auto it = std::find(codes.begin(), codes.end(), CodeOf(place));
+            if (it != codes.end()) codes.erase(it);
+        }
+    }
+    std::vector<uint16_t> a = codes, b = shown;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a == b && RokaCards->Cards.Count() == int(shown.size())) return;
+    SelectedCard = nullptr;
+    RokaCards->ShowCodes(codes);
+    RokaCards->SetOnCardClick([this](QObject* sender) { RokaCardsCardClick(sender); });
+    if (Seat.Step() == TStep::PlayCard)
+        RokaCards->SetOnCardDblClick([this](QObject* sender) { RokaCardsCardDblClick(sender); });
+}
+
+void TForm1::ShowTalon(bool newDeal) {
+    const TDeal* deal = Seat.Model();
+    if (!deal || (!newDeal && deal->Phase() != TDealPhase::Bidding)) return;
+    // Until a player takes, the talon lies face down; its faces are the
+    // deal's talon, shown to the taker alone once taken.
+    const std::vector<uint16_t> talon = deal->Talon();
     TCardValue value;
     TCardSuit suit;
     TCardsPanel::DecodeCard(talon[0], value, suit);
@@ -342,12 +365,12 @@ void TForm1::DealHand() {
     TCardsPanel::DecodeCard(talon[1], value, suit);
     MCard3->SetValue(value);
     MCard3->SetSuit(suit);
-    RokaCards->ShowAll();
-    RokaCards->SetOnCardClick([this](QObject* sender) { RokaCardsCardClick(sender); });
 }
 
-void TForm1::ShowTaken(bool offerTalon) {
+void TForm1::ShowTaken() {
     const bool taker = Voru1->Taker == Voru1->MyNumber;
+    // The talon can be exchanged with only while the taker has not laid away.
+    const bool offerTalon = Seat.Step() == TStep::LayAway;
     FTakenShown = true;
     MCard1->SetShowDeck(!taker);
     MCard3->SetShowDeck(!taker);
@@ -362,7 +385,7 @@ void TForm1::ShowTaken(bool offerTalon) {
 void TForm1::ShowCommands(TAction action) {
     // The commands follow from the step and from Active, Dealer and Taker
     // alone, so a window that missed an action offers what is due all the same.
-    const TStep step = StepDue(*Voru1, action);
+    const TStep step = Seat.Step();
     const bool bidding = action != actNewDeal;
     const bool taken = action == actTaken || action == actTurn || action == actTrickDone;
     DialBtn->setEnabled(step == TStep::Dial);
@@ -392,7 +415,6 @@ void TForm1::ShowNotJoined() {
     RokaCards->SetOnCardClick(nullptr);
     RokaCards->SetOnCardDblClick(nullptr);
     RokaCards->Clear();
-    Deals.Forget();
     SelectedCard = nullptr;
     MCard1->OnClick = nullptr;
     MCard3->OnClick = nullptr;

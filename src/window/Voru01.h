@@ -7,8 +7,7 @@
 
 #include "Arrays.h"
 #include "DealReview.h"
-#include "DealSteps.h"
-#include "ScoreSheet.h"
+#include "Seat.h"
 #include "Strategy.h"
 #include "Voru.h"
 #include "ui_Voru01.h"
@@ -32,7 +31,9 @@ class TForm1 : public QWidget, public Ui_TForm1 {
                     const QString& cardSetFile = QString());
     ~TForm1() override;
 
-    TVoru* Voru1 = nullptr;
+    // The game component, and what this player's copy knows of the game.
+    TVoru* Voru1 = new TVoru(this);
+    TSeat Seat{*Voru1, {}};
     // The keyboard's way through the same commands (Voru01Keys.cpp).
     TWindowKeys* Keys = nullptr;
 
@@ -40,12 +41,10 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     TArray<TCard*, 1, 3> TrickCards{};
     TCard* SelectedCard = nullptr;
     // The score sheet (its entries are the game's Scores list).
-    TScoreSheet Sheet;
-    // What this window has heard of the deal in play (or the last one).
-    TDealJournal Journal;
+    TScoreSheet& Sheet = Seat.Sheet;
     // The last deal this copy scored, for its review (Voru01Review.cpp): a
-    // copy taken at the OK that posted its row, since Journal starts again
-    // with the next deal.
+    // copy taken at the OK that posted its row, since the seat's journal
+    // starts again with the next deal.
     TScoredDeal LastDeal;
     // The review window while it is open.
     QPointer<TDealReview> Review;
@@ -79,8 +78,6 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void MCard1Click(QObject* sender);
     void RokaCardsCardDblClick(QObject* sender);
 
-    // Posts one game's score changes to the sheet (the OK after the last trick).
-    void PostScores(int32_t takerDelta, int32_t defenderDelta);
     // Opens the review of the last scored deal, or brings it forward; before
     // a deal has been scored it does nothing.
     void ShowReview();
@@ -119,10 +116,13 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void KeepScoredDeal();
     // What actNewDeal shows, apart from the commands.
     void ShowNewDeal();
-    // Takes this player's hand and the talon from the deck in the record.
-    void DealHand();
+    // Shows this player's hand as the seat knows it; a hand that holds the
+    // same cards stays as it is, with the card the player has lifted.
+    void ShowHand();
+    // The talon places: backs, faces for the taker, or the talon to exchange.
+    void ShowTalon(bool newDeal);
     // The taker's colours and the talon as this player may see it.
-    void ShowTaken(bool offerTalon);
+    void ShowTaken();
     // Shows and enables the commands that the action asks of this player.
     void ShowCommands(TAction action);
 
@@ -137,8 +137,8 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // Counts the games this window has seen end by a player leaving, so that a
     // Join that returns after its game has already gone leaves "New game" on.
     int FGamesLeft = 0;
-    // The deck the hand was taken from: a different one is a new deal.
-    TDealTracker Deals;
+    // The deals this window shuffles when its player deals.
+    TShuffleGenerator DealGen;
     // The taker's colours and talon are shown for this deal.
     bool FTakenShown = false;
 };

@@ -48,17 +48,12 @@ void TForm1::DialBtnClick() {
 }
 
 void TForm1::DealCards() {
-    RokaCards->Shuffle();
-    // The game's deck holds 26 codes; no more are ever copied into it.
-    const int count = std::min<int>(RokaCards->DeckSize, DeckCards);
-    for (int i = 1; i <= count; ++i)
-        Voru1->Deck[i] = RokaCards->Deck[i];
-    Voru1->Deal();
+    Seat.Dial(DealGen);
 }
 
 void TForm1::TakeBtnClick() {
     Guarded([this] {
-        Voru1->Take(false);
+        if (!Seat.Bid(TBid::Take)) return;
         for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn})
             button->setEnabled(false);
     });
@@ -66,7 +61,7 @@ void TForm1::TakeBtnClick() {
 
 void TForm1::SoloBtnClick() {
     Guarded([this] {
-        Voru1->Take(true);
+        if (!Seat.Bid(TBid::Solo)) return;
         for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn})
             button->setEnabled(false);
     });
@@ -77,7 +72,7 @@ void TForm1::PassBtnClick() {
         const std::array<QToolButton*, 3> choice{TakeBtn, PassBtn, SoloBtn};
         for (QToolButton* button : choice)
             button->setEnabled(false);
-        OfferAgainOnFailure([this] { Voru1->Pass(); },
+        OfferAgainOnFailure([this] { Seat.Bid(TBid::Pass); },
                             [&] {
                                 for (QToolButton* button : choice)
                                     button->setEnabled(true);
@@ -117,9 +112,7 @@ void TForm1::MCard1Click(QObject* sender) {
 
 void TForm1::PlayBtnClick() {
     Guarded([this] {
-        const uint16_t points = uint16_t(CardPoints[CodeOf(MCard1)] + CardPoints[CodeOf(MCard3)]);
-        Voru1->StartPlay(points);
-        Journal.NoteLaidAway(CodeOf(MCard1), CodeOf(MCard3));
+        if (!Seat.LayAway(CodeOf(MCard1), CodeOf(MCard3))) return;
         PlayBtn->setEnabled(false);
         // The two cards are laid away now: from here on the talon place shows
         // them and then the last trick, and no click exchanges with it.
@@ -134,10 +127,7 @@ void TForm1::RokaCardsCardDblClick(QObject* sender) {
         if (!card) return;
         // A card that does not follow is refused, silently, while the hand
         // holds one that does.
-        std::vector<uint16_t> hand;
-        for (TCard* other : RokaCards->Cards.Objects)
-            if (!other->isHidden()) hand.push_back(CodeOf(other));
-        const std::vector<uint16_t> playable = PlayableCards(*Voru1, hand);
+        const std::vector<uint16_t> playable = Seat.PlayableCards();
         if (std::find(playable.begin(), playable.end(), CodeOf(card)) == playable.end()) return;
         PlayHandCard(card);
     });
@@ -152,7 +142,7 @@ void TForm1::PlayHandCard(TCard* card) {
     card->hide();
     RokaCards->Arrange();
     RokaCards->SetOnCardDblClick(nullptr);
-    OfferAgainOnFailure([this, code] { Voru1->PlayCard(code); },
+    OfferAgainOnFailure([this, code] { Seat.Play(code); },
                         [this, card] {
                             // The turn has not passed on: the card goes back
                             // into the hand, lowered, and may be played again.
@@ -182,13 +172,10 @@ void TForm1::OkBtnClick() {
             if (label) SetTransparent(label, true);
         OkBtn->hide();
 
-        bool cardsLeft = false;
-        for (TCard* card : RokaCards->Cards.Objects)
-            if (!card->isHidden()) cardsLeft = true;
         // A confirmation that fails shows the finished trick and OK again.
         OfferAgainOnFailure(
-            [this, cardsLeft] {
-                if (ConfirmFinishedTrick(*Voru1, cardsLeft, Sheet, Journal)) {
+            [this] {
+                if (Seat.Confirm()) {
                     KeepScoredDeal();
                     PaintBox1->update();
                 }

@@ -11,11 +11,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-void TForm1::PostScores(int32_t takerDelta, int32_t defenderDelta) {
-    Sheet.Post(Voru1->Taker, takerDelta, defenderDelta);
-    PaintBox1->update();
-}
-
 void TForm1::PaintBox1Paint() {
     Guarded([this] {
         QPainter* canvas = PaintBox1->Canvas();

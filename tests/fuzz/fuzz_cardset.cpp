@@ -5,6 +5,7 @@
 // links: voru_game
 
 #include "CardSet.h"
+#include "Deck.h"
 #include "Exceptions.h"
 #include "FuzzSupport.h"
 #include "IniKeys.h"
@@ -29,11 +30,11 @@ bool Dealable(const std::vector<int>& codes) {
 }
 
 // The shuffle's seed follows from the input, so a failure repeats.
-std::mt19937 GeneratorFor(const QByteArray& text) {
+TShuffleGenerator GeneratorFor(const QByteArray& text) {
     const QByteArray hash = QCryptographicHash::hash(text, QCryptographicHash::Sha1);
     uint32_t seed = 0;
     std::memcpy(&seed, hash.constData(), sizeof seed);
-    return std::mt19937(seed);
+    return TShuffleGenerator(seed);
 }
 
 void CheckConversion(const TCardSetFile& set) {
@@ -58,21 +59,16 @@ void CheckConversion(const TCardSetFile& set) {
 }
 
 void CheckShuffle(const std::vector<int>& codes, const QByteArray& text) {
-    std::mt19937 gen = GeneratorFor(text);
-    std::mt19937 again = gen;
-    const std::array<uint16_t, 52> deck = ShuffledDeck(codes, gen);
-    Check(deck == ShuffledDeck(codes, again), "the same seed gave another order");
-    const std::size_t used = std::min<std::size_t>(codes.size(), deck.size());
-    std::vector<uint16_t> expected;
-    for (std::size_t i = 0; i < used; ++i)
-        expected.push_back(uint16_t(codes[i]));
-    std::vector<uint16_t> dealt(deck.begin(), deck.begin() + std::ptrdiff_t(used));
+    TShuffleGenerator gen = GeneratorFor(text);
+    TShuffleGenerator again = gen;
+    const std::vector<uint16_t> set = CardCodes(codes);
+    const std::vector<uint16_t> deck = Shuffled(set, gen);
+    Check(deck == Shuffled(set, again), "the same seed gave another order");
+    std::vector<uint16_t> expected = set;
+    std::vector<uint16_t> dealt = deck;
     std::sort(expected.begin(), expected.end());
     std::sort(dealt.begin(), dealt.end());
     Check(dealt == expected, "the shuffle is not an order of the set");
-    Check(std::all_of(deck.begin() + std::ptrdiff_t(used), deck.end(),
-                      [](uint16_t code) { return code == 0; }),
-          "positions behind the set are not empty");
 }
 
 } // namespace

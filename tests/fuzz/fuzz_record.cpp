@@ -15,6 +15,7 @@
 // links: voru_game
 
 #include "FuzzSupport.h"
+#include "Seat.h"
 #include "RecordCheck.h"
 #include "RecordFile.h"
 #include "Voru.h"
@@ -106,8 +107,40 @@ void CheckLocalCopyIsSound(const TVoru& voru) {
         Check(voru.Trick[p] <= 52, "a trick card reached the local copy");
     for (int p = 1; p <= 3; ++p)
         voru.NameOf(p);
-    for (uint16_t code = 0; code <= 53; ++code)
-        voru.CanPlay(code);
+}
+
+// A seat that hears every action on this record, as a peer might have written
+// it: it follows what it can, stops the game on a step that breaks the rules,
+// and never shows its player a card of another hand.
+void CheckSeat(const TGameRecord& rec, int player) {
+    TVoru copy;
+    copy.Rec = rec;
+    copy.MyNumber = uint16_t(player);
+    copy.Names = rec.Names;
+    copy.Active = rec.Active;
+    copy.Dealer = rec.Dealer;
+    copy.Deck = rec.Deck;
+    copy.Pool = rec.Pool;
+    copy.Trick = rec.Trick;
+    copy.Taker = rec.Taker;
+    copy.TakerPoints = rec.TakerPoints;
+    copy.DefenderPoints = rec.DefenderPoints;
+    copy.Leader = rec.Leader;
+    TReportCapture reports;
+    TSeat seat(copy, StandardCardSet());
+    for (TAction a : {actDealt, actNextChoice, actTaken, actTurn, actTrickDone, actTurn, actNewDeal}) {
+        seat.Hear(a);
+        if (seat.Stopped()) {
+            Check(!seat.StopMessage().isEmpty(), "a stop without a message");
+            return;
+        }
+        const std::vector<uint16_t> own = HandOf(DeckOfRecord(rec.Deck), player);
+        const std::vector<uint16_t> talon = TalonOf(DeckOfRecord(rec.Deck));
+        for (uint16_t card : seat.View().Hand)
+            Check(std::find(own.begin(), own.end(), card) != own.end() ||
+                      std::find(talon.begin(), talon.end(), card) != talon.end(),
+                  "a seat's view holds a card of another hand");
+    }
 }
 
 // A copy joined to a fresh game file in the fuzz folder, polling only when
@@ -240,6 +273,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool left = !heard.empty() && heard.back() == actLeft;
         Check(voru->Connected != left, "a copy that heard actLeft must stop, and only then");
     }
+
+    if (whole && sound) CheckSeat(prefix, side.Player);
 
     voru.reset(); // leaves the game when still joined
     for (const QString& message : reports.Messages)

@@ -1,4 +1,5 @@
 #include "CardSet.h"
+#include "Deck.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -63,26 +64,19 @@ TEST(CardSet, ProblemNamesWhatIsWrong) {
         EXPECT_EQ(CardSetProblem(c.codes), c.expected) << c.codes.size();
 }
 
-TEST(CardSet, ShuffleIsAPermutationRepeatableFromTheSeed) {
+TEST(CardSet, ShuffleOfTheSetIsAPermutationRepeatableFromTheSeed) {
     const std::vector<int> set = {47, 45, 48, 46, 43, 41, 44, 42, 2,  38, 50, 34, 30,
                                   26, 1,  37, 49, 33, 3,  39, 51, 35, 4,  40, 52, 36};
-    std::mt19937 a(7), b(7), c(8);
-    const auto deckA = ShuffledDeck(set, a);
-    EXPECT_EQ(deckA, ShuffledDeck(set, b));
-    EXPECT_NE(deckA, ShuffledDeck(set, c));
-    std::vector<int> dealt(deckA.begin(), deckA.begin() + 26);
-    std::vector<int> sorted = set;
-    std::sort(dealt.begin(), dealt.end());
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(dealt, sorted);
-    EXPECT_TRUE(std::all_of(deckA.begin() + 26, deckA.end(), [](uint16_t v) { return v == 0; }));
+    TShuffleGenerator a(7), b(7), c(8);
+    const TDeck deckA = ShuffledDeck(CardCodes(set), a);
+    EXPECT_EQ(deckA, ShuffledDeck(CardCodes(set), b));
+    EXPECT_NE(deckA, ShuffledDeck(CardCodes(set), c));
+    EXPECT_EQ(DeckProblem(deckA, CardCodes(set)), "");
 }
 
 TEST(CardSet, ShuffleEndsForAnySet) {
-    std::mt19937 gen(1);
-    EXPECT_EQ(ShuffledDeck({}, gen), (std::array<uint16_t, 52>{}));
-    const auto repeated = ShuffledDeck(std::vector<int>(30, 5), gen);
+    TShuffleGenerator gen(1);
+    EXPECT_TRUE(Shuffled({}, gen).empty());
+    const std::vector<uint16_t> repeated = Shuffled(std::vector<uint16_t>(30, 5), gen);
     EXPECT_EQ(std::count(repeated.begin(), repeated.end(), 5), 30);
-    const auto tooMany = ShuffledDeck(Range(1, 60), gen);
-    EXPECT_EQ(std::count(tooMany.begin(), tooMany.end(), 0), 0); // the first 52 fill the deck
 }

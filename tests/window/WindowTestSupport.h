@@ -6,7 +6,7 @@
 
 #include "Application.h"
 #include "CardSet.h"
-#include "DealSteps.h"
+#include "Seat.h"
 #include "ErrorCapture.h"
 #include "ErrorReport.h"
 #include "RecordFile.h"
@@ -173,10 +173,7 @@ inline bool ShowsFace(const TCard* card, uint16_t code) {
 
 // The codes of the window's hand that the follow rule lets it play now.
 inline std::vector<uint16_t> PlayableInHand(const TForm1& window) {
-    std::vector<uint16_t> hand;
-    for (TCard* card : VisibleHand(window))
-        hand.push_back(CodeOf(card));
-    return PlayableCards(*window.Voru1, hand);
+    return window.Seat.PlayableCards();
 }
 
 // Plays the hand card of this code by a double click, as a player does.

@@ -3,7 +3,7 @@
 // actions often come between two polls of the window; it must still hold its
 // own cards and be offered its commands, deal after deal.
 
-#include "DealSteps.h"
+#include "Seat.h"
 #include "PlayerProgram.h"
 #include "WindowTestSupport.h"
 

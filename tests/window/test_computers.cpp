@@ -4,7 +4,7 @@
 // reported, and the window goes on.
 
 #include "ComputerPlayers.h"
-#include "DealSteps.h"
+#include "Seat.h"
 #include "WindowTestSupport.h"
 
 #include <QComboBox>

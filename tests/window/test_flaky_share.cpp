@@ -23,8 +23,9 @@ const QString Names[] = {"", "Anna", "Bert", "Cora"};
 // The first card of the hand that the follow rule lets the player play.
 TCard* PlayableCard(TForm1& w) {
     const std::vector<TCard*> hand = VisibleHand(w);
+    const std::vector<uint16_t> playable = w.Seat.PlayableCards();
     for (TCard* card : hand)
-        if (w.Voru1->CanPlay(CodeOf(card))) return card;
+        if (!playable.empty() && CodeOf(card) == playable.front()) return card;
     return hand.front();
 }
 

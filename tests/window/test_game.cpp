@@ -399,7 +399,7 @@ TEST_F(ThreeWindows, LeavingPlayerEndsTheGameAndANewOneCanStart) {
     ASSERT_NO_FATAL_FAILURE(DialAndExpectDeal(2));
     // Sheets with a game on them, to see that a new game starts new ones.
     for (int p = 1; p <= 2; ++p)
-        P(p).PostScores(4, -2);
+        P(p).Sheet.Post(1, 4, -2);
     W[3].reset();
     ASSERT_TRUE(
         WaitFor([&] { return P(1).SpeedButton1->isEnabled() && P(2).SpeedButton1->isEnabled(); }));

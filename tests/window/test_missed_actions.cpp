@@ -94,15 +94,14 @@ std::vector<THeardAction> RecordADeal() {
     Click(w.SpeedButton1);
 
     std::unique_ptr<THeadlessPlayer> players[2];
-    const std::vector<int> cardSet(w.RokaCards->CardSet.Values().begin(),
-                                   w.RokaCards->CardSet.Values().end());
+    const std::vector<uint16_t> cardSet = StandardCardSet();
     for (int i = 0; i < 2; ++i) {
         auto voru = std::make_unique<TVoru>();
         voru->GameDir = folder.Path();
         voru->PollInterval = 3;
         players[i] = std::make_unique<THeadlessPlayer>(std::move(voru),
                                                        std::make_unique<TRandomStrategy>(7 + i),
-                                                       cardSet, std::mt19937(3 + i), 0);
+                                                       cardSet, TShuffleGenerator(3 + i), 0);
         players[i]->Join(QString("Bot%1").arg(i + 1));
     }
     const auto usable = [](QWidget* b) { return b->isVisible() && b->isEnabled(); };
@@ -157,9 +156,15 @@ TEST(MissedActions, AWindowThatMissesActionsShowsWhatAWindowThatHeardThemShows) 
     for (const TMissCase& c : cases) {
         auto all = std::make_unique<TForm1>(nullptr, BuiltCardSetFile().section('/', 0, -2));
         auto some = std::make_unique<TForm1>(nullptr, BuiltCardSetFile().section('/', 0, -2));
+        // These windows replay another window's game: their own moves come
+        // from the record, as no peer's may.
+        all->Seat.CheckPeers = false;
+        some->Seat.CheckPeers = false;
         for (int i = 0; i < count; ++i) {
             heard[i].RaiseIn(*all);
-            if (c.Missed(i, firstOfDeal)) continue;
+            // A trick's end is never missed: the next trick waits for this
+            // copy's own OK.
+            if (c.Missed(i, firstOfDeal) && heard[i].Action != actTrickDone) continue;
             heard[i].RaiseIn(*some);
             ASSERT_EQ(TableOf(*some), TableOf(*all))
                 << c.Name << ", after action " << i << " (" << int(heard[i].Action) << ")";

@@ -5,7 +5,6 @@
 // row of the score sheet, closes by Escape and by its button, and leaves the
 // game as it was while the next deal goes on behind it.
 
-#include "DealSteps.h"
 #include "WindowTestSupport.h"
 
 #include <QDialogButtonBox>
@@ -94,10 +93,7 @@ TEST_F(ReviewWindows, EachCopyReviewsTheLastDealAsItHeardIt) {
         for (int k = 0; k < 3; ++k, active = NextPlayer(uint16_t(active))) {
             TForm1& w = P(active);
             ASSERT_TRUE(WaitFor([&] { return w.Label5->text() == "Your turn"; }));
-            std::vector<uint16_t> hand;
-            for (TCard* card : VisibleHand(w))
-                hand.push_back(CodeOf(card));
-            const uint16_t code = PlayableCards(*w.Voru1, hand).front();
+            const uint16_t code = w.Seat.PlayableCards().front();
             for (TCard* card : VisibleHand(w))
                 if (CodeOf(card) == code) DoubleClick(card);
             ASSERT_TRUE(ShowsFace(w.GCard3, code));

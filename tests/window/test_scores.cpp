@@ -56,7 +56,7 @@ TEST_F(ScoreSheet, PostingPutsTheNewestGameFirst) {
     const Game games[] = {{2, 4, -2}, {1, -6, 3}, {3, 2, -1}};
     for (const Game& g : games) {
         Form->Voru1->Taker = g.Taker;
-        Form->PostScores(g.TakerDelta, g.DefenderDelta);
+        Form->Sheet.Post(Form->Voru1->Taker, g.TakerDelta, g.DefenderDelta);
     }
     EXPECT_EQ(Form->Sheet.Scores, QStringList({"-9", "6", "3",     // totals
                                                "-1", "-1", "2",    // game 3
@@ -95,7 +95,7 @@ TEST_F(ScoreSheet, NamesAreCentredAndGamesAreNumberedNewestFirst) {
     StoreName(Form->Voru1->Names[1], "Anna");
     StoreName(Form->Voru1->Names[3], "Maximilian");
     Form->Voru1->Taker = 1;
-    Form->PostScores(4, -2);
+    Form->Sheet.Post(Form->Voru1->Taker, 4, -2);
     Form->PaintBox1->repaint();
     const QImage sheet = Sheet();
     for (int j : {0, 2}) {
@@ -139,7 +139,7 @@ TEST_F(ScoreSheet, HeaderIsRepaintedWhenPlayersJoin) {
 TEST_F(ScoreSheet, ManyGamesRunOffTheBottomAndTheTotalsStay) {
     Form->Voru1->Taker = 2;
     for (int i = 0; i < 40; ++i)
-        Form->PostScores(2, -1);
+        Form->Sheet.Post(Form->Voru1->Taker, 2, -1);
     EXPECT_EQ(Form->Sheet.Scores.size(), 3 + 3 * 40);
     EXPECT_EQ(Form->Sheet.Scores[1], "80");
     EXPECT_EQ(Form->Sheet.Scores[0], "-40");

@@ -1,0 +1,117 @@
+#pragma once
+// TSeat: what one player's copy knows of the game. It keeps the deal in the
+// deal model, built from the deck in the record and every step this copy
+// hears, so it knows the step due, its player's hand and the talon as that
+// player may see them, the deal's journal and the score sheet. The window and
+// the headless player both ask it; neither re-derives whose move it is or
+// which cards a hand holds.
+//
+// Every copy holds the whole deck, so each step a peer writes is checked
+// against the model: the mover is the player whose move it was, the card was
+// in that hand and may be played, the deck is the card set, and the trick,
+// the points and the pool follow from the rules. A step that no honest copy
+// could make stops the game (TVoru::StopGame) with a message that names the
+// player whose move it was; nothing of that deal is scored.
+//
+// Actions are not queued, so a copy can miss some; but every trick and every
+// deal waits for this copy's own OK, so what it missed lies within one trick
+// or one bidding and can be read back from the record.
+
+#include "Deal.h"
+#include "DealJournal.h"
+#include "ScoreSheet.h"
+#include "Voru.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+// The record's deck, positions from 0.
+TDeck DeckOfRecord(const TArray<uint16_t, 1, DeckCards>& deck);
+// All 26 positions hold a card (a damaged file can leave some empty).
+bool DeckIsDealt(const TDeck& deck);
+
+// What an action asks of this copy's player.
+enum class TStep { None, Dial, Choose, LayAway, PlayCard, Confirm };
+
+class TSeat {
+  public:
+    // cardSet: the codes a dealt deck must hold, each once.
+    TSeat(TVoru& voru, std::vector<uint16_t> cardSet);
+
+    TVoru& Game;
+    TScoreSheet Sheet;
+
+    // Whether peers' steps are checked; off only where a test replays steps
+    // that no game wrote.
+    bool CheckPeers = true;
+
+    void SetCardSet(std::vector<uint16_t> cardSet) { CardSet = std::move(cardSet); }
+
+    // A new game: a new score sheet, no deal.
+    void NewGame();
+
+    // Takes up one action heard from the record: brings the model up to it
+    // and checks every step on the way. True when it showed a deal this copy
+    // had not seen yet (a new hand). A step that breaks the rules stops the
+    // game before this returns; Stopped() tells.
+    bool Hear(TAction action);
+    bool Stopped() const { return !StopReason.isEmpty(); }
+    const QString& StopMessage() const { return StopReason; }
+
+    // What is due now, after the last action heard.
+    TStep Step() const { return StepNow; }
+    TAction LastAction() const { return Last; }
+
+    bool HasDeal() const { return Deal.has_value(); }
+    const TDeal* Model() const { return Deal ? &*Deal : nullptr; }
+    int Me() const { return Game.MyNumber; }
+    TPlayerView View() const;
+    // This player's cards now, in the order dealt (the taker's talon cards
+    // behind them once taken in).
+    std::vector<uint16_t> Hand() const;
+    // The talon as this player sees it: the two cards for the taker until
+    // it lays away, nothing otherwise.
+    std::vector<uint16_t> Talon() const;
+    std::vector<uint16_t> PlayableCards() const;
+    bool CardsLeft() const;
+    // The trick on the table, by player; during a finished trick its cards.
+    TTrickCards Table() const;
+    const TDealJournal& Journal() const { return DealJournal; }
+
+    // The commands of this player, each checked by the model first: false
+    // (and nothing done) when the model refuses it or a posting still waits.
+    bool Dial(TShuffleGenerator& gen);
+    bool Bid(TBid bid);
+    bool LayAway(uint16_t first, uint16_t second);
+    bool Play(uint16_t card);
+    // The OK of a finished trick: ConfirmTrick while cards remain, ConfirmGame
+    // after the last, whose row goes onto the sheet and into the journal.
+    // True when a deal was scored.
+    bool Confirm();
+
+  private:
+    void StartDeal(const TDeck& deck);
+    bool Follow(TAction action);
+    bool FollowBidding(int until, bool andTake);
+    bool FollowPlay(TAction action);
+    bool CheckPointsAndPool();
+    bool Fault(int mover, const std::string& reason);
+    bool ApplyPeer(const TMove& move);
+    void UpdateJournal();
+    TStep StepFor(TAction action) const;
+    // Runs a command on the model and the record; the model is put back when
+    // the record's operation fails.
+    template <typename Op> bool Command(const TMove& move, Op op);
+
+    std::vector<uint16_t> CardSet;
+    std::optional<TDeal> Deal;
+    TDealJournal DealJournal;
+    TAction Last = actIdle;
+    TStep StepNow = TStep::None;
+    QString StopReason;
+    // Tricks of this deal this copy has confirmed; finished tricks heard.
+    int Confirmed = 0;
+    // actNewDeal heard: the deal kept is the last one, the next is due.
+    bool NewDealDue = false;
+};
