@@ -52,21 +52,26 @@ bool Holds(const std::vector<uint16_t>& cards, uint16_t card) {
 
 // Everything a refused move must leave as it was.
 struct TSnapshot {
-    TDealPhase Phase;
-    int ToMove;
+    TDealPhase Phase = TDealPhase::Bidding;
+    int ToMove = 0;
     std::vector<TMove> Moves;
     std::array<TPlayerView, 4> Views;
     std::array<std::vector<uint16_t>, 4> Hands;
-    int Pool;
-    int TakerPoints;
-    int DefenderPoints;
+    int Pool = 0;
+    int TakerPoints = 0;
+    int DefenderPoints = 0;
 
     bool operator==(const TSnapshot&) const = default;
 };
 
 TSnapshot SnapshotOf(const TDeal& deal) {
-    TSnapshot s{deal.Phase(), deal.ToMove(),  deal.Moves(),       {},
-                {},           deal.PoolNow(), deal.TakerPoints(), deal.DefenderPoints()};
+    TSnapshot s;
+    s.Phase = deal.Phase();
+    s.ToMove = deal.ToMove();
+    s.Moves = deal.Moves();
+    s.Pool = deal.PoolNow();
+    s.TakerPoints = deal.TakerPoints();
+    s.DefenderPoints = deal.DefenderPoints();
     for (int p = 1; p <= 3; ++p) {
         s.Views[std::size_t(p)] = deal.ViewFor(p);
         s.Hands[std::size_t(p)] = deal.Hand(p);
