@@ -11,7 +11,7 @@
 // Decision times are taken on whatever the machine runs beside; with more
 // threads than idle cores they grow.
 
-#include "DealState.h"
+#include "PlayDeal.h"
 #include "Strategy.h"
 
 #include <algorithm>
@@ -98,7 +98,7 @@ void Report(TLevel level, const TTally& t) {
 // alone, so a run repeats whatever the number of threads.
 void PlayDuplicate(const std::array<TLevel, 2>& levels, int d, uint64_t seed,
                    std::array<TTally, 2>& tally) {
-    std::mt19937_64 dealGen(seed * 1000003 + uint64_t(d));
+    TShuffleGenerator dealGen(seed * 1000003 + uint64_t(d));
     const TDeck deck = ShuffledDeck(dealGen);
     const int dealer = d % 3 + 1;
     const int pool = int(dealGen() % 3);
@@ -117,7 +117,7 @@ void PlayDuplicate(const std::array<TLevel, 2>& levels, int d, uint64_t seed,
                 tally[who].DecisionMs));
             players[p] = owned.back().get();
         }
-        TDealState deal(deck, dealer, pool);
+        TDeal deal(deck, dealer, pool);
         PlayDeal(deal, players);
         for (int p = 1; p <= 3; ++p) {
             const int who = seating[p - 1];

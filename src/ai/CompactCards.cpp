@@ -33,28 +33,9 @@ int PointsOfIndex(int index) {
     return Tables.Points[index];
 }
 
-TCardMask ClassMaskOfIndex(int index) {
-    if (index < 14) return TrumpMask;
-    if (index < 18) return SpadesMask;
-    if (index < 22) return ClubsMask;
-    return HeartsMask;
-}
-
 int PointsOfMask(TCardMask mask) {
     int points = 0;
     for (; mask; mask &= mask - 1)
         points += Tables.Points[LowestIndex(mask)];
     return points;
-}
-
-int CompactTrickWinner(int led, int second, int third) {
-    const TCardMask trick =
-        (TCardMask(1) << led) | (TCardMask(1) << second) | (TCardMask(1) << third);
-    // A trump beats every plain card, and among trumps or within the led
-    // group the lowest index is the strongest; a card of another group never
-    // wins.
-    const TCardMask contenders =
-        (trick & TrumpMask) ? trick & TrumpMask : trick & ClassMaskOfIndex(led);
-    const int best = LowestIndex(contenders);
-    return best == led ? 0 : best == second ? 1 : 2;
 }

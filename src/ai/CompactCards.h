@@ -25,7 +25,12 @@ int IndexOfCode(uint16_t code);
 uint16_t CodeOfIndex(int index);
 int PointsOfIndex(int index);
 // The cards of the class of the card with this index (its trumps or group).
-TCardMask ClassMaskOfIndex(int index);
+constexpr TCardMask ClassMaskOfIndex(int index) {
+    if (index < 14) return TrumpMask;
+    if (index < 18) return SpadesMask;
+    if (index < 22) return ClubsMask;
+    return HeartsMask;
+}
 
 // The mask of a list of codes; false when one of them is not a card of the
 // standard deck.
@@ -45,6 +50,23 @@ inline int LowestIndex(TCardMask mask) {
     return std::countr_zero(mask);
 }
 
+// Whether the card with index card takes a trick over from best, the card
+// winning it so far: the rules' Beats on indices. A trump beats every plain
+// card and a weaker trump, a plain card only a weaker card of its own group;
+// within a class the lower index is the stronger card.
+constexpr bool CompactBeats(int card, int best) {
+    if (card < 14) return best >= 14 || card < best;
+    return ClassMaskOfIndex(card) == ClassMaskOfIndex(best) && card < best;
+}
+
 // The position (0 led, 1 second, 2 third) of the card that wins a trick of
 // the three card indices in the order they were played.
-int CompactTrickWinner(int led, int second, int third);
+constexpr int CompactTrickWinner(int led, int second, int third) {
+    int winner = 0;
+    int best = led;
+    if (CompactBeats(second, best)) {
+        winner = 1;
+        best = second;
+    }
+    return CompactBeats(third, best) ? 2 : winner;
+}

@@ -115,7 +115,7 @@ uint16_t NormalCard(const TPlayerView& view) {
     }
     std::vector<uint16_t> safe, risky;
     for (uint16_t card : legal)
-        if (TTrickSense::Beats(card, sense.Best))
+        if (Beats(card, sense.Best))
             (last || !sense.MayBeBeaten(card) ? safe : risky).push_back(card);
     if (!safe.empty()) {
         const uint16_t winner = Richest(safe);

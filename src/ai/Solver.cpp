@@ -150,24 +150,21 @@ int TSolver::Search(int alpha, int beta) {
     if (Pos.OnTable > 0) {
         // Following: a side that holds the trick gives it points, a side
         // that does not tries to take it, else throws its cheapest card.
-        const TCardMask table = onTable;
-        const TCardMask trumps = table & TrumpMask;
-        const int bestNow = LowestIndex(trumps ? trumps : table & ClassMaskOfIndex(Pos.Table[0]));
+        int bestNow = Pos.Table[0];
         int winnerOffset = 0;
-        while (Pos.Table[winnerOffset] != bestNow)
-            ++winnerOffset;
+        for (int i = 1; i < Pos.OnTable; ++i)
+            if (CompactBeats(Pos.Table[i], bestNow)) {
+                bestNow = Pos.Table[i];
+                winnerOffset = i;
+            }
         const int winner = (Pos.Leader + winnerOffset) % 3;
         const bool ours = (winner == Pos.Taker) == maximising;
         for (int i = 0; i < count; ++i) {
             const int card = moves[i];
             const int points = PointsOfIndex(card);
-            const bool beats =
-                bestNow < 14 ? card < bestNow
-                             : card < 14 || (ClassMaskOfIndex(card) == ClassMaskOfIndex(bestNow) &&
-                                             card < bestNow);
             if (ours)
                 order[i] = points * 32 + card;
-            else if (beats)
+            else if (CompactBeats(card, bestNow))
                 order[i] = 2000 + points * 32 + card;
             else
                 order[i] = 1000 - points * 32 - (card < 14 ? 16 : 0);

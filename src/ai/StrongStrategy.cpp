@@ -1,5 +1,6 @@
 #include "StrongStrategy.h"
 
+#include "Deal.h"
 #include "HandJudge.h"
 #include "NormalStrategy.h"
 
@@ -32,7 +33,7 @@ TCompactDeal OpeningPosition(const TPlayerView& view, const std::array<TCardMask
     deal.Solo = solo;
     deal.Pool = view.Pool;
     deal.TakerPoints = PointsOfMask(laidAway);
-    deal.Leader = NextPlayer(uint16_t(view.Dealer)) - 1;
+    deal.Leader = FirstLeader(view.Dealer) - 1;
     return deal;
 }
 

@@ -15,13 +15,6 @@ TTrickSense::TTrickSense(const TPlayerView& view, const TKnowledge& knowledge)
     Best = view.CurrentTrick[Winner];
 }
 
-bool TTrickSense::Beats(uint16_t card, uint16_t best) {
-    const TCardClass bestClass = ClassOf(best);
-    const TCardClass cardClass = ClassOf(card);
-    if (bestClass == ccTrump) return cardClass == ccTrump && StrengthOf(card) > StrengthOf(best);
-    return cardClass == ccTrump || (cardClass == bestClass && StrengthOf(card) > StrengthOf(best));
-}
-
 std::vector<int> TTrickSense::StillToPlay() const {
     std::vector<int> players;
     const int leader = Led == 0 ? View.Me : View.Leader;

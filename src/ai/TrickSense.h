@@ -10,9 +10,6 @@
 struct TTrickSense {
     TTrickSense(const TPlayerView& view, const TKnowledge& knowledge);
 
-    // Whether card takes a trick over from best, the card winning it so far.
-    static bool Beats(uint16_t card, uint16_t best);
-
     // The players after this one in the trick on the table.
     std::vector<int> StillToPlay() const;
 

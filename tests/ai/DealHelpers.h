@@ -1,9 +1,11 @@
 #pragma once
 // Deals and moves shared by the computer players' tests.
 
-#include "DealState.h"
+#include "PlayDeal.h"
 #include "Strategy.h"
 #include "StrongStrategy.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <random>
@@ -12,8 +14,25 @@
 
 constexpr TLevel AllLevels[] = {TLevel::Random, TLevel::Easy, TLevel::Normal, TLevel::Strong};
 
+inline TDeck DeckOfSeed(uint64_t seed) {
+    TShuffleGenerator gen(seed);
+    return ShuffledDeck(gen);
+}
+
+// The moves of the player to move, which the test knows to be legal: a
+// refusal fails the test.
+inline void Bid(TDeal& deal, TBid bid) {
+    EXPECT_EQ(deal.Apply(TMove::MakeBid(deal.ToMove(), bid)), "");
+}
+inline void LayAway(TDeal& deal, uint16_t first, uint16_t second) {
+    EXPECT_EQ(deal.Apply(TMove::MakeLayAway(deal.ToMove(), first, second)), "");
+}
+inline void Play(TDeal& deal, uint16_t card) {
+    EXPECT_EQ(deal.Apply(TMove::MakeCard(deal.ToMove(), card)), "");
+}
+
 // Every move of a deal as text, so two runs can be compared whole.
-inline std::string MovesOf(const TDealState& deal) {
+inline std::string MovesOf(const TDeal& deal) {
     std::string moves;
     for (const TSeenTrick& trick : deal.Tricks())
         for (int p = 1; p <= 3; ++p)
@@ -33,7 +52,7 @@ inline std::unique_ptr<TStrategy> MakeTestStrategy(TLevel level, uint64_t seed) 
 }
 
 // Plays deal with three strategies of one level, seeded from seed.
-inline void PlayWithLevel(TDealState& deal, TLevel level, uint64_t seed) {
+inline void PlayWithLevel(TDeal& deal, TLevel level, uint64_t seed) {
     std::vector<std::unique_ptr<TStrategy>> owned;
     std::array<TStrategy*, 4> players{};
     for (int p = 1; p <= 3; ++p) {

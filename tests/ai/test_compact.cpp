@@ -21,6 +21,22 @@ TEST(CompactCards, IndicesNameTheCardsOfTheDeck) {
     EXPECT_EQ(IndexOfCode(5), -1); // the two of spades is no card of the deck
 }
 
+// The search's move ordering and its tricks ask the compact form; the rules
+// ask Beats. Every ordered pair of cards of the deck, a card against itself
+// included, gets one answer from both.
+TEST(CompactCards, BeatsAsTheRulesDoForEveryPairOfCards) {
+    int beaten = 0;
+    for (int card = 0; card < DeckCards; ++card)
+        for (int best = 0; best < DeckCards; ++best) {
+            const bool rules = Beats(CodeOfIndex(card), CodeOfIndex(best));
+            ASSERT_EQ(CompactBeats(card, best), rules) << card << " on " << best;
+            beaten += rules;
+        }
+    // Trumps over every lower trump and every plain card, plain cards over
+    // lower ones of their group: neither answer may be the same for all.
+    EXPECT_EQ(beaten, 14 * 13 / 2 + 14 * 12 + 3 * (4 * 3 / 2));
+}
+
 // Each seat holds just its card of the trick, so every card is legal: all
 // leaders, all ordered triples, every taker, with and without the pool, in
 // and out of solo.
@@ -88,12 +104,12 @@ TEST(CompactDeal, ScoresEveryEndAsTheScoreTableDoes) {
 // and score at the end.
 TEST(CompactDeal, PlaysWholeDealsLikeTheDealModel) {
     for (uint64_t seed = 1; seed <= 100; ++seed) {
-        std::mt19937_64 gen(seed);
-        TDealState deal(ShuffledDeck(gen), int(seed % 3) + 1, int(seed % 3));
-        deal.ApplyBid(seed % 4 == 0 ? TBid::Solo : TBid::Take);
+        TShuffleGenerator gen(seed);
+        TDeal deal(ShuffledDeck(gen), int(seed % 3) + 1, int(seed % 3));
+        Bid(deal, seed % 4 == 0 ? TBid::Solo : TBid::Take);
         const int taker = deal.Taker();
         const TPlayerView view = deal.ViewFor(taker);
-        deal.ApplyLayAway(view.Talon[0], view.Hand[0]);
+        LayAway(deal, view.Talon[0], view.Hand[0]);
         TCompactDeal compact;
         for (int p = 1; p <= 3; ++p)
             ASSERT_TRUE(MaskOfCodes(deal.Hand(p), compact.Hands[p - 1]));
@@ -105,13 +121,12 @@ TEST(CompactDeal, PlaysWholeDealsLikeTheDealModel) {
         while (deal.Phase() == TDealPhase::Play) {
             const int p = deal.ToMove();
             ASSERT_EQ(compact.ToMove(), p - 1);
-            const TPlayerView now = deal.ViewFor(p);
-            const std::vector<uint16_t> legal = LegalCards(now.Hand, now.Led());
+            const std::vector<uint16_t> legal = deal.LegalCards();
             TCardMask legalMask = 0;
             MaskOfCodes(legal, legalMask);
             ASSERT_EQ(compact.LegalMoves(), legalMask);
             const uint16_t card = legal[gen() % legal.size()];
-            deal.ApplyCard(card);
+            Play(deal, card);
             compact.Play(IndexOfCode(card));
         }
         ASSERT_TRUE(compact.Finished());

@@ -18,7 +18,7 @@ struct TRecordedMoves {
     std::vector<uint16_t> Cards;
 };
 
-TRecordedMoves PlayUntil(TDealState& deal, std::size_t cards) {
+TRecordedMoves PlayUntil(TDeal& deal, std::size_t cards) {
     TRecordedMoves moves;
     auto normal = MakeStrategy(TLevel::Normal, 1);
     while (deal.Phase() != TDealPhase::Done && moves.Cards.size() < cards) {
@@ -26,24 +26,24 @@ TRecordedMoves PlayUntil(TDealState& deal, std::size_t cards) {
         if (deal.Phase() == TDealPhase::Bidding) {
             // Take at once, so every deal comes to play.
             moves.Bids.push_back(TBid::Take);
-            deal.ApplyBid(TBid::Take);
+            Bid(deal, TBid::Take);
         } else if (deal.Phase() == TDealPhase::LayAway) {
             moves.LaidAway = normal->LayAway(view);
-            deal.ApplyLayAway(moves.LaidAway.first, moves.LaidAway.second);
+            LayAway(deal, moves.LaidAway.first, moves.LaidAway.second);
         } else {
             moves.Cards.push_back(normal->ChooseCard(view));
-            deal.ApplyCard(moves.Cards.back());
+            Play(deal, moves.Cards.back());
         }
     }
     return moves;
 }
 
-void Replay(TDealState& deal, const TRecordedMoves& moves) {
+void Replay(TDeal& deal, const TRecordedMoves& moves) {
     for (TBid bid : moves.Bids)
-        deal.ApplyBid(bid);
-    if (!moves.Bids.empty()) deal.ApplyLayAway(moves.LaidAway.first, moves.LaidAway.second);
+        Bid(deal, bid);
+    if (!moves.Bids.empty()) LayAway(deal, moves.LaidAway.first, moves.LaidAway.second);
     for (uint16_t card : moves.Cards)
-        deal.ApplyCard(card);
+        Play(deal, card);
 }
 
 int PositionOf(const TDeck& deck, uint16_t card) {
@@ -51,21 +51,21 @@ int PositionOf(const TDeck& deck, uint16_t card) {
 }
 
 int OwnerOf(int position) {
-    return position < 3 * HandCards ? position / HandCards + 1 : 0;
+    return position < FirstTalonPosition ? position / HandCards + 1 : 0;
 }
 
 // Swaps two cards of one class that neither me has seen nor anyone has
 // played, held by the two other players or lying hidden; swapping within a
 // class keeps every earlier move legal and every shown lack true. False
 // when the deal has no such pair.
-bool SwapHidden(TDeck& deck, const TDealState& deal, int me) {
+bool SwapHidden(TDeck& deck, const TDeal& deal, int me) {
     const TPlayerView view = deal.ViewFor(me);
     std::vector<uint16_t> hidden;
     for (int p = 1; p <= 3; ++p)
         if (p != me) hidden.insert(hidden.end(), deal.Hand(p).begin(), deal.Hand(p).end());
     if (deal.Taker() != me) {
         // The talon, or what the taker laid away of it: unseen by me.
-        for (uint16_t card : {deck[24], deck[25]}) {
+        for (uint16_t card : TalonOf(deck)) {
             const int owner = deal.Taker();
             const auto& hand = owner ? deal.Hand(owner) : std::vector<uint16_t>{};
             if (std::find(hand.begin(), hand.end(), card) == hand.end()) hidden.push_back(card);
@@ -88,15 +88,14 @@ TEST(Honesty, HiddenCardsChangeNeitherTheViewNorTheDecision) {
     int compared = 0;
     for (uint64_t seed = 1; seed <= 12; ++seed)
         for (std::size_t cards : {std::size_t(0), std::size_t(4), std::size_t(11)}) {
-            std::mt19937_64 gen(seed);
-            const TDeck deck = ShuffledDeck(gen);
+            const TDeck deck = DeckOfSeed(seed);
             const int dealer = int(seed % 3) + 1;
-            TDealState original(deck, dealer, 1);
+            TDeal original(deck, dealer, 1);
             const TRecordedMoves moves = cards == 0 ? TRecordedMoves{} : PlayUntil(original, cards);
             const int me = original.ToMove();
             TDeck changed = deck;
             if (me == 0 || !SwapHidden(changed, original, me)) continue;
-            TDealState other(changed, dealer, 1);
+            TDeal other(changed, dealer, 1);
             Replay(other, moves);
             ASSERT_NE(original.Deck(), other.Deck());
             const TPlayerView a = original.ViewFor(me), b = other.ViewFor(me);

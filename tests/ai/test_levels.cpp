@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace {
 
 // The search is the slow one; fewer deals keep a sanitized build quick.
@@ -17,8 +20,7 @@ TEST(Levels, EveryLevelMakesOnlyLegalMoves) {
         SCOPED_TRACE(LevelName(level));
         int taken = 0;
         for (int i = 0; i < DealsFor(level); ++i) {
-            std::mt19937_64 gen(uint64_t(1000 + i));
-            TDealState deal(ShuffledDeck(gen), i % 3 + 1, i % 3);
+            TDeal deal(DeckOfSeed(uint64_t(1000 + i)), i % 3 + 1, i % 3);
             ASSERT_NO_THROW(PlayWithLevel(deal, level, uint64_t(i)));
             ASSERT_EQ(deal.Phase(), TDealPhase::Done);
             if (!deal.AllPassed()) ++taken;
@@ -33,14 +35,43 @@ TEST(Levels, ASeedRepeatsItsDecisions) {
     for (TLevel level : AllLevels) {
         SCOPED_TRACE(LevelName(level));
         for (int i = 0; i < DealsFor(level) / 2; ++i) {
-            std::mt19937_64 gen(uint64_t(77 + i));
-            const TDeck deck = ShuffledDeck(gen);
-            TDealState first(deck, 2, 1), second(deck, 2, 1);
+            const TDeck deck = DeckOfSeed(uint64_t(77 + i));
+            TDeal first(deck, 2, 1), second(deck, 2, 1);
             PlayWithLevel(first, level, uint64_t(i));
             PlayWithLevel(second, level, uint64_t(i));
             EXPECT_EQ(MovesOf(first), MovesOf(second));
         }
     }
+}
+
+// Takes, lays the talon away, then answers a card it does not hold.
+class TCheat : public TStrategy {
+  public:
+    TBid Bid(const TPlayerView&) override { return TBid::Take; }
+    std::pair<uint16_t, uint16_t> LayAway(const TPlayerView& view) override {
+        return {view.Talon[0], view.Talon[1]};
+    }
+    uint16_t ChooseCard(const TPlayerView& view) override {
+        for (uint16_t card : StandardDeck)
+            if (std::find(view.Hand.begin(), view.Hand.end(), card) == view.Hand.end()) return card;
+        return 0;
+    }
+};
+
+TEST(Levels, PlayingADealStopsAtTheFirstRefusedAnswer) {
+    TCheat cheat;
+    // Player 2 chooses first and takes, then leads a card of another hand.
+    TDeal deal(DeckOfSeed(5), 1, 0);
+    try {
+        PlayDeal(deal, {nullptr, &cheat, &cheat, &cheat});
+        FAIL() << "the card was taken";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("player 2 does not hold that card"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(deal.Phase(), TDealPhase::Play);
+    EXPECT_EQ(deal.ToMove(), 2);
+    EXPECT_EQ(deal.Moves().size(), 2u);
 }
 
 TEST(Levels, NamesRoundTrip) {
