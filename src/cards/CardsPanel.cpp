@@ -138,6 +138,7 @@ void TCardsPanel::AddCard(uint16_t code) {
     card->OnDblClick = FOnCardDblClick;
     const int index = Cards.Count();
     const QString name = "PCard" + QString::number(index + 1);
+    card->setObjectName(name);
     Cards.Strings << name;
     Cards.Objects.push_back(card);
     card->Tag = index;

@@ -90,6 +90,10 @@ class TSeat {
     // True when a deal was scored.
     bool Confirm();
 
+    // This player's own move, written by another path than this seat's
+    // commands (a replay of a logged game): applied to the model alone.
+    bool NoteOwnMove(const TMove& move) { return Deal && Deal->Apply(move).empty(); }
+
   private:
     void StartDeal(const TDeck& deck);
     bool Follow(TAction action);

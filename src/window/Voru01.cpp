@@ -227,9 +227,12 @@ void TForm1::Voru1Action(QObject*, TAction action) {
     // The seat brings its deal up to the record, whatever actions this copy
     // missed, and checks every step on the way; the window then draws from it.
     const bool newDeal = Seat.Hear(action);
-    // A step that breaks the rules stopped the game; the leave it caused has
-    // been shown already.
-    if (Seat.Stopped()) return;
+    // A step that breaks the rules stopped the game: the window goes back to
+    // the table before a game when the leave comes, and shows nothing else.
+    if (Seat.Stopped()) {
+        if (action == actLeft) ShowNotJoined();
+        return;
+    }
     if (newDeal) ShowNewDeal();
     if (Seat.HasDeal() && action != actNewDeal && action != actLeft) {
         ShowHand();

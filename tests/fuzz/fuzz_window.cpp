@@ -71,12 +71,18 @@ void Hear(int code) {
 
 // Back to the state of a window whose game has ended, from an empty record.
 void StartNotJoined() {
+    // A game stopped by the last input left the file: join again, as a player does.
+    if (!Form->Voru1->Connected) {
+        Form->Voru1->Join("Fuzz");
+        Form->Voru1->Timer->stop();
+    }
     TGameRecord empty{};
     for (TAction& action : empty.Actions)
         action = actIdle;
     if (!ReadThroughCheck(QByteArray(reinterpret_cast<const char*>(&empty), sizeof empty)))
         Fail("the empty record was refused");
     Hear(actLeft);
+    Form->Seat.NewGame();
 }
 
 } // namespace
@@ -130,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 // The table is painted before the leave clears it.
                 if (code == actLeft) Paint();
                 Hear(code);
+                if (Form->Seat.Stopped()) break;
             }
             continue;
         }
@@ -140,10 +147,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Hear(action);
         joined = action != actLeft;
         Paint();
+        // A step that breaks the rules ended the game: as in play, nothing
+        // more is heard.
+        if (Form->Seat.Stopped()) break;
     }
 
     Paint();
+    // The one error a record may cause: a step no honest copy could make,
+    // which stops the game and says so.
     for (const QString& message : reports.Messages)
-        Fail("the window reported an error", message);
+        if (!message.startsWith("The game is stopped:") || !Form->Seat.Stopped())
+            Fail("the window reported an error", message);
     return 0;
 }

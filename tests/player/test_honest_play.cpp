@@ -8,12 +8,11 @@
 // and the replayed history is the one the strategy got, and every level makes
 // the same move on it.
 
-#include "DealSteps.h"
+#include "Seat.h"
 #include "HeadlessPlayer.h"
 #include "PlayerProgram.h"
 #include "RandomStrategy.h"
 #include "TestSupport.h"
-#include "ViewBuilder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,13 +23,16 @@
 
 namespace {
 
+// The deck as the record holds it, positions 1..26.
+using TRecordDeck = TArray<uint16_t, 1, DeckCards>;
+
 // One action as a copy heard it, or this copy's own lay-away (which goes into
 // its journal without an action).
 struct THeard {
     TAction Action = actIdle;
     uint16_t Active = 0, Dealer = 0, Pool = 0, Taker = 0, TakerPoints = 0, DefenderPoints = 0,
              Leader = 0;
-    TDeck Deck{};
+    TRecordDeck Deck{};
     TArray<uint16_t, 0, 3> Trick{};
     TGameRecord Rec{};
     std::optional<std::pair<uint16_t, uint16_t>> LaidAway;
@@ -79,7 +81,7 @@ class TNotingStrategy : public TStrategy {
     std::vector<TDecisionPoint>& Decisions;
 };
 
-bool SameDeck(const TDeck& a, const TDeck& b) {
+bool SameDeck(const TRecordDeck& a, const TRecordDeck& b) {
     return std::equal(a.begin(), a.end(), b.begin());
 }
 
@@ -110,7 +112,7 @@ class HonestPlayTest : public ::testing::Test {
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(CardSetText);
         ini.close();
-        const std::vector<int> cardSet(StandardDeck.begin(), StandardDeck.end());
+        const std::vector<uint16_t> cardSet = StandardCardSet();
         for (int p = 1; p <= 3; ++p) {
             auto voru = std::make_unique<TVoru>();
             voru->GameDir = Dir.path();
@@ -118,7 +120,7 @@ class HonestPlayTest : public ::testing::Test {
             voru->WaitPause = 2;
             Players[p] = std::make_unique<THeadlessPlayer>(
                 std::move(voru), std::make_unique<TNotingStrategy>(p, 70 + p, Logs[p], Decisions),
-                cardSet, std::mt19937(10 + p), 1);
+                cardSet, TShuffleGenerator(10 + p), 1);
             // Every action is logged before the player hears it.
             TVoru* game = Players[p]->Game();
             TOnAction heard = game->OnAction;
@@ -149,7 +151,7 @@ class HonestPlayTest : public ::testing::Test {
 
     // The laid-away cards of the deal dealt as deck, when its taker has laid
     // them away.
-    std::vector<uint16_t> LaidAwayOf(const TDeck& deck) const {
+    std::vector<uint16_t> LaidAwayOf(const TRecordDeck& deck) const {
         for (int p = 1; p <= 3; ++p)
             for (std::size_t i = 1; i < Logs[p].size(); ++i)
                 if (Logs[p][i].LaidAway && SameDeck(Logs[p][i - 1].Deck, deck))
@@ -161,7 +163,7 @@ class HonestPlayTest : public ::testing::Test {
     // trumps, in two different places: one pair for each two holders (other
     // players, and the talon before the take) that have such a pair left.
     std::vector<std::pair<uint16_t, uint16_t>> HiddenPairs(const TDecisionPoint& d) const {
-        const TDeck& deck = Logs[d.Player][d.Heard - 1].Deck;
+        const TRecordDeck& deck = Logs[d.Player][d.Heard - 1].Deck;
         std::vector<uint16_t> seen = LaidAwayOf(deck);
         for (const TSeenTrick& trick : d.View.Tricks)
             seen.insert(seen.end(), trick.Cards.begin() + 1, trick.Cards.end());
@@ -193,15 +195,17 @@ class HonestPlayTest : public ::testing::Test {
     TPlayerView Replay(const TDecisionPoint& d,
                        std::optional<std::pair<uint16_t, uint16_t>> swap) const {
         const std::vector<THeard>& log = Logs[d.Player];
-        const TDeck& dealInPlay = log[d.Heard - 1].Deck;
+        const TRecordDeck& dealInPlay = log[d.Heard - 1].Deck;
         TVoru voru;
         voru.MyNumber = uint16_t(d.Player);
-        TDealJournal journal;
-        TDealTracker deals;
+        TSeat seat(voru, StandardCardSet());
+        // The player's own bids and cards come back from the record here, not
+        // from its commands.
+        seat.CheckPeers = false;
         for (std::size_t i = 0; i < d.Heard; ++i) {
             const THeard& h = log[i];
             if (h.LaidAway) {
-                journal.NoteLaidAway(h.LaidAway->first, h.LaidAway->second);
+                seat.NoteOwnMove(TMove::MakeLayAway(d.Player, h.LaidAway->first, h.LaidAway->second));
                 continue;
             }
             voru.Active = h.Active;
@@ -219,13 +223,9 @@ class HonestPlayTest : public ::testing::Test {
                     card = card == swap->first    ? swap->second
                            : card == swap->second ? swap->first
                                                   : card;
-            // As the player hears an action.
-            const bool newDeal = deals.IsNewDeal(voru, h.Action);
-            if (newDeal) deals.TakeDeal(voru);
-            if (h.Action == actNewDeal) deals.Forget();
-            KeepJournal(journal, voru, h.Action, newDeal);
+            seat.Hear(h.Action);
         }
-        return BuildPlayerView(voru, journal);
+        return seat.View();
     }
 };
 

@@ -1,6 +1,6 @@
 // Three headless players in this process on one game file play whole deals;
 // each keeps a deal journal from what it hears and gives its strategy only the
-// view built from the record and that journal. The journals are checked
+// seat's view of the deal model. The journals are checked
 // against each other and against the rules, and every view against what its
 // player may know.
 
@@ -8,7 +8,6 @@
 #include "PlayerProgram.h"
 #include "RandomStrategy.h"
 #include "TestSupport.h"
-#include "ViewBuilder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -65,9 +64,7 @@ class JournalTest : public ::testing::Test {
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(CardSetText);
         ini.close();
-        std::vector<int> cardSet;
-        for (uint16_t code : StandardDeck)
-            cardSet.push_back(code);
+        const std::vector<uint16_t> cardSet = StandardCardSet();
         for (int p = 1; p <= 3; ++p) {
             auto voru = std::make_unique<TVoru>();
             voru->GameDir = Dir.path();
@@ -76,7 +73,7 @@ class JournalTest : public ::testing::Test {
             auto strategy = std::make_unique<TWatchedStrategy>(40 + p, Views[p]);
             TWatchedStrategy* watched = strategy.get();
             Players[p] = std::make_unique<THeadlessPlayer>(std::move(voru), std::move(strategy),
-                                                           cardSet, std::mt19937(p), 3);
+                                                           cardSet, TShuffleGenerator(p), 3);
             watched->Journal = &Players[p]->Journal();
             Players[p]->Join(QString("P%1").arg(p));
             ASSERT_EQ(Players[p]->Game()->MyNumber, p);
@@ -118,7 +115,7 @@ TEST_F(JournalTest, EachCopyJournalsItsDealsAndItsStrategySeesOnlyItsOwnCards) {
         EXPECT_EQ(j[p]->TakerDelta, j[1]->TakerDelta);
         EXPECT_EQ(j[p]->DefenderDelta, j[1]->DefenderDelta);
         EXPECT_EQ(j[p]->TakerDelta + 2 * j[p]->DefenderDelta, 0);
-        EXPECT_TRUE(j[p]->HandNow({}).empty()) << "every card of the hand was played";
+        EXPECT_TRUE(Players[p]->Seat().Hand().empty()) << "every card of the hand was played";
     }
     dealt.insert(j[taker]->Talon.begin(), j[taker]->Talon.end());
     EXPECT_EQ(dealt, Cards({StandardDeck.begin(), StandardDeck.end()})) << "hands and talon";
@@ -128,7 +125,7 @@ TEST_F(JournalTest, EachCopyJournalsItsDealsAndItsStrategySeesOnlyItsOwnCards) {
     int leader = NextPlayer(uint16_t(j[1]->Dealer));
     int points = 0;
     for (std::size_t t = 0; t < j[1]->Tricks.size(); ++t) {
-        const TJournalTrick& trick = j[1]->Tricks[t];
+        const TSeenTrick& trick = j[1]->Tricks[t];
         for (int p = 2; p <= 3; ++p) {
             EXPECT_EQ(j[p]->Tricks[t].Cards, trick.Cards);
             EXPECT_EQ(j[p]->Tricks[t].Winner, trick.Winner);

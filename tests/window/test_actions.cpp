@@ -80,6 +80,8 @@ TEST_F(Actions, FirstChooserFollowsTheDealer) {
     for (int i = 1; i <= DeckCards; ++i)
         voru.Deck[i] = uint16_t(Form->RokaCards->CardSet[i]);
     for (const Case& c : cases) {
+        // Each case is a table of its own.
+        Form->Seat.NewGame();
         voru.MyNumber = c.Me;
         voru.Dealer = c.Dealer;
         Form->Voru1Action(&voru, actJoined);
