@@ -14,12 +14,6 @@ namespace {
 
 const QColor Teal(0, 128, 128);
 
-bool Follows(uint16_t code, uint16_t led) {
-    if (led == 0) return true;
-    if (IsTrump(led)) return IsTrump(code);
-    return !IsTrump(code) && (code - 1) % 4 == (led - 1) % 4;
-}
-
 class ThreeWindows : public TThreeWindows {
   protected:
     int Refusals = 0;
@@ -105,9 +99,9 @@ class ThreeWindows : public TThreeWindows {
         TForm1& w = P(player);
         std::vector<TCard*> hand = VisibleHand(w);
         const bool canFollow = std::any_of(hand.begin(), hand.end(),
-                                           [&](TCard* c) { return Follows(CodeOf(c), led); });
+                                           [&](TCard* c) { return Follows(led, CodeOf(c)); });
         auto bad = std::find_if(hand.begin(), hand.end(),
-                                [&](TCard* c) { return !Follows(CodeOf(c), led); });
+                                [&](TCard* c) { return !Follows(led, CodeOf(c)); });
         if (canFollow && bad != hand.end()) {
             TCard* refused = *bad;
             DoubleClick(refused);
@@ -122,7 +116,7 @@ class ThreeWindows : public TThreeWindows {
             ++Refusals;
         }
         TCard* good = canFollow ? *std::find_if(hand.begin(), hand.end(),
-                                                [&](TCard* c) { return Follows(CodeOf(c), led); })
+                                                [&](TCard* c) { return Follows(led, CodeOf(c)); })
                                 : hand.back();
         const uint16_t code = CodeOf(good);
         TCard* place = good;

@@ -13,12 +13,6 @@
 
 namespace {
 
-bool Follows(uint16_t code, uint16_t led) {
-    if (led == 0) return true;
-    if (IsTrump(led)) return IsTrump(code);
-    return !IsTrump(code) && (code - 1) % 4 == (led - 1) % 4;
-}
-
 // Whether the card shows the keyboard's mark: the frame just inside its outline.
 bool ShowsMark(TCard* card) {
     const QImage image = card->grab().toImage();
@@ -51,7 +45,7 @@ class KeyWindows : public TThreeWindows {
     uint16_t PlayOneCard(int p, uint16_t led) {
         TForm1& w = P(p);
         const std::vector<TCard*> hand = VisibleHand(w);
-        const auto follows = [&](TCard* c) { return Follows(CodeOf(c), led); };
+        const auto follows = [&](TCard* c) { return Follows(led, CodeOf(c)); };
         const bool canFollow = std::any_of(hand.begin(), hand.end(), follows);
         const auto bad = std::find_if_not(hand.begin(), hand.end(), follows);
         if (canFollow && bad != hand.end()) {
