@@ -230,7 +230,10 @@ void TForm1::Voru1Action(QObject*, TAction action) {
     // A step that breaks the rules stopped the game: the window goes back to
     // the table before a game when the leave comes, and shows nothing else.
     if (Seat.Stopped()) {
-        if (action == actLeft) ShowNotJoined();
+        if (action == actLeft) {
+            ShowNotJoined();
+            SetStatus("The game was stopped: a step broke the rules");
+        }
         return;
     }
     if (newDeal) ShowNewDeal();

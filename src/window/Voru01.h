@@ -21,6 +21,25 @@ class QComboBox;
 class TComputerPlayers;
 class TWindowKeys;
 
+// The controls of the layout keep their given names. What each one is:
+//   CardsPanel1              the table (left): the names and the trick
+//   Label1, Label2, Label3   the names of the next player (top left), the one
+//                            after (top right) and this player (below the
+//                            trick); the taker's red, the defenders' blue, a
+//                            trick's winner on teal
+//   GCard1, GCard2, GCard3   the trick: those three players' cards
+//   Label7, Label8           "P" and the card points of this player's side
+//   CardsPanel3              the right part: talon, score sheet, button strip
+//   MCard1, MCard3           the talon; from the first OK on, with MCard2,
+//                            the last trick
+//   Label4, Label6           "PULE" and the pool count
+//   PaintBox1                the score sheet
+//   Bevel1                   the button strip under the right part
+//   SpeedButton1             New game (asks the name and joins)
+//   DialBtn, TakeBtn, SoloBtn, PassBtn, PlayBtn   the commands of a deal
+//   OkBtn                    OK after a trick (on the table, bottom left)
+//   RokaCards                this player's hand
+//   CardsPanel4, Label5      the status line at the bottom: whose move it is
 class TForm1 : public QWidget, public Ui_TForm1 {
     Q_OBJECT
   public:
