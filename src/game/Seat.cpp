@@ -215,11 +215,12 @@ bool TSeat::ApplyPeer(const TMove& move) {
 
 bool TSeat::Fault(int mover, const std::string& reason) {
     if (!CheckPeers) return false;
-    const QString name = mover >= 1 && mover <= 3 ? Game.NameOf(mover) : QString();
-    StopReason = QString("The game is stopped: at %1's move the game file shows a step that no "
-                         "honest copy could make (%2). Nothing of this deal is scored.")
-                     .arg(name.isEmpty() ? QString("player %1").arg(mover) : name,
-                          QString::fromStdString(reason));
+    QString name = mover >= 1 && mover <= 3 ? Game.NameOf(mover) : QString();
+    if (name.isEmpty() && mover >= 1 && mover <= 3) name = QString("player %1").arg(mover);
+    const QString where = name.isEmpty() ? QString() : QString(" at %1's move").arg(name);
+    StopReason = QString("The game is stopped:%1 the game file shows a step that no honest copy "
+                         "could make (%2). Nothing of this deal is scored.")
+                     .arg(where, QString::fromStdString(reason));
     Game.StopGame(StopReason);
     return false;
 }
@@ -353,6 +354,10 @@ bool TSeat::Confirm() {
         if (CardsLeft()) {
             Game.ConfirmTrick();
             StepNow = TStep::None;
+            // Three players confirm each trick once: a count above that was
+            // written by a copy that confirmed for another.
+            if (Game.Rec.Confirms > 3 && CheckPeers)
+                Fault(0, "more confirmations were counted than there are players");
             return false;
         }
         int32_t takerDelta = 0;
