@@ -41,7 +41,23 @@ void StoreName(TPlayerName& target, const QString& name) {
 }
 
 QString TVoru::NameText(const TPlayerName& name) {
-    return QString::fromLatin1(name.Chars, std::min<int>(name.Length, MaxNameLength));
+    // One byte per character. A name comes from another copy's file and is
+    // drawn as text: a control character would break the line or vanish, so
+    // each is shown as its visible symbol (a newline as U+2424), and the
+    // bytes that are no printable character (DEL and 0x80..0x9F) as the
+    // replacement character.
+    QString text;
+    const int length = std::min<int>(name.Length, MaxNameLength);
+    for (int i = 0; i < length; ++i) {
+        const uint8_t byte = uint8_t(name.Chars[i]);
+        if (byte < 0x20)
+            text += QChar(0x2400 + byte);
+        else if (byte >= 0x7F && byte < 0xA0)
+            text += QChar(QChar::ReplacementCharacter);
+        else
+            text += QChar(byte);
+    }
+    return text;
 }
 
 // -- Construction and leaving ------------------------------------------------

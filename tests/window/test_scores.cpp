@@ -153,3 +153,53 @@ TEST_F(ScoreSheet, ManyGamesRunOffTheBottomAndTheTotalsStay) {
 }
 
 } // namespace
+
+// Names come from another copy's file, any bytes at all: control characters
+// are shown as visible symbols, bytes that are no character as the
+// replacement character, every name stays on one line in its label, and a
+// long name in the sheet's header stays in its own column.
+TEST_F(ScoreSheet, HostileNamesStayOnTheirLine) {
+    struct Case {
+        QByteArray Bytes;
+        QString Shown;
+    };
+    const Case cases[] = {
+        {"Ann\nBob", QString("Ann") + QChar(0x240A) + "Bob"},
+        {"\r\n\t", QString(QChar(0x240D)) + QChar(0x240A) + QChar(0x2409)},
+        {QByteArray("A\0B", 3), QString("A") + QChar(0x2400) + "B"},
+        {"\x1b[31mRed", QString(QChar(0x241B)) + "[31mRed"},
+        {"\x7f\x85\x9f", QString(3, QChar(QChar::ReplacementCharacter))},
+        {"Jos\xe9", QString("Jos") + QChar(0xE9)},
+        {QByteArray(25, 'W'), QString(25, 'W')},
+    };
+    TVoru& voru = *Form->Voru1;
+    voru.MyNumber = 1;
+    for (const Case& c : cases) {
+        TPlayerName name{};
+        name.Length = uint8_t(c.Bytes.size());
+        std::memcpy(name.Chars, c.Bytes.constData(), std::size_t(c.Bytes.size()));
+        EXPECT_EQ(TVoru::NameText(name), c.Shown) << c.Bytes.toHex().toStdString();
+        voru.Names[1] = voru.Names[2] = voru.Names[3] = name;
+        Form->Voru1Action(&voru, actJoined);
+        for (QLabel* label : {Form->Label1, Form->Label2, Form->Label3}) {
+            EXPECT_EQ(label->text(), c.Shown);
+            EXPECT_LE(label->sizeHint().height(), QFontMetrics(label->font()).height() + 2)
+                << "the name takes more than one line";
+        }
+    }
+
+    // The longest name in the first column, none in the others: the header of
+    // the second and third columns shows no ink.
+    TPlayerName nobody{};
+    voru.Names[2] = voru.Names[3] = nobody;
+    voru.Names[1].Length = 25;
+    std::memset(voru.Names[1].Chars, 'W', 25);
+    Form->PaintBox1->repaint();
+    const QImage sheet = Sheet();
+    for (int column = 1; column <= 2; ++column) {
+        const int x = NrWidth + ColWidth * column;
+        const auto [left, right] = DarkSpan(sheet, QRect(x + 2, 1, ColWidth - 4, LineHeight - 2));
+        EXPECT_EQ(left, -1) << "the first name reaches into column " << column + 1 << " at x "
+                            << left;
+    }
+}
