@@ -27,6 +27,8 @@ class TWindowKeys : public QObject {
     // What R opens: the review of the last deal, once there is one. Empty
     // means R does nothing.
     std::function<void()> OnReview;
+    // What F1 opens: the rules. Empty means F1 does nothing.
+    std::function<void()> OnRules;
 
     // The card the keyboard acts on, or nullptr before the first Left or Right
     // and after the marked card has left the table.
