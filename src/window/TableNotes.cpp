@@ -141,7 +141,7 @@ QString TTableNotes::ResultText() const {
         changes << name(p) + ' ' +
                        Signed(p == journal.Taker ? journal.TakerDelta : journal.DefenderDelta);
     // One arg() for every part: a name holding "%1" stays the name it is.
-    return QString("Game %1: %2 took%3 and %4 with %5 points; the defenders have %6.\n"
+    return QString("Deal %1: %2 took%3 and %4 with %5 points; the defenders have %6.\n"
                    "%7\nR reviews the deal.")
         .arg(QString::number(deal.Game), name(journal.Taker), journal.Solo ? " solo" : "",
              journal.TakerDelta > 0 ? "won" : "lost", QString::number(journal.TakerPoints),

@@ -159,7 +159,7 @@ class BidsAndResults : public TThreeWindows {
                 changes << Names[q] + ' ' + (change > 0 ? "+" : "") + QString::number(change);
             }
             EXPECT_EQ(Notice(p),
-                      QString("Game %1: %2 took%3 and %4 with %5 points; the defenders "
+                      QString("Deal %1: %2 took%3 and %4 with %5 points; the defenders "
                               "have %6.\n%7\nR reviews the deal.")
                           .arg(game)
                           .arg(Names[taker], solo ? " solo" : "", takerChange > 0 ? "won" : "lost")
@@ -196,7 +196,7 @@ TEST_F(BidsAndResults, TakeSoloAndAllPassedAreShownAtTheTable) {
     // The result stays through the new deal's announcement, until the Dial.
     ASSERT_TRUE(WaitFor([&] { return AllHeardNewDeal(3); }));
     for (int p = 1; p <= 3; ++p)
-        EXPECT_TRUE(Notice(p).startsWith("Game 1: Bert took")) << p;
+        EXPECT_TRUE(Notice(p).startsWith("Deal 1: Bert took")) << p;
 
     // Deal 2, Cora deals: Anna plays solo at once.
     ASSERT_NO_FATAL_FAILURE(Dial(3));
