@@ -10,11 +10,28 @@
 
 namespace {
 
-QString CardsText(const std::vector<uint16_t>& codes) {
+// Hearts and diamonds are red, as on the cards themselves.
+bool RedSuit(uint16_t code) {
+    return IsCardCode(code) && (CardSuitOf(code) == 1 || CardSuitOf(code) == 3);
+}
+
+const QColor RedInk(200, 0, 0);
+
+// The cards as rich text, each in its suit's colour. Card texts hold no
+// markup of their own.
+QString CardsHtml(const std::vector<uint16_t>& codes) {
     QStringList texts;
     for (uint16_t code : codes)
-        texts << CardText(code);
+        texts << (RedSuit(code) ? QString("<span style=\"color:%1\">%2</span>")
+                                      .arg(RedInk.name(), CardText(code))
+                                : CardText(code));
     return texts.join(' ');
+}
+
+QLabel* CardsLabel(const std::vector<uint16_t>& codes) {
+    auto* label = new QLabel(CardsHtml(codes));
+    label->setTextFormat(Qt::RichText);
+    return label;
 }
 
 // A label for text that came from the players or the game file: shown as the
@@ -30,6 +47,25 @@ QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment = Qt::AlignC
     item->setTextAlignment(alignment | Qt::AlignVCenter);
     item->setFlags(Qt::ItemIsEnabled);
     return item;
+}
+
+QTableWidgetItem* CardCell(uint16_t code) {
+    QTableWidgetItem* item = Cell(CardText(code));
+    if (RedSuit(code)) item->setForeground(RedInk);
+    return item;
+}
+
+QString BidWord(TJournalBid bid) {
+    switch (bid) {
+    case TJournalBid::Pass:
+        return "passed";
+    case TJournalBid::Take:
+        return "took";
+    case TJournalBid::Solo:
+        return "took solo";
+    default:
+        return QString();
+    }
 }
 
 } // namespace
@@ -52,17 +88,31 @@ TDealReview::TDealReview(const TScoredDeal& deal, QWidget* parent)
     const bool taker = journal.Taker != 0 && journal.Taker == journal.Me;
 
     // A window of its own beside the table, in the table's font.
-    setWindowTitle(QString("Review of game %1").arg(deal.Game));
+    // Every row of the score sheet is a deal, and so is this review.
+    setWindowTitle(QString("Review of deal %1").arg(deal.Game));
     if (parent) setFont(parent->font());
 
     auto* head = new QFormLayout;
     TakerText = PlainLabel(name(journal.Taker));
     head->addRow(PlainLabel("Taker:"), TakerText);
     head->addRow(PlainLabel("Solo:"), PlainLabel(journal.Solo ? "yes" : "no"));
+    // In the order of choosing: from the player after the dealer round to
+    // the dealer; a player the bidding never reached is left out.
+    QStringList bids;
+    for (int i = 1; i <= 3; ++i) {
+        const int p =
+            journal.Dealer >= 1 && journal.Dealer <= 3 ? (journal.Dealer + i - 1) % 3 + 1 : i;
+        const QString word = BidWord(journal.Bids[std::size_t(p)]);
+        if (!word.isEmpty()) bids << name(p) + ' ' + word;
+    }
+    BidsText = PlainLabel(bids.join(", "));
+    head->addRow(PlainLabel("Bids:"), BidsText);
+    HandText = CardsLabel(journal.Hand);
+    head->addRow(PlainLabel("Your hand as dealt:"), HandText);
     // The talon and the laid-away cards are seen by the taker alone.
-    TalonText = PlainLabel(taker ? CardsText(journal.Talon) : QString("not seen"));
+    TalonText = taker ? CardsLabel(journal.Talon) : PlainLabel("not seen");
     head->addRow(PlainLabel("Talon as dealt:"), TalonText);
-    LaidAwayText = PlainLabel(taker ? CardsText(journal.LaidAway) : QString("not seen"));
+    LaidAwayText = taker ? CardsLabel(journal.LaidAway) : PlainLabel("not seen");
     head->addRow(PlainLabel("Laid away:"), LaidAwayText);
 
     Tricks = new QTableWidget(int(journal.Tricks.size()), colPoints + 1);
@@ -81,7 +131,7 @@ TDealReview::TDealReview(const TScoredDeal& deal, QWidget* parent)
         Tricks->setItem(row, colTrick, Cell(QString::number(row + 1)));
         Tricks->setItem(row, colLeader, Cell(name(trick.Leader), Qt::AlignLeft));
         for (int p = 1; p <= 3; ++p)
-            Tricks->setItem(row, colPlayer1 + p - 1, Cell(CardText(trick.Cards[std::size_t(p)])));
+            Tricks->setItem(row, colPlayer1 + p - 1, CardCell(trick.Cards[std::size_t(p)]));
         Tricks->setItem(row, colWinner, Cell(name(trick.Winner), Qt::AlignLeft));
         Tricks->setItem(row, colPoints, Cell(QString::number(trick.Points)));
     }

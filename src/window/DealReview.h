@@ -1,11 +1,10 @@
 #pragma once
 // TDealReview: a small window that shows the last scored deal as this copy's
-// player may know it: every trick with its leader, its three cards, its
-// winner and its points; the taker and whether solo; the talon and the two
-// laid-away cards where this player saw them (the taker's copy); the points
-// of both sides and the score row. It reads only the copy it was given, so
-// the game goes on behind it untouched, and it closes with Escape or its
-// button.
+// player may know it: the bids, this player's hand as dealt, every trick with its leader, its three
+// cards, its winner and its points; the taker and whether solo; the talon and the two laid-away
+// cards where this player saw them (the taker's copy); the points of both sides and the score row.
+// It reads only the copy it was given, so the game goes on behind it untouched, and it closes with
+// Escape or its button.
 
 #include "DealJournal.h"
 
@@ -37,6 +36,8 @@ class TDealReview : public QDialog {
     // The parts of the review, read by the tests as a player reads them.
     QTableWidget* Tricks = nullptr; // Trick, Led by, one column a player, Won by, Points
     QLabel* TakerText = nullptr;
+    QLabel* BidsText = nullptr;
+    QLabel* HandText = nullptr; // this player's eight cards as dealt
     QLabel* TalonText = nullptr;
     QLabel* LaidAwayText = nullptr;
     QLabel* PointsText = nullptr;

@@ -82,12 +82,14 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFi
     Voru1->OnAction = [this](QObject* sender, TAction action) {
         Guarded([&] { Voru1Action(sender, action); });
         ShowComputerControl();
+        Guarded([&] { ShowTableNotes(action); });
     };
 
     Guarded([this] { FormCreate(); });
     Keys = new TWindowKeys(this);
     SetUpReview();
     SetUpComputers();
+    SetUpLearning();
 }
 
 TForm1::~TForm1() {

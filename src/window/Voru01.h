@@ -19,6 +19,7 @@
 
 class QComboBox;
 class TComputerPlayers;
+class TTableNotes;
 class TWindowKeys;
 
 // The controls of the layout keep their given names. What each one is:
@@ -80,6 +81,13 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // about to take.
     int SeatsFree() const;
 
+    // The bids, a deal all passed and the last result, beside the cards, and
+    // the control that opens the rules (Voru01Learn.cpp).
+    TTableNotes* Notes = nullptr;
+    QToolButton* RulesBtn = nullptr;
+    // Opens the rules window beside the table, or brings it forward.
+    void ShowRules();
+
     // Asks the player's name; false when the player cancels. By default the
     // modal input dialog; tests put their own question here.
     std::function<bool(QString& name)> NameQuery;
@@ -103,6 +111,8 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // The newest game's row of the score sheet, in PaintBox1's coordinates:
     // a click there opens the review.
     QRect NewestRowRect() const;
+    // The light wash behind that row.
+    static QColor NewestRowColor();
 
   public slots:
     void BitBtn1Click();
@@ -118,6 +128,9 @@ class TForm1 : public QWidget, public Ui_TForm1 {
   private:
     void FormCreate();
     void SetUpComputers();
+    void SetUpLearning();
+    // The bids and the notices after each action the window has shown.
+    void ShowTableNotes(TAction action);
     // Shows the add-computer control while it can be used.
     void ShowComputerControl();
     // Starts a computer player for the next free seat; none when none is free.

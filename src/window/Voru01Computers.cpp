@@ -7,6 +7,7 @@
 
 #include "ComputerPlayers.h"
 #include "ErrorReport.h"
+#include "Exceptions.h"
 
 #include <QComboBox>
 #include <algorithm>
@@ -26,6 +27,10 @@ void TForm1::SetUpComputers() {
     QFont narrow = SpeedButton1->font();
     AddComputerBtn->setFont(narrow);
     AddComputerBtn->setGeometry(61, 207, 80, 25);
+    // Neither control takes the keyboard focus: the game's keys belong to the
+    // window whatever was clicked last, and a hidden control that kept the
+    // focus would swallow them.
+    AddComputerBtn->setFocusPolicy(Qt::NoFocus);
     ComputerLevelBox = new QComboBox(CardsPanel3);
     ComputerLevelBox->setObjectName("ComputerLevelBox");
     ComputerLevelBox->setFrame(false);
@@ -35,6 +40,7 @@ void TForm1::SetUpComputers() {
         ComputerLevelBox->addItem(LevelCaption(level), int(level));
     SetComputerLevel(TLevel::Normal);
     ComputerLevelBox->setGeometry(143, 209, 66, 21);
+    ComputerLevelBox->setFocusPolicy(Qt::NoFocus);
     connect(AddComputerBtn, &QToolButton::clicked, this, &TForm1::AddComputerBtnClick);
     ShowComputerControl();
 }
@@ -45,7 +51,10 @@ void TForm1::SetComputerLevel(TLevel level) {
 }
 
 int TForm1::SeatsFree() const {
-    if (!Voru1 || !Voru1->Connected) return 0;
+    if (!Voru1 || !Voru1->Connected || Voru1->MyNumber == 0) return 0;
+    // A leave empties the record: the copy is about to forget its game, and
+    // no seat of it can be filled any more.
+    if (LeaveWasPosted(Voru1->Rec)) return 0;
     const int players = std::clamp<int>(Voru1->Rec.Players, 0, 3);
     // A computer player started but not yet in the record holds its seat.
     QStringList joined;
@@ -66,7 +75,12 @@ void TForm1::ShowComputerControl() {
 
 void TForm1::AddComputer(TLevel level) {
     const int free = SeatsFree();
-    if (free == 0) return;
+    // The control is hidden then; a click that came before it hid is told why
+    // nothing starts.
+    if (free == 0)
+        throw Exception(Voru1->Connected && Voru1->MyNumber != 0 && !LeaveWasPosted(Voru1->Rec)
+                            ? "No computer player can be added: every seat of this game is taken"
+                            : "No computer player can be added: join a game first with New game");
     // Named by its strength and the seat it will take, short enough for the
     // name labels over the trick and the columns of the score sheet.
     const QString name = QString("%1 %2").arg(LevelCaption(level)).arg(4 - free);
@@ -74,7 +88,7 @@ void TForm1::AddComputer(TLevel level) {
 }
 
 void TForm1::AddComputersOnJoin() {
-    for (int i = 0; i < ComputersOnJoin; ++i)
+    for (int i = 0; i < ComputersOnJoin && SeatsFree() > 0; ++i)
         AddComputer(TLevel(ComputerLevelBox->currentData().toInt()));
 }
 

@@ -3,11 +3,15 @@
 #include "FocusMark.h"
 #include "Voru01.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <algorithm>
 
 TWindowKeys::TWindowKeys(TForm1* form) : QObject(form), Form(form) {
-    form->installEventFilter(this);
+    // Keys are heard wherever they land in the window: a key goes to the
+    // widget that has the focus, and a control that took it (or kept it while
+    // hidden) must not cut the player off from the game.
+    qApp->installEventFilter(this);
     // The buttons take no keyboard focus of their own, as the flat speed
     // buttons of the layout never did: Space and Enter reach the window and
     // mean the hand, never whichever button had been tabbed to.
@@ -29,7 +33,9 @@ TWindowKeys::TWindowKeys(TForm1* form) : QObject(form), Form(form) {
 }
 
 bool TWindowKeys::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != Form || event->type() != QEvent::KeyPress) return false;
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != Form) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     // Keys held with Control, Alt or Meta belong to the desktop, not the game.
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
@@ -78,6 +84,9 @@ bool TWindowKeys::HandleKey(int key, bool autoRepeat) {
         return true;
     case Qt::Key_R:
         if (OnReview) OnReview();
+        return true;
+    case Qt::Key_F1:
+        if (OnRules) OnRules();
         return true;
     default:
         return false;

@@ -3,10 +3,12 @@
 // a focus mark through the hand (and the talon while it exchanges), Space
 // does what a click on the marked card does, Enter presses OK or Play when
 // that is the command shown and otherwise does what a double click on the
-// marked card does; D, T, S, P and N press Dial, Take, Solo, Pass and New
-// game; R asks for the review of the last deal. A key only ever does what the
-// mouse could do at that moment: it goes through the same handlers, and a
-// hidden or disabled button's key does nothing.
+// marked card does; D, T, S, P, N and C press Dial, Take, Solo, Pass, New
+// game and Add computer; R asks for the review of the last deal and F1 for
+// the rules. The keys are heard whichever widget of the window has the
+// focus. A key only ever does what the mouse could do at that moment: it goes
+// through the same handlers, and a hidden or disabled button's key does
+// nothing.
 
 #include <QObject>
 #include <QPointer>
@@ -27,6 +29,8 @@ class TWindowKeys : public QObject {
     // What R opens: the review of the last deal, once there is one. Empty
     // means R does nothing.
     std::function<void()> OnReview;
+    // What F1 opens: the rules. Empty means F1 does nothing.
+    std::function<void()> OnRules;
 
     // The card the keyboard acts on, or nullptr before the first Left or Right
     // and after the marked card has left the table.

@@ -11,6 +11,7 @@
 #include "Voru01.h"
 
 #include "ErrorReport.h"
+#include "TableNotes.h"
 #include "Voru01Keys.h"
 
 #include <QScreen>
@@ -28,6 +29,8 @@ void TForm1::KeepScoredDeal() {
     for (int p = 1; p <= 3; ++p)
         LastDeal.Names[std::size_t(p)] = Voru1->NameOf(p);
     LastDeal.Game = Sheet.Games();
+    // The table shows the result until the next deal is dealt.
+    if (Notes) Notes->ShowScored();
 }
 
 void TForm1::ShowReview() {

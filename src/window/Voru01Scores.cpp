@@ -23,6 +23,9 @@ void TForm1::PaintBox1Paint() {
         const int width = PaintBox1->width();
         const int height = PaintBox1->height();
 
+        // The newest row, the deal just scored, stands out a little: it is
+        // the one a click opens for review.
+        if (Sheet.Games() > 0) canvas->fillRect(NewestRowRect(), NewestRowColor());
         canvas->setBrush(Qt::NoBrush);
         textOut(2, 2, "Nr");
         const int nrWidth = metrics.horizontalAdvance("Nr") + 4;
@@ -69,4 +72,8 @@ QRect TForm1::NewestRowRect() const {
     const int lineHeight = QFontMetrics(PaintBox1->font()).height() + 2;
     const int top = lineHeight + (lineHeight + 2) + 2;
     return QRect(0, top, PaintBox1->width(), lineHeight + 2);
+}
+
+QColor TForm1::NewestRowColor() {
+    return QColor(255, 255, 255, 90);
 }

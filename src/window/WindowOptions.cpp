@@ -72,3 +72,14 @@ TParsedWindowOptions ParseWindowOptions(const QStringList& arguments) {
     result.Options = options;
     return result;
 }
+
+QString NoDisplayProblem(const std::function<QString(const char* name)>& getEnv) {
+    // A platform named outright (offscreen, vnc, xcb with its own display)
+    // is the user's choice; Qt reports its own trouble with it.
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!getEnv(name).isEmpty()) return QString();
+    return "voru: there is no display to open the window on (neither DISPLAY nor "
+           "WAYLAND_DISPLAY is set).\n"
+           "Start it from a desktop session, or name a display, for example DISPLAY=:0 voru; "
+           "over ssh, connect with ssh -X.";
+}

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 struct TWindowOptions {
@@ -24,3 +25,8 @@ struct TParsedWindowOptions {
 
 // arguments[0] is the program's name.
 TParsedWindowOptions ParseWindowOptions(const QStringList& arguments);
+
+// Why no window can be opened in this environment, or empty when one can:
+// Qt gives up with an abort when it finds no display, so the program asks
+// first and says what to do. getEnv reads one environment variable.
+QString NoDisplayProblem(const std::function<QString(const char* name)>& getEnv);

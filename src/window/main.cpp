@@ -8,6 +8,11 @@
 
 #include <cstdio>
 
+namespace {
+// Not the usage error's 64: the command was right, the place it ran in is not.
+constexpr int ExitNoDisplay = 2;
+} // namespace
+
 int main(int argc, char** argv) {
     // Read before the application starts, so --help and a mistyped option are
     // answered even where no screen can be had.
@@ -18,6 +23,12 @@ int main(int argc, char** argv) {
     if (!parsed.Options) {
         std::fprintf(parsed.ExitCode == 0 ? stdout : stderr, "%s\n", qPrintable(parsed.Text));
         return parsed.ExitCode;
+    }
+    const QString noDisplay =
+        NoDisplayProblem([](const char* name) { return QString::fromLocal8Bit(qgetenv(name)); });
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(noDisplay));
+        return ExitNoDisplay;
     }
     TApplication app(argc, argv);
     SetErrorReporter(MessageBoxReporter());

@@ -11,10 +11,23 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <array>
 
 namespace {
+
+// A label's text as the player reads it: the cards' labels are rich text,
+// for the colours of their suits.
+QString ShownText(const QLabel* label) {
+    return label->textFormat() == Qt::RichText
+               ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+               : label->text();
+}
+
+bool RedSuit(uint16_t code) {
+    return CardSuitOf(code) == 1 || CardSuitOf(code) == 3;
+}
 
 struct HeardTrick {
     TTrickCards Cards{};
@@ -57,7 +70,7 @@ class ReviewWindows : public TThreeWindows {
         const int top = lineHeight + row * (lineHeight + 4);
         return QPoint(w.PaintBox1->width() / 2, top + lineHeight / 2);
     }
-    static QString CardsText(std::initializer_list<uint16_t> codes) {
+    static QString CardsText(const std::vector<uint16_t>& codes) {
         QStringList texts;
         for (uint16_t code : codes)
             texts << CardText(code);
@@ -77,6 +90,9 @@ TEST_F(ReviewWindows, EachCopyReviewsTheLastDealAsItHeardIt) {
     // Player 3 takes and lays away a hand card and the second talon card.
     const TVoru& record = *P(3).Voru1;
     const uint16_t talon1 = record.Deck[25], talon2 = record.Deck[26];
+    std::array<std::vector<uint16_t>, 4> dealt;
+    for (int p = 1; p <= 3; ++p)
+        dealt[std::size_t(p)] = HandFromDeck(record.Deck, p);
     Click(P(3).TakeBtn);
     ASSERT_TRUE(WaitFor([&] { return P(3).PlayBtn->isEnabled(); }));
     TCard* handCard = P(3).RokaCards->Cards.Card(0);
@@ -118,13 +134,28 @@ TEST_F(ReviewWindows, EachCopyReviewsTheLastDealAsItHeardIt) {
         TDealReview& review = *w.Review;
         EXPECT_TRUE(review.isVisible());
         EXPECT_FALSE(review.isModal()) << "the game goes on behind the review";
+        EXPECT_EQ(review.windowTitle(), "Review of deal 1");
         EXPECT_EQ(review.TakerText->text(), Names[3]);
-        EXPECT_EQ(review.TalonText->text(),
+        EXPECT_EQ(review.BidsText->text(), Names[3] + " took") << "the first chooser took";
+        EXPECT_EQ(ShownText(review.HandText), CardsText(dealt[std::size_t(p)]));
+        EXPECT_EQ(ShownText(review.TalonText),
                   p == 3 ? CardsText({talon1, talon2}) : QString("not seen"));
-        EXPECT_EQ(review.LaidAwayText->text(),
+        EXPECT_EQ(ShownText(review.LaidAwayText),
                   p == 3 ? CardsText({handCode, talon2}) : QString("not seen"));
-        for (QLabel* label : review.findChildren<QLabel*>())
-            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        // Only the cards' own labels are rich text; every name is shown as
+        // the plain text it is.
+        const std::vector<QLabel*> cardLabels = {review.HandText, review.TalonText,
+                                                 review.LaidAwayText};
+        for (QLabel* label : review.findChildren<QLabel*>()) {
+            if (std::find(cardLabels.begin(), cardLabels.end(), label) == cardLabels.end()) {
+                EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            }
+        }
+        // Hearts and diamonds are red, spades and clubs are not.
+        for (uint16_t code : dealt[std::size_t(p)])
+            EXPECT_EQ(review.HandText->text().contains("color:#c80000\">" + CardText(code) + "<"),
+                      RedSuit(code))
+                << CardText(code).toStdString();
         EXPECT_EQ(review.PointsText->text(), QString("%1 %2, defenders %3")
                                                  .arg(Names[3])
                                                  .arg(w.Voru1->TakerPoints)
@@ -147,6 +178,11 @@ TEST_F(ReviewWindows, EachCopyReviewsTheLastDealAsItHeardIt) {
                                         QString::number(heard.Points)};
             for (int col = 0; col < 7; ++col)
                 EXPECT_EQ(table.item(row, col)->text(), expected[col]) << row << ' ' << col;
+            for (int q = 1; q <= 3; ++q)
+                EXPECT_EQ(table.item(row, TDealReview::colPlayer1 + q - 1)->foreground().color() ==
+                              QColor(200, 0, 0),
+                          RedSuit(heard.Cards[std::size_t(q)]))
+                    << row << ' ' << q;
         }
 
         // Escape closes it; a click on the newest row opens it again, one on

@@ -3,7 +3,7 @@
 #include <QTransform>
 
 TArtCanvas::TArtCanvas(QColor background, int factor)
-    : Big(Width * factor * Scale, Height * factor * Scale, QImage::Format_RGB32) {
+    : Big(Width * factor * Scale, Height * factor * Scale, QImage::Format_RGB32), FFactor(factor) {
     Big.fill(background.rgb());
     Painter = std::make_unique<QPainter>(&Big);
     Painter->setRenderHint(QPainter::Antialiasing, false);

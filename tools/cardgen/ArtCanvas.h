@@ -27,6 +27,8 @@ class TArtCanvas {
     // top-left corner of pixel (0, 0), (71, 96) the bottom-right corner of
     // the card.
     QPainter& P() { return *Painter; }
+    // 1 for the card's size, 2 for the images of high-density screens.
+    int Factor() const { return FFactor; }
 
     // Filled shapes in one opaque colour.
     void Fill(const QPainterPath& path, QColor color);
@@ -53,6 +55,7 @@ class TArtCanvas {
   private:
     QImage Big;
     std::unique_ptr<QPainter> Painter;
+    int FFactor = 1;
 };
 
 // A shape given around (0, 0) in units, placed at (x, y), scaled and turned

@@ -51,6 +51,10 @@ void DrawIndices(TArtCanvas& canvas, int suit, int value) {
     for (bool turned : {false, true}) {
         DrawIndexGlyph(canvas, value, x, y, turned, ink);
         const double cx = 7.0, cy = 19.5;
+        // At the card's own size the black signs are drawn by pixels, so the
+        // spade and the club read apart; red ones and the larger images keep
+        // the drawn shapes.
+        if (canvas.Factor() == 1 && DrawSmallSuitGlyph(canvas, suit, 3, 15, turned, ink)) continue;
         if (turned)
             DrawSuit(canvas, suit, TArtCanvas::Width - cx, TArtCanvas::Height - cy, 8, true, ink);
         else

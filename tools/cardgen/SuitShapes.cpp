@@ -96,6 +96,27 @@ const TGlyph Glyphs[] = {
      {"##..##", "##..##", "##.##.", "####..", "###...", "####..", "##.##.", "##..##", "##..##"}},
 };
 
+const char* const SmallSpade[SmallSuitSize] = {"....#....", "...###...", "..#####..",
+                                               ".#######.", "#########", "#########",
+                                               ".##.#.##.", "....#....", "..#####.."};
+const char* const SmallClub[SmallSuitSize] = {"...###...", "..#####..", "..#####..",
+                                              ".##.#.##.", "#########", "#########",
+                                              ".##.#.##.", "....#....", "..#####.."};
+
+void DrawRows(TArtCanvas& canvas, const char* const* rows, int height, int x, int y, bool turned,
+              QColor color) {
+    for (int row = 0; row < height; ++row) {
+        for (int col = 0; rows[row][col]; ++col) {
+            if (rows[row][col] != '#') continue;
+            const int px = x + col, py = y + row;
+            if (turned)
+                canvas.Pixel(TArtCanvas::Width - 1 - px, TArtCanvas::Height - 1 - py, color);
+            else
+                canvas.Pixel(px, py, color);
+        }
+    }
+}
+
 const TGlyph& GlyphOf(int value) {
     const char* text = IndexText(value);
     for (const TGlyph& g : Glyphs)
@@ -139,15 +160,14 @@ int IndexGlyphWidth(int value) {
 }
 
 void DrawIndexGlyph(TArtCanvas& canvas, int value, int x, int y, bool turned, QColor color) {
-    const TGlyph& g = GlyphOf(value);
-    for (int row = 0; row < IndexGlyphHeight; ++row) {
-        for (int col = 0; g.Rows[row][col]; ++col) {
-            if (g.Rows[row][col] != '#') continue;
-            const int px = x + col, py = y + row;
-            if (turned)
-                canvas.Pixel(TArtCanvas::Width - 1 - px, TArtCanvas::Height - 1 - py, color);
-            else
-                canvas.Pixel(px, py, color);
-        }
-    }
+    DrawRows(canvas, GlyphOf(value).Rows, IndexGlyphHeight, x, y, turned, color);
+}
+
+bool DrawSmallSuitGlyph(TArtCanvas& canvas, int suit, int x, int y, bool turned, QColor color) {
+    const char* const* rows = suit == ArtSpades  ? SmallSpade
+                              : suit == ArtClubs ? SmallClub
+                                                 : nullptr;
+    if (!rows) return false;
+    DrawRows(canvas, rows, SmallSuitSize, x, y, turned, color);
+    return true;
 }

@@ -31,3 +31,12 @@ constexpr int IndexGlyphHeight = 9;
 // only, so it stays crisp. When `turned`, the glyph is drawn turned by 180
 // degrees about the card's centre.
 void DrawIndexGlyph(TArtCanvas& canvas, int value, int x, int y, bool turned, QColor color);
+
+// The small corner signs of spades and clubs at the card's own size: an
+// 8-pixel shape averaged down makes the two black signs one blot, so at 1x
+// they are drawn pixel by pixel (the spade with its point, the club with its
+// three lobes apart). Draws the sign with its top-left pixel at (x, y),
+// turned about the card's centre when `turned`; false, drawing nothing, for
+// a suit that has no such sign.
+constexpr int SmallSuitSize = 9;
+bool DrawSmallSuitGlyph(TArtCanvas& canvas, int suit, int x, int y, bool turned, QColor color);

@@ -1,0 +1,149 @@
+#include "TableNotes.h"
+
+#include "Voru01.h"
+
+#include <QLabel>
+
+namespace {
+
+// Where each bid label stands: beside the name it belongs to. The two names
+// at the top have the trick cards close below them, so their bids sit in the
+// gap in a smaller type; the player's own has room to the right of the name.
+const QRect BidPlaces[] = {{24, 21, 71, 11}, {96, 21, 71, 11}, {132, 215, 50, 13}};
+
+QString Signed(int32_t delta) {
+    return delta > 0 ? "+" + QString::number(delta) : QString::number(delta);
+}
+
+} // namespace
+
+QString TTableNotes::BidText(TJournalBid bid) {
+    switch (bid) {
+    case TJournalBid::Pass:
+        return "passes";
+    case TJournalBid::Take:
+        return "takes";
+    case TJournalBid::Solo:
+        return "solo";
+    default:
+        return QString();
+    }
+}
+
+TTableNotes::TTableNotes(TForm1* form) : QObject(form), Form(form) {
+    QLabel* const names[] = {form->Label1, form->Label2, form->Label3};
+    for (std::size_t i = 0; i < Bids.size(); ++i) {
+        auto* label = new QLabel(names[i]->parentWidget());
+        label->setObjectName(QString("BidLabel%1").arg(i + 1));
+        label->setTextFormat(Qt::PlainText);
+        label->setGeometry(BidPlaces[i]);
+        label->setAlignment(i < 2 ? Qt::AlignHCenter | Qt::AlignTop
+                                  : Qt::AlignLeft | Qt::AlignVCenter);
+        QFont font = names[i]->font();
+        font.setBold(false);
+        font.setItalic(true);
+        if (i < 2) font.setPixelSize(10);
+        label->setFont(font);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->hide();
+        Bids[i] = label;
+    }
+
+    // The lower half holds the hand in a deal; before and between deals it
+    // is empty, and the notice stands there. Clicks go through to the hand.
+    Notice = new QLabel(form);
+    Notice->setObjectName("TableNotice");
+    Notice->setTextFormat(Qt::PlainText);
+    Notice->setWordWrap(true);
+    Notice->setAlignment(Qt::AlignCenter);
+    Notice->setGeometry(form->RokaCards->x() + 16, form->RokaCards->y() + 8,
+                        form->RokaCards->width() - 32, form->RokaCards->height() - 16);
+    Notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    SetNotice("New game (N) to join; Add computer (C) fills a free seat; F1 for the rules");
+}
+
+QLabel* TTableNotes::BidLabel(int player) const {
+    if (player < 1 || player > 3 || !Form->PlayerLabels[player]) return nullptr;
+    QLabel* const names[] = {Form->Label1, Form->Label2, Form->Label3};
+    for (std::size_t i = 0; i < Bids.size(); ++i)
+        if (names[i] == Form->PlayerLabels[player]) return Bids[i];
+    return nullptr;
+}
+
+void TTableNotes::SetNotice(const QString& text) {
+    Notice->setText(text);
+    Notice->setVisible(!text.isEmpty());
+    if (!text.isEmpty()) Notice->raise();
+}
+
+void TTableNotes::ShowBids() {
+    for (QLabel* label : Bids)
+        label->hide();
+    const TDealJournal& journal = Form->Journal;
+    if (!journal.HasDeal() || !Form->Voru1->Connected) return;
+    for (int p = 1; p <= 3; ++p) {
+        QLabel* label = BidLabel(p);
+        const QString text = BidText(journal.Bids[std::size_t(p)]);
+        if (!label || text.isEmpty()) continue;
+        label->setText(text);
+        label->show();
+    }
+}
+
+void TTableNotes::ShowAction(TAction action) {
+    const TVoru& voru = *Form->Voru1;
+    switch (action) {
+    case actJoined:
+        // Bids of a game before this one do not belong to this table.
+        Form->Journal = TDealJournal();
+        SetNotice("Waiting for players to join: Add computer (C) fills a free seat; F1 for the "
+                  "rules");
+        break;
+    case actLeft:
+        Form->Journal = TDealJournal();
+        SetNotice("New game (N) to join; Add computer (C) fills a free seat; F1 for the rules");
+        break;
+    case actNewDeal:
+        // A deal nobody took, or the result of the one just scored, stays in
+        // view until the next deal is dealt.
+        if (Form->Journal.HasDeal() && Form->Journal.AllPassed)
+            SetNotice(QString("All passed: the pool is %1; %2 deals")
+                          .arg(QString::number(voru.Pool), voru.NameOf(voru.Dealer)));
+        else if (!(Form->Journal.Scored && Form->LastDeal.Game > 0))
+            SetNotice(QString("%1 deals").arg(voru.NameOf(voru.Dealer)));
+        break;
+    case actDealt:
+    case actNextChoice:
+    case actTaken:
+    case actTurn:
+    case actTrickDone:
+        SetNotice(QString());
+        break;
+    default:
+        break;
+    }
+    ShowBids();
+}
+
+void TTableNotes::ShowScored() {
+    SetNotice(ResultText());
+    ShowBids();
+}
+
+QString TTableNotes::ResultText() const {
+    const TScoredDeal& deal = Form->LastDeal;
+    const TDealJournal& journal = deal.Journal;
+    const auto name = [&deal](int player) {
+        return player >= 1 && player <= 3 ? deal.Names[std::size_t(player)] : QString();
+    };
+    QStringList changes;
+    for (int p = 1; p <= 3; ++p)
+        changes << name(p) + ' ' +
+                       Signed(p == journal.Taker ? journal.TakerDelta : journal.DefenderDelta);
+    // One arg() for every part: a name holding "%1" stays the name it is.
+    return QString("Deal %1: %2 took%3 and %4 with %5 points; the defenders have %6.\n"
+                   "%7\nR reviews the deal.")
+        .arg(QString::number(deal.Game), name(journal.Taker), journal.Solo ? " solo" : "",
+             journal.TakerDelta > 0 ? "won" : "lost", QString::number(journal.TakerPoints),
+             QString::number(journal.DefenderPoints), changes.join(",  "));
+}
