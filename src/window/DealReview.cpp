@@ -55,13 +55,13 @@ QTableWidgetItem* CardCell(uint16_t code) {
     return item;
 }
 
-QString BidWord(TJournalBid bid) {
+QString BidWord(TBid bid) {
     switch (bid) {
-    case TJournalBid::Pass:
+    case TBid::Pass:
         return "passed";
-    case TJournalBid::Take:
+    case TBid::Take:
         return "took";
-    case TJournalBid::Solo:
+    case TBid::Solo:
         return "took solo";
     default:
         return QString();

@@ -17,13 +17,13 @@ QString Signed(int32_t delta) {
 
 } // namespace
 
-QString TTableNotes::BidText(TJournalBid bid) {
+QString TTableNotes::BidText(TBid bid) {
     switch (bid) {
-    case TJournalBid::Pass:
+    case TBid::Pass:
         return "passes";
-    case TJournalBid::Take:
+    case TBid::Take:
         return "takes";
-    case TJournalBid::Solo:
+    case TBid::Solo:
         return "solo";
     default:
         return QString();
@@ -79,7 +79,7 @@ void TTableNotes::SetNotice(const QString& text) {
 void TTableNotes::ShowBids() {
     for (QLabel* label : Bids)
         label->hide();
-    const TDealJournal& journal = Form->Journal;
+    const TDealJournal& journal = Form->Seat.Journal();
     if (!journal.HasDeal() || !Form->Voru1->Connected) return;
     for (int p = 1; p <= 3; ++p) {
         QLabel* label = BidLabel(p);
@@ -94,22 +94,19 @@ void TTableNotes::ShowAction(TAction action) {
     const TVoru& voru = *Form->Voru1;
     switch (action) {
     case actJoined:
-        // Bids of a game before this one do not belong to this table.
-        Form->Journal = TDealJournal();
         SetNotice("Waiting for players to join: Add computer (C) fills a free seat; F1 for the "
                   "rules");
         break;
     case actLeft:
-        Form->Journal = TDealJournal();
         SetNotice("New game (N) to join; Add computer (C) fills a free seat; F1 for the rules");
         break;
     case actNewDeal:
         // A deal nobody took, or the result of the one just scored, stays in
         // view until the next deal is dealt.
-        if (Form->Journal.HasDeal() && Form->Journal.AllPassed)
+        if (Form->Seat.Journal().HasDeal() && Form->Seat.Journal().AllPassed)
             SetNotice(QString("All passed: the pool is %1; %2 deals")
                           .arg(QString::number(voru.Pool), voru.NameOf(voru.Dealer)));
-        else if (!(Form->Journal.Scored && Form->LastDeal.Game > 0))
+        else if (!(Form->Seat.Journal().Scored && Form->LastDeal.Game > 0))
             SetNotice(QString("%1 deals").arg(voru.NameOf(voru.Dealer)));
         break;
     case actDealt:

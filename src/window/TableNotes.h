@@ -32,7 +32,7 @@ class TTableNotes : public QObject {
     QLabel* Notice = nullptr;
 
     // The bid as the label says it; empty for none yet.
-    static QString BidText(TJournalBid bid);
+    static QString BidText(TBid bid);
 
   private:
     void ShowBids();

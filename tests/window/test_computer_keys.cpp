@@ -6,7 +6,7 @@
 // free; after a leave it is gone, and New game is offered again.
 
 #include "ComputerPlayers.h"
-#include "DealSteps.h"
+#include "Seat.h"
 #include "RulesWindow.h"
 #include "Voru01Keys.h"
 #include "WindowTestSupport.h"

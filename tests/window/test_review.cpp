@@ -92,7 +92,7 @@ TEST_F(ReviewWindows, EachCopyReviewsTheLastDealAsItHeardIt) {
     const uint16_t talon1 = record.Deck[25], talon2 = record.Deck[26];
     std::array<std::vector<uint16_t>, 4> dealt;
     for (int p = 1; p <= 3; ++p)
-        dealt[std::size_t(p)] = HandFromDeck(record.Deck, p);
+        dealt[std::size_t(p)] = HandOf(DeckOfRecord(record.Deck), p);
     Click(P(3).TakeBtn);
     ASSERT_TRUE(WaitFor([&] { return P(3).PlayBtn->isEnabled(); }));
     TCard* handCard = P(3).RokaCards->Cards.Card(0);
