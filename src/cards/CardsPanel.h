@@ -47,6 +47,7 @@ class TCardsPanel : public TGradPanel {
     void Arrange();  // visible cards side by side across the width
     void DealCard(); // a hidden card for Deck[DealIndex + 1]
     void Shuffle();  // Deck[1..DeckSize] in random order from CardSet
+    uint16_t PnelCardsCount() const { return uint16_t(Cards.Count()); }
     // The hand made anew of these codes, in this order, every card shown.
     void ShowCodes(const std::vector<uint16_t>& codes);
 

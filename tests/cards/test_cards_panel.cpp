@@ -43,7 +43,7 @@ TEST_F(CardsPanel, StartsWithTheStandardSetAndAnEmptyHand) {
     for (int p = 1; p <= 52; ++p)
         EXPECT_EQ(Panel->Deck[p], 0);
     EXPECT_EQ(Panel->DealIndex, 0);
-    EXPECT_EQ(Panel->Cards.Count(), 0);
+    EXPECT_EQ(Panel->PnelCardsCount(), 0);
 }
 
 TEST(CardCodes, ConvertBothWays) {
@@ -124,7 +124,7 @@ TEST_F(CardsPanel, DealsHiddenCardsFromTheNextDeckPositions) {
     for (int i = 0; i < 8; ++i)
         Panel->DealCard();
     EXPECT_EQ(Panel->DealIndex, 16);
-    ASSERT_EQ(Panel->Cards.Count(), 8);
+    ASSERT_EQ(Panel->PnelCardsCount(), 8);
     for (int i = 0; i < 8; ++i) {
         TCard* card = Panel->Cards.Card(i);
         EXPECT_EQ(Panel->Cards.Strings[i], "PCard" + QString::number(i + 1));
@@ -137,15 +137,33 @@ TEST_F(CardsPanel, DealsHiddenCardsFromTheNextDeckPositions) {
     }
 }
 
+// The hand a front-end gives: these codes in this order, every card shown
+// side by side, the old hand gone, and the deck left as it was.
+TEST_F(CardsPanel, ShowsTheCodesItIsGiven) {
+    Panel->ShowCodes({47, 1, 36});
+    Panel->ShowCodes({2, 52, 33, 41});
+    ASSERT_EQ(Panel->PnelCardsCount(), 4);
+    const uint16_t expected[] = {2, 52, 33, 41};
+    for (int i = 0; i < 4; ++i) {
+        TCard* card = Panel->Cards.Card(i);
+        EXPECT_EQ(TCardsPanel::CardCode(card->Value(), card->Suit()), expected[i]);
+        EXPECT_FALSE(card->isHidden());
+        EXPECT_EQ(card->x(), i * (Panel->width() / 4));
+    }
+    EXPECT_EQ(Panel->DealIndex, 0);
+    for (int p = 1; p <= 52; ++p)
+        EXPECT_EQ(Panel->Deck[p], 0);
+}
+
 TEST_F(CardsPanel, DealsNothingPastTheDeck) {
     UseGameSet();
     Panel->DealIndex = 26;
     Panel->DealCard();
-    EXPECT_EQ(Panel->Cards.Count(), 0);
+    EXPECT_EQ(Panel->PnelCardsCount(), 0);
     EXPECT_EQ(Panel->DealIndex, 26);
     Panel->DealIndex = 40; // beyond the deck's size: still nothing
     Panel->DealCard();
-    EXPECT_EQ(Panel->Cards.Count(), 0);
+    EXPECT_EQ(Panel->PnelCardsCount(), 0);
     EXPECT_EQ(Panel->DealIndex, 40);
 }
 
@@ -197,7 +215,7 @@ TEST_F(CardsPanel, ClearFreesTheCardsAndResetsDealIndex) {
         cards << card;
     Panel->Clear();
     EXPECT_EQ(Panel->DealIndex, 0);
-    EXPECT_EQ(Panel->Cards.Count(), 0);
+    EXPECT_EQ(Panel->PnelCardsCount(), 0);
     EXPECT_TRUE(Panel->Cards.Objects.empty());
     for (const auto& card : cards)
         EXPECT_TRUE(card.isNull());
@@ -252,7 +270,7 @@ TEST_F(CardsPanel, AHandMayBeClearedFromACardsOwnClick) {
     Panel->SetOnCardClick([&](QObject*) { Panel->Clear(); });
     QPointer<TCard> clicked = Panel->Cards.Card(1);
     QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(20, 20));
-    EXPECT_EQ(Panel->Cards.Count(), 0);
+    EXPECT_EQ(Panel->PnelCardsCount(), 0);
     EXPECT_EQ(Panel->findChildren<TCard*>().size(), 0);
     EXPECT_TRUE(WaitFor([&] { return clicked.isNull(); }));
 }
