@@ -61,8 +61,6 @@ void THeadlessPlayer::OnAction(TAction action) {
     const TStep step = PlayerSeat.Step();
     switch (step) {
     case TStep::Dial:
-        PlayerSeat.Dial(DealGen);
-        break;
     case TStep::Choose:
     case TStep::LayAway:
     case TStep::PlayCard:
@@ -85,7 +83,10 @@ void THeadlessPlayer::Move(TStep step) {
     // is over the move may no longer be due: another action came (the game
     // moved on, someone left), or the seat asks for something else now.
     const unsigned long heard = ActionsHeard;
-    QTimer::singleShot(ThinkMs, Voru.get(), [this, step, heard] {
+    // The deal's result stays on a person's table until the next deal is
+    // dealt: a computer that deals next leaves time to read it.
+    const int pause = step == TStep::Dial ? DialPauses * ThinkMs : ThinkMs;
+    QTimer::singleShot(pause, Voru.get(), [this, step, heard] {
         if (Ended || !Voru || !Voru->Connected || ActionsHeard != heard) return;
         if (PlayerSeat.Step() != step) return;
         // Outside a poll: a failure of the file goes to the error report
@@ -96,6 +97,9 @@ void THeadlessPlayer::Move(TStep step) {
 
 void THeadlessPlayer::MakeMove(TStep step) {
     switch (step) {
+    case TStep::Dial:
+        PlayerSeat.Dial(DealGen);
+        break;
     case TStep::Choose:
         Choose();
         break;

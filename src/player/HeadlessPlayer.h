@@ -31,8 +31,8 @@ class THeadlessPlayer {
     std::function<void(int exitCode)> OnDone;
 
     // The pause before each bid, lay-away and card, so that a person at the
-    // table sees the moves one by one; 0 (the default) moves at once, inside
-    // the poll that asked for the move.
+    // table sees the moves one by one, and DialPauses of them before dealing;
+    // 0 (the default) moves at once, inside the poll that asked for the move.
     void SetThinkMs(int ms) { ThinkMs = ms; }
 
     // Joins a new game, with a new score sheet.
@@ -54,6 +54,8 @@ class THeadlessPlayer {
     const QStringList& Problems() const { return ProblemLog; }
     // The line printed at the end: games=N scores=T1,T2,T3 violations=V.
     QString Summary() const;
+
+    static constexpr int DialPauses = 3;
 
   private:
     void OnAction(TAction action);
