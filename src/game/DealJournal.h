@@ -15,7 +15,7 @@
 struct TDealJournal {
     int Me = 0;
     int Dealer = 0;
-    int Pool = 0; // pool units when the deal was dealt
+    int Pool = 0;                // pool units when the deal was dealt
     std::vector<uint16_t> Hand;  // as dealt
     std::vector<uint16_t> Talon; // empty unless this player took the deal
     std::array<TBid, 4> Bids{};

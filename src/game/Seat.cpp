@@ -13,7 +13,8 @@ bool DeckIsDealt(const TDeck& deck) {
     return std::none_of(deck.begin(), deck.end(), [](uint16_t code) { return code == 0; });
 }
 
-TSeat::TSeat(TVoru& voru, std::vector<uint16_t> cardSet) : Game(voru), CardSet(std::move(cardSet)) {}
+TSeat::TSeat(TVoru& voru, std::vector<uint16_t> cardSet)
+    : Game(voru), CardSet(std::move(cardSet)) {}
 
 void TSeat::NewGame() {
     Sheet = TScoreSheet();
@@ -69,8 +70,9 @@ bool TSeat::Follow(TAction action) {
         return false;
     }
     const TDeck deck = DeckOfRecord(Game.Deck);
-    // A record with an empty position comes from a damaged file: nothing to follow.
-    if (!DeckIsDealt(deck)) return false;
+    // A record with an empty position, or with no dealer, comes from a
+    // damaged file: nothing to follow.
+    if (!DeckIsDealt(deck) || Game.Dealer < 1 || Game.Dealer > 3) return false;
     bool fresh = false;
     if (!Deal || Deal->Deck() != deck || (NewDealDue && action == actDealt)) {
         if (Deal && !NewDealDue) {
@@ -85,7 +87,8 @@ bool TSeat::Follow(TAction action) {
         }
         if (CheckPeers) {
             const std::string problem = DeckProblem(deck, CardSet);
-            if (!problem.empty()) return Fault(Game.Dealer, "the deal is no deal of the card set: " + problem);
+            if (!problem.empty())
+                return Fault(Game.Dealer, "the deal is no deal of the card set: " + problem);
         }
         StartDeal(deck);
         fresh = true;
@@ -109,7 +112,8 @@ bool TSeat::Follow(TAction action) {
 
 bool TSeat::FollowBidding(int until, bool andTake) {
     const int me = Me();
-    while (Deal->Phase() == TDealPhase::Bidding) {
+    // Each player chooses once: three rounds at most.
+    for (int round = 0; round < 3 && Deal->Phase() == TDealPhase::Bidding; ++round) {
         const int chooser = Deal->Chooser();
         if (chooser == until) {
             if (!andTake) return true;
@@ -120,8 +124,10 @@ bool TSeat::FollowBidding(int until, bool andTake) {
         if (!ApplyPeer(TMove::MakeBid(chooser, TBid::Pass))) return false;
     }
     if (andTake) {
-        if (Deal->Taker() != until || (Game.Active != until && Deal->Phase() == TDealPhase::LayAway))
-            return Fault(Deal->Taker() ? Deal->Taker() : until, "the taker does not follow from the bidding");
+        if (Deal->Taker() != until ||
+            (Game.Active != until && Deal->Phase() == TDealPhase::LayAway))
+            return Fault(Deal->Taker() ? Deal->Taker() : until,
+                         "the taker does not follow from the bidding");
         return true;
     }
     if (until != 0 && !(Deal->Phase() == TDealPhase::LayAway && until == Deal->Taker()))
@@ -175,8 +181,7 @@ bool TSeat::FollowPlay(TAction action) {
             }
             if (written == 0) {
                 for (int q = NextPlayer(uint16_t(p)); q != leader; q = NextPlayer(uint16_t(q)))
-                    if (Game.Trick[q] != 0)
-                        return Fault(p, "a card was played out of turn");
+                    if (Game.Trick[q] != 0) return Fault(p, "a card was played out of turn");
                 break;
             }
             if (p == me && CheckPeers) return Fault(me, "a card was played for this player");
@@ -186,10 +191,12 @@ bool TSeat::FollowPlay(TAction action) {
     }
     if (action == actTrickDone) {
         const std::vector<TSeenTrick>& finished = Deal->Tricks();
-        if (Deal->Table() != TTrickCards{} || finished.empty() || finished.back().Cards != recordTrick)
+        if (Deal->Table() != TTrickCards{} || finished.empty() ||
+            finished.back().Cards != recordTrick)
             return Fault(Deal->ToMove(), "the trick was closed before all three had played");
         const TSeenTrick& last = finished.back();
-        if (Game.Active != last.Winner || Game.Leader != last.Winner || Game.Trick[0] != last.Points)
+        if (Game.Active != last.Winner || Game.Leader != last.Winner ||
+            Game.Trick[0] != last.Points)
             return Fault(last.Winner, "the trick's winner or points do not follow from its cards");
         return CheckPointsAndPool();
     }
@@ -257,7 +264,8 @@ std::vector<uint16_t> TSeat::Hand() const {
 }
 
 std::vector<uint16_t> TSeat::Talon() const {
-    if (!Deal || NewDealDue || Deal->Phase() != TDealPhase::LayAway || Deal->Taker() != Me()) return {};
+    if (!Deal || NewDealDue || Deal->Phase() != TDealPhase::LayAway || Deal->Taker() != Me())
+        return {};
     return Deal->Talon();
 }
 

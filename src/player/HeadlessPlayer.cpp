@@ -168,7 +168,8 @@ void THeadlessPlayer::CheckGame() {
                       .arg(j.TakerDelta)
                       .arg(j.DefenderDelta));
     if (PlayerSeat.CardsLeft())
-        Violation(QString("%1 cards left in the hand after the game").arg(PlayerSeat.Hand().size()));
+        Violation(
+            QString("%1 cards left in the hand after the game").arg(PlayerSeat.Hand().size()));
 }
 
 void THeadlessPlayer::Violation(const QString& what) {

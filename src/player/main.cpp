@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
     voru->GameDir = options.Dir;
     voru->PollInterval = options.PollMs;
     const uint64_t seed = Generator(base, nameHash, 2)();
-    THeadlessPlayer player(std::move(voru), MakeStrategy(options.Level, seed), CardCodes(cardSet.Codes),
-                           Generator(base, nameHash, 1), options.Games);
+    THeadlessPlayer player(std::move(voru), MakeStrategy(options.Level, seed),
+                           CardCodes(cardSet.Codes), Generator(base, nameHash, 1), options.Games);
     player.SetThinkMs(options.ThinkMs);
 
     int exitCode = 0;

@@ -57,7 +57,9 @@ struct TMove {
     static TMove MakeHiddenLayAway(int player, int points) {
         return {LayAway, player, TBid::None, 0, 0, points};
     }
-    static TMove MakeCard(int player, uint16_t card) { return {Card, player, TBid::None, card, 0, 0}; }
+    static TMove MakeCard(int player, uint16_t card) {
+        return {Card, player, TBid::None, card, 0, 0};
+    }
 
     bool operator==(const TMove&) const = default;
 };

@@ -42,7 +42,8 @@ std::string DeckProblem(const TDeck& deck, const std::vector<uint16_t>& cardSet)
     std::sort(dealt.begin(), dealt.end());
     std::sort(set.begin(), set.end());
     for (uint16_t code : dealt)
-        if (!IsCardCode(code)) return "the deck holds " + std::to_string(code) + ", which is no card";
+        if (!IsCardCode(code))
+            return "the deck holds " + std::to_string(code) + ", which is no card";
     if (std::adjacent_find(dealt.begin(), dealt.end()) != dealt.end())
         return "the deck holds card " +
                std::to_string(*std::adjacent_find(dealt.begin(), dealt.end())) + " twice";

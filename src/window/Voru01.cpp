@@ -1,10 +1,10 @@
 #include "Voru01.h"
 
 #include "CardSet.h"
-#include "Random.h"
 #include "ErrorReport.h"
 #include "Exceptions.h"
 #include "GameLocation.h"
+#include "Random.h"
 #include "Voru01Keys.h"
 
 #include <QCoreApplication>

@@ -15,9 +15,9 @@
 // links: voru_game
 
 #include "FuzzSupport.h"
-#include "Seat.h"
 #include "RecordCheck.h"
 #include "RecordFile.h"
+#include "Seat.h"
 #include "Voru.h"
 
 #include <QCoreApplication>
@@ -128,7 +128,8 @@ void CheckSeat(const TGameRecord& rec, int player) {
     copy.Leader = rec.Leader;
     TReportCapture reports;
     TSeat seat(copy, StandardCardSet());
-    for (TAction a : {actDealt, actNextChoice, actTaken, actTurn, actTrickDone, actTurn, actNewDeal}) {
+    for (TAction a :
+         {actDealt, actNextChoice, actTaken, actTurn, actTrickDone, actTurn, actNewDeal}) {
         seat.Hear(a);
         if (seat.Stopped()) {
             Check(!seat.StopMessage().isEmpty(), "a stop without a message");

@@ -185,10 +185,9 @@ TEST_P(TakenGameTest, EightTricksToTheScoreAndTheNextDeal) {
             TVoru& voru = *P(active).Voru;
             std::vector<uint16_t>& hand = hands[active];
             // The first card that follows, or any when none does.
-            auto it = std::find_if(hand.begin(), hand.end(),
-                                   [&](uint16_t code) {
-                                       return Follows(voru.Trick[voru.Leader], code);
-                                   });
+            auto it = std::find_if(hand.begin(), hand.end(), [&](uint16_t code) {
+                return Follows(voru.Trick[voru.Leader], code);
+            });
             if (it == hand.end()) it = hand.begin();
             const uint16_t code = *it;
             hand.erase(it);

@@ -8,10 +8,10 @@
 // and the replayed history is the one the strategy got, and every level makes
 // the same move on it.
 
-#include "Seat.h"
 #include "HeadlessPlayer.h"
 #include "PlayerProgram.h"
 #include "RandomStrategy.h"
+#include "Seat.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -205,7 +205,8 @@ class HonestPlayTest : public ::testing::Test {
         for (std::size_t i = 0; i < d.Heard; ++i) {
             const THeard& h = log[i];
             if (h.LaidAway) {
-                seat.NoteOwnMove(TMove::MakeLayAway(d.Player, h.LaidAway->first, h.LaidAway->second));
+                seat.NoteOwnMove(
+                    TMove::MakeLayAway(d.Player, h.LaidAway->first, h.LaidAway->second));
                 continue;
             }
             voru.Active = h.Active;

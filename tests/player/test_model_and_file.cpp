@@ -51,9 +51,9 @@ TEST(ModelAndFile, TheSameDealsPlayTheSameThroughTheModelAsThroughTheFile) {
         voru->GameDir = dir.path();
         voru->PollInterval = 2;
         voru->WaitPause = 2;
-        players[p] = std::make_unique<THeadlessPlayer>(std::move(voru),
-                                                       MakeStrategy(Levels[p], StrategySeed(p)),
-                                                       StandardCardSet(), TShuffleGenerator(p), Games);
+        players[p] = std::make_unique<THeadlessPlayer>(
+            std::move(voru), MakeStrategy(Levels[p], StrategySeed(p)), StandardCardSet(),
+            TShuffleGenerator(p), Games);
         if (p == 1) {
             // Each deal of player 1's copy, once it is over: passed by all, or scored.
             TVoru* game = players[1]->Game();

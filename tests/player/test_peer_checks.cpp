@@ -57,48 +57,42 @@ uint16_t CardOf(const TSeat& seat, int player) {
 }
 
 const TCheat Cheats[] = {
-    {"a card for another seat",
-     MyLead,
+    {"a card for another seat", MyLead,
      [](TGameRecord& rec, const TSeat& seat) {
          rec.Trick[1] = CardOf(seat, 1);
          rec.Active = 2;
          return actTurn;
      },
      Cheater, 0},
-    {"a card from another hand",
-     MyLead,
+    {"a card from another hand", MyLead,
      [](TGameRecord& rec, const TSeat& seat) {
          rec.Trick[Cheater] = CardOf(seat, 1);
          rec.Active = 1;
          return actTurn;
      },
      Cheater, 0},
-    {"a card already played",
-     MyLeadAfterTricks,
+    {"a card already played", MyLeadAfterTricks,
      [](TGameRecord& rec, const TSeat& seat) {
          rec.Trick[Cheater] = seat.Model()->Tricks().front().Cards[1];
          rec.Active = 1;
          return actTurn;
      },
      Cheater, 0},
-    {"a deck of 26 equal cards",
-     MyDial,
+    {"a deck of 26 equal cards", MyDial,
      [](TGameRecord& rec, const TSeat&) {
          for (uint16_t& code : rec.Deck)
              code = 1;
          return actDealt;
      },
      Cheater, 1},
-    {"a deck of codes outside the card set",
-     MyDial,
+    {"a deck of codes outside the card set", MyDial,
      [](TGameRecord& rec, const TSeat&) {
          for (int i = 1; i <= DeckCards; ++i)
              rec.Deck[i] = uint16_t(i);
          return actDealt;
      },
      Cheater, 1},
-    {"a trick closed after one card",
-     MyLead,
+    {"a trick closed after one card", MyLead,
      [](TGameRecord& rec, const TSeat& seat) {
          rec.Trick[Cheater] = CardOf(seat, Cheater);
          rec.Trick[0] = PointsOf(rec.Trick[Cheater]);
@@ -107,8 +101,7 @@ const TCheat Cheats[] = {
          return actTrickDone;
      },
      1, 0},
-    {"a new deal in the middle of play",
-     MyLeadAfterTricks,
+    {"a new deal in the middle of play", MyLeadAfterTricks,
      [](TGameRecord& rec, const TSeat&) {
          TShuffleGenerator gen(99);
          const TDeck deck = ShuffledDeck(gen);
@@ -117,8 +110,7 @@ const TCheat Cheats[] = {
          return actDealt;
      },
      Cheater, 0},
-    {"confirmations counted for the others",
-     MyThirdCard,
+    {"confirmations counted for the others", MyThirdCard,
      [](TGameRecord& rec, const TSeat& seat) {
          // The trick closed as the rules close it, but with two OKs counted.
          const uint16_t card = seat.PlayableCards().front();
@@ -137,8 +129,7 @@ const TCheat Cheats[] = {
          return actTrickDone;
      },
      0, 0},
-    {"points set to 65000",
-     MyLead,
+    {"points set to 65000", MyLead,
      [](TGameRecord& rec, const TSeat&) {
          rec.TakerPoints = 65000;
          return actTurn;

@@ -6,10 +6,10 @@
 
 #include "Application.h"
 #include "CardSet.h"
-#include "Seat.h"
 #include "ErrorCapture.h"
 #include "ErrorReport.h"
 #include "RecordFile.h"
+#include "Seat.h"
 #include "TestSupport.h"
 #include "Voru01.h"
 

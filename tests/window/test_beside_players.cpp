@@ -3,8 +3,8 @@
 // actions often come between two polls of the window; it must still hold its
 // own cards and be offered its commands, deal after deal.
 
-#include "Seat.h"
 #include "PlayerProgram.h"
+#include "Seat.h"
 #include "WindowTestSupport.h"
 
 #include <QProcess>

@@ -6,8 +6,8 @@
 // free; after a leave it is gone, and New game is offered again.
 
 #include "ComputerPlayers.h"
-#include "Seat.h"
 #include "RulesWindow.h"
+#include "Seat.h"
 #include "Voru01Keys.h"
 #include "WindowTestSupport.h"
 
