@@ -21,7 +21,14 @@ bool TVoru::Post(TAction action) {
     try {
         // Not written yet: the poll writes it later, unless the game ended.
         return WriteMove() || Waiting.has_value();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The file does not answer for the moment: the posting waits, and
+        // the poll writes it once the file answers (or gives up the game
+        // past OutageLimit), so the command is not lost.
+        if (Waiting && IsOutage(e)) {
+            BeginOutage();
+            return true;
+        }
         // The operation failed as a whole: nothing waits, and the command may
         // be given again.
         Waiting.reset();
