@@ -138,16 +138,19 @@ TProcessUse UseOf(pid_t pid) {
     return use;
 }
 
-// What a process costs per second over `seconds`, after it has settled.
-TProcessUse PerSecond(pid_t pid, double seconds) {
+// What each of two processes costs per second over the same `seconds`, after
+// they have settled: measured side by side, so that the load of the machine
+// weighs on both alike.
+std::pair<TProcessUse, TProcessUse> PerSecond(pid_t first, pid_t second, double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const TProcessUse a = UseOf(pid);
+    const TProcessUse a1 = UseOf(first), a2 = UseOf(second);
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const TProcessUse b = UseOf(pid);
+    const TProcessUse b1 = UseOf(first), b2 = UseOf(second);
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {(b.CpuNs - a.CpuNs) / elapsed, (b.Wakes - a.Wakes) / elapsed};
+    return {{(b1.CpuNs - a1.CpuNs) / elapsed, (b1.Wakes - a1.Wakes) / elapsed},
+            {(b2.CpuNs - a2.CpuNs) / elapsed, (b2.Wakes - a2.Wakes) / elapsed}};
 }
 
 // The least a poller of the file can do: ten times a second open it, take
@@ -174,7 +177,7 @@ const char* const CardSet = "[CARDS]\n"
                             "26=\n1=\n37=\n49=\n33=\n3=\n39=\n51=\n35=\n4=\n40=\n52=\n36=\n";
 
 void IdlePlayerAgainstBareLoop(benchmark::State& state) {
-    const double seconds = 3;
+    const double seconds = 5;
     QTemporaryDir dir;
     {
         QFile ini(dir.filePath("Voru.Ini"));
@@ -189,15 +192,13 @@ void IdlePlayerAgainstBareLoop(benchmark::State& state) {
             state.SkipWithError("voru-player did not start (build it first)");
             return;
         }
-        const TProcessUse joined = PerSecond(pid_t(player.processId()), seconds);
-        player.terminate();
-        player.waitForFinished();
-
         const pid_t bare = ::fork();
         if (bare == 0) BareLoop(QFile::encodeName(dir.filePath("Voru.rec")));
-        const TProcessUse loop = PerSecond(bare, seconds);
+        const auto [joined, loop] = PerSecond(pid_t(player.processId()), bare, seconds);
         ::kill(bare, SIGKILL);
         ::waitpid(bare, nullptr, 0);
+        player.terminate();
+        player.waitForFinished();
 
         state.counters["player_cpu_us_per_s"] = joined.CpuNs / 1000;
         state.counters["bare_cpu_us_per_s"] = loop.CpuNs / 1000;
@@ -206,7 +207,8 @@ void IdlePlayerAgainstBareLoop(benchmark::State& state) {
         state.counters["bare_wakes_per_s"] = loop.Wakes;
     }
 }
-BENCHMARK(IdlePlayerAgainstBareLoop)->Iterations(1)->Unit(benchmark::kSecond);
+// Several runs show how far the machine's load moves the ratio.
+BENCHMARK(IdlePlayerAgainstBareLoop)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond);
 
 } // namespace
 
