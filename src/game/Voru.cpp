@@ -75,7 +75,7 @@ void TVoru::Leave() {
     TAtExit release([this] {
         Connected = false;
         OutageSince.reset();
-        File.CloseQuietly();
+        Store->CloseQuietly();
         DropPresence();
     });
     WriteLeaveIfMine();
@@ -107,7 +107,7 @@ TVoru::TRecordUpdate::TRecordUpdate(TVoru& voru) : Voru(voru) {
 }
 
 TVoru::TRecordUpdate::~TRecordUpdate() {
-    if (--Voru.UpdateDepth == 0) Voru.File.UnlockQuietly();
+    if (--Voru.UpdateDepth == 0) Voru.Store->UnlockQuietly();
 }
 
 void TVoru::ReadRecord() {
@@ -115,22 +115,21 @@ void TVoru::ReadRecord() {
 }
 
 void TVoru::ReadFromFile(bool exclusive) {
-    File.Close();
-    File.Open();
+    Store->Close();
+    Store->Open();
     if (exclusive) {
         // Kept until WriteRecord's close, or until the TRecordUpdate ends.
-        File.LockExclusive();
+        Store->LockExclusive();
     } else {
-        File.LockShared();
+        Store->LockShared();
     }
     // A shared lock only keeps writers out while the bytes are read.
     TAtExit release([this, exclusive] {
-        if (!exclusive) File.UnlockQuietly();
+        if (!exclusive) Store->UnlockQuietly();
     });
-    File.Seek(0);
     TGameRecord fresh = Rec;
     try {
-        File.Read(&fresh);
+        Store->Read(fresh);
     } catch (...) {
         Rec = fresh; // a short read leaves the bytes that did arrive
         throw;
@@ -167,14 +166,13 @@ void TVoru::WriteRecord() {
     // A write without a read of its own still keeps every other copy out
     // while the bytes go to the file.
     TAtExit release([this, ownLock] {
-        if (ownLock) File.UnlockQuietly();
+        if (ownLock) Store->UnlockQuietly();
     });
-    if (File.Held() != RecordFile::TLock::Exclusive) File.LockExclusive();
-    File.Seek(0);
-    File.Write(&Rec);
+    if (!Store->HoldsExclusive()) Store->LockExclusive();
+    Store->Write(Rec);
     ++Writes;
-    File.Close(); // releases the lock
-    File.Open();
+    Store->Close(); // releases the lock
+    Store->Open();
 }
 
 // -- Joining ---------------------------------------------------------------------
@@ -188,9 +186,8 @@ void TVoru::Join(const QString& name) {
     const QString cut = name.left(MaxNameLength);
     const QString dir = GameDir.isEmpty() ? QCoreApplication::applicationDirPath() : GameDir;
     FileName = QDir(dir).filePath(GameFileName);
-    File.Assign(FileName);
-    File.LockTimeoutMs = LockWait;
-    Presence.LockTimeoutMs = LockWait;
+    Store->Bind(FileName);
+    Store->SetLockWait(LockWait);
     // A copy that joins again gives up the number it had.
     DropPresence();
     Waiting.reset();
@@ -204,7 +201,7 @@ void TVoru::Join(const QString& name) {
         const int held = TryJoin(cut);
         if (held == 0) break;
         if (TClock::now() >= until) {
-            File.CloseQuietly();
+            Store->CloseQuietly();
             throw TVoruError(QString("Player %1 of the last game in %2 has not yet noticed that "
                                      "the game ended, so that seat is not free. Try again in a "
                                      "moment")
@@ -229,13 +226,12 @@ int TVoru::TryJoin(const QString& cut) {
     // The file is opened, or made, without truncating it, and truncated only
     // under the lock: truncating on open would wipe a record that another
     // copy is writing at that very moment.
-    File.OpenOrCreate();
-    File.LockExclusive();
+    Store->OpenOrCreate();
+    Store->LockExclusive();
     TGameRecord found{};
     bool game = false;
     try {
-        File.Seek(0);
-        File.Read(&found);
+        Store->Read(found);
         game = RecordIsSound(found);
     } catch (const EInOutError&) {
         game = false; // too short: no game
@@ -244,14 +240,14 @@ int TVoru::TryJoin(const QString& cut) {
     // crashed) is a game that nobody plays any more.
     if (game && found.Players > 0 && NobodyPresent(found.Players)) game = false;
     if (game && found.Players == 3) {
-        File.Close();
+        Store->Close();
         throw TVoruError("To many player");
     }
     const uint16_t seat = game ? uint16_t(found.Players + 1) : uint16_t(1);
     if (PlayerPresent(seat)) {
         // Let go of the lock while waiting, so that the old holder can take
         // up the end of its game.
-        File.CloseQuietly();
+        Store->CloseQuietly();
         return seat;
     }
     // The presence lock is taken before the record names this player, so no
@@ -266,7 +262,7 @@ int TVoru::TryJoin(const QString& cut) {
         // remains of a damaged file reach the new one.
         Rec = TGameRecord{};
         ClearRecord();
-        File.Truncate();
+        Store->Truncate();
         Names = Rec.Names;
         Rec.Players = 1;
     } else {
@@ -397,7 +393,7 @@ void TVoru::ReportTickFailure(const std::exception& e, int& next) {
 TVoru::TPollResult TVoru::PollOnce(TAction& action, QString& why) {
     // A failed re-open leaves the handle closed; opening it here lets the
     // poll go on once the file is back.
-    if (!File.IsOpen()) File.Open();
+    if (!Store->IsOpen()) Store->Open();
     // Before the read, so that a leave written on behalf of a vanished player
     // is heard by this very tick.
     CheckPresenceWhenDue();
@@ -442,6 +438,11 @@ void TVoru::Forget() {
     MyNumber = 0;
     TickFailure.clear();
     OutageSince.reset();
-    File.CloseQuietly();
+    Store->CloseQuietly();
     DropPresence();
+}
+
+void TVoru::UseStore(std::unique_ptr<TRecordStore> store) {
+    if (Connected) throw TVoruError("The store of a joined copy cannot change");
+    Store = std::move(store);
 }

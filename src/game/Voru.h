@@ -6,8 +6,8 @@
 // use it.
 
 #include "Exceptions.h"
+#include "FileRecordStore.h"
 #include "GameRecord.h"
-#include "RecordFile.h"
 #include "Score.h"
 #include "Trick.h"
 
@@ -15,6 +15,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -137,7 +138,9 @@ class TVoru : public QObject {
     // any way. A joined copy looks at the others' bytes every PresenceInterval
     // ms (at its first tick after that); when a player named in the record has
     // lost its lock, it writes the leave on that player's behalf.
-    static constexpr off_t PresenceByte(int player) { return 199 + player; }
+    static constexpr off_t PresenceByte(int player) {
+        return TFileRecordStore::PresenceByte(player);
+    }
     int PresenceInterval = 800;
     // After the file was replaced (removed and made again) every copy moves
     // its lock to the new file at its next look; a copy that has just moved
@@ -189,15 +192,16 @@ class TVoru : public QObject {
     // The copy dies. It drops its files, and with them its locks, and stops
     // polling, without writing anything, as a killed process does.
     void Abandon();
+    // Keeps the record in another store than the game file (before Join):
+    // tests play several copies on one TMemoryRecordStore.
+    void UseStore(std::unique_ptr<TRecordStore> store);
 
   private:
     using TClock = std::chrono::steady_clock;
 
-    RecordFile File{GameRecordSize};
-    // A second open of the file, kept for as long as this copy is joined: it
-    // carries the presence lock on this player's byte (PresenceByte). The
-    // record handle cannot carry it, since every read and write closes that.
-    RecordFile Presence{GameRecordSize};
+    // The record, its locks and the presence of the players: the game file
+    // unless a test gave another store.
+    std::unique_ptr<TRecordStore> Store = std::make_unique<TFileRecordStore>();
 
     friend class TRecordUpdate;
     int UpdateDepth = 0;     // live TRecordUpdate scopes

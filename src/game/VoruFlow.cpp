@@ -48,11 +48,10 @@ bool TVoru::WriteMove() {
     TRecordUpdate update(*this);
     // Opened afresh: the handle of the last tick is closed when the file did
     // not answer then, and a file replaced since is not the one to write.
-    File.Open();
-    File.LockExclusive();
+    Store->Open();
+    Store->LockExclusive();
     TGameRecord now{};
-    File.Seek(0);
-    File.Read(&now);
+    Store->Read(now);
     // A move must not bring back a game that is over.
     if (GameHasEnded(now)) {
         Waiting.reset();

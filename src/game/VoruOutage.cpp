@@ -116,13 +116,12 @@ void TVoru::StopGame(const QString& why) {
 
 void TVoru::WriteLeaveIfMine() {
     TRecordUpdate update(*this);
-    File.Open();
-    File.LockExclusive();
+    Store->Open();
+    Store->LockExclusive();
     TGameRecord now{};
     bool mine = true;
     try {
-        File.Seek(0);
-        File.Read(&now);
+        Store->Read(now);
         // A damaged record is written over, as a leave always was; a sound one
         // gets the leave only while it names this player in a running game.
         mine = !RecordIsSound(now) || (now.Players >= MyNumber && !LeaveWasPosted(now));
