@@ -4,9 +4,11 @@
 
 #include "ErrorCapture.h"
 #include "GameFolder.h"
+#include "PlayerProgram.h"
 #include "RecordCheck.h"
 
 #include <QFile>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -280,6 +282,31 @@ INSTANTIATE_TEST_SUITE_P(
             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
         return name;
     });
+
+// The headless player says it on stderr and ends with a failure.
+TEST(DeadEnd, TheHeadlessPlayerSaysItAndFails) {
+    TPlayerFolder folder;
+    QProcess player;
+    player.start(PlayerPath(), {"--dir", folder.Dir.path(), "--name", "Ann", "--poll-ms", "5"});
+    ASSERT_TRUE(WaitFor([&] { return folder.Record().Players == 1; }, 30000));
+    const QString file = folder.Dir.filePath("Voru.rec");
+    const QString other = folder.Dir.filePath("zeros");
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(int(GameRecordSize), 0));
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()),
+              0);
+    ASSERT_TRUE(player.waitForFinished(30000));
+    EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(player.exitCode(), 2);
+    const QString err = QString::fromLocal8Bit(player.readAllStandardError());
+    EXPECT_TRUE(err.contains(QString("The game in %1 cannot go on: the record names no players, "
+                                     "and no player left. This copy has left it.\n")
+                                 .arg(file)))
+        << err.toStdString();
+}
 
 TEST(DeadEnd, RandomBytesMakeADamagedRecord) {
     TGameRecord rec{};
