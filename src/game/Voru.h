@@ -242,7 +242,7 @@ class TVoru : public QObject {
     // One attempt to join; 0 when joined, else the seat that is not yet free.
     int TryJoin(const QString& name);
 
-    // Outages: when the current one began and what failed.
+    // When the current outage began; empty while the file answers.
     std::optional<TClock::time_point> OutageSince;
     // Whether a failure is one a short wait may cure (a lock held, the file
     // or its folder gone for a moment) rather than a refusal to be told.
