@@ -13,8 +13,14 @@
 // Trick[0] holds points, not a card, and the boolean bytes may hold any value.
 bool RecordIsSound(const TGameRecord& rec);
 
+// Why no step can follow the sound record `rec`, in plain words; empty when
+// the game can go on. A game that is still filling (fewer than three players)
+// or that a leave has ended is never a dead end. Pure: it looks at nothing
+// but the record.
+QString DeadEnd(const TGameRecord& rec);
+
 // Raised by ReadRecord when the file holds a record that fails RecordIsSound.
 class EBrokenRecord : public Exception {
-public:
+  public:
     EBrokenRecord() : Exception("The game file holds a damaged record") {}
 };

@@ -84,20 +84,17 @@ TVoru::~TVoru() {
 
 void TVoru::Leave() {
     if (!Connected) return;
-    Connected = false;
     // Leaving never waits, and drops a posting that still does.
     Waiting.reset();
-    ClearRecord();
-    SetActions(actLeft);
-    Rec.Active = MyNumber;
     // The presence lock goes after the leaving write, failed or not: until
     // the record no longer names this player, nobody may think it vanished.
     TAtExit release([this] {
-        File.CloseQuietly();
+        Connected = false;
+        OutageSince.reset();
+        Store->CloseQuietly();
         DropPresence();
     });
-    // No read first: the empty record replaces whatever the file holds.
-    WriteRecord();
+    WriteLeaveIfMine();
 }
 
 // -- The record ----------------------------------------------------------------
@@ -126,7 +123,7 @@ TVoru::TRecordUpdate::TRecordUpdate(TVoru& voru) : Voru(voru) {
 }
 
 TVoru::TRecordUpdate::~TRecordUpdate() {
-    if (--Voru.UpdateDepth == 0) Voru.File.UnlockQuietly();
+    if (--Voru.UpdateDepth == 0) Voru.Store->UnlockQuietly();
 }
 
 void TVoru::ReadRecord() {
@@ -134,22 +131,21 @@ void TVoru::ReadRecord() {
 }
 
 void TVoru::ReadFromFile(bool exclusive) {
-    File.Close();
-    File.Open();
+    Store->Close();
+    Store->Open();
     if (exclusive) {
         // Kept until WriteRecord's close, or until the TRecordUpdate ends.
-        File.LockExclusive();
+        Store->LockExclusive();
     } else {
-        File.LockShared();
+        Store->LockShared();
     }
     // A shared lock only keeps writers out while the bytes are read.
     TAtExit release([this, exclusive] {
-        if (!exclusive) File.UnlockQuietly();
+        if (!exclusive) Store->UnlockQuietly();
     });
-    File.Seek(0);
     TGameRecord fresh = Rec;
     try {
-        File.Read(&fresh);
+        Store->Read(fresh);
     } catch (...) {
         Rec = fresh; // a short read leaves the bytes that did arrive
         throw;
@@ -186,13 +182,13 @@ void TVoru::WriteRecord() {
     // A write without a read of its own still keeps every other copy out
     // while the bytes go to the file.
     TAtExit release([this, ownLock] {
-        if (ownLock) File.UnlockQuietly();
+        if (ownLock) Store->UnlockQuietly();
     });
-    if (File.Held() != RecordFile::TLock::Exclusive) File.LockExclusive();
-    File.Seek(0);
-    File.Write(&Rec);
-    File.Close(); // releases the lock
-    File.Open();
+    if (!Store->HoldsExclusive()) Store->LockExclusive();
+    Store->Write(Rec);
+    ++Writes;
+    Store->Close(); // releases the lock
+    Store->Open();
 }
 
 // -- Joining ---------------------------------------------------------------------
@@ -206,69 +202,29 @@ void TVoru::Join(const QString& name) {
     const QString cut = name.left(MaxNameLength);
     const QString dir = GameDir.isEmpty() ? QCoreApplication::applicationDirPath() : GameDir;
     FileName = QDir(dir).filePath(GameFileName);
-    File.Assign(FileName);
+    Store->Bind(FileName);
+    Store->SetLockWait(LockWait);
     // A copy that joins again gives up the number it had.
     DropPresence();
     Waiting.reset();
-    {
-        // Two copies joining at once must not both become the same player:
-        // the read and the write below are one step for the other copies.
-        TRecordUpdate update(*this);
-        // The file is opened, or made, without truncating it, and truncated
-        // only under the lock: truncating on open would wipe a record that
-        // another copy is writing at that very moment.
-        File.OpenOrCreate();
-        File.LockExclusive();
-        TGameRecord found{};
-        bool game = false;
-        try {
-            File.Seek(0);
-            File.Read(&found);
-            game = RecordIsSound(found);
-        } catch (const EInOutError&) {
-            game = false; // too short: no game
+    OutageSince.reset();
+    // The seat this copy would take may still be held by a copy of the game
+    // before, which has not yet polled since that game ended (it is paused,
+    // or polls slowly). It hears the end at its next poll and lets go; until
+    // then the seat is not free, so the joiner waits a little, events flowing.
+    const TClock::time_point until = TClock::now() + std::chrono::milliseconds(SeatWait);
+    for (;;) {
+        const int held = TryJoin(cut);
+        if (held == 0) break;
+        if (TClock::now() >= until) {
+            Store->CloseQuietly();
+            throw TVoruError(QString("Player %1 of the last game in %2 has not yet noticed that "
+                                     "the game ended, so that seat is not free. Try again in a "
+                                     "moment")
+                                 .arg(held)
+                                 .arg(FileName));
         }
-        // A record whose players have all vanished without leaving (killed,
-        // crashed) is a game that nobody plays any more.
-        if (game && found.Players > 0 && NobodyPresent(found.Players)) game = false;
-        // The presence lock is taken before the record names this player, so
-        // no other copy can find the player named but absent; it is dropped
-        // again when the write fails.
-        bool written = false;
-        TAtExit dropUnlessWritten([this, &written] {
-            if (!written) DropPresence();
-        });
-        if (!game) {
-            // A new game in a new file starts from a record of zeros, so no
-            // remains of a damaged file reach the new one.
-            Rec = TGameRecord{};
-            ClearRecord();
-            File.Truncate();
-            MyNumber = 1;
-            StoreName(Names[1], cut);
-            StoreName(Rec.Names[1], cut);
-            Rec.Players = 1;
-            Rec.Dealer = 2;
-            SetActions(actJoined);
-            TakePresence();
-            WriteRecord();
-        } else {
-            Rec = found;
-            if (Rec.Players == 3) {
-                File.Close();
-                throw TVoruError("To many player");
-            }
-            Rec.Dealer = 2;
-            MyNumber = Rec.Players + 1;
-            Rec.Players = MyNumber;
-            Names = Rec.Names;
-            StoreName(Names[MyNumber], cut);
-            StoreName(Rec.Names[MyNumber], cut);
-            SetActions(actJoined);
-            TakePresence();
-            WriteRecord();
-        }
-        written = true;
+        PauseWithEvents(WaitPause);
     }
     ++Joins;
     TickFailure.clear();
@@ -277,6 +233,69 @@ void TVoru::Join(const QString& name) {
     Timer->start(PollInterval);
     Connected = true;
     if (MyNumber == 3) PostFirstDeal();
+}
+
+int TVoru::TryJoin(const QString& cut) {
+    // Two copies joining at once must not both become the same player: the
+    // read and the write below are one step for the other copies.
+    TRecordUpdate update(*this);
+    // The file is opened, or made, without truncating it, and truncated only
+    // under the lock: truncating on open would wipe a record that another
+    // copy is writing at that very moment.
+    Store->OpenOrCreate();
+    Store->LockExclusive();
+    TGameRecord found{};
+    bool game = false;
+    try {
+        Store->Read(found);
+        game = RecordIsSound(found);
+    } catch (const EInOutError&) {
+        game = false; // too short: no game
+    }
+    // A record whose players have all vanished without leaving (killed,
+    // crashed) is a game that nobody plays any more.
+    if (game && found.Players > 0 && NobodyPresent(found.Players)) game = false;
+    if (game && found.Players == 3) {
+        Store->Close();
+        throw TVoruError("To many player");
+    }
+    const uint16_t seat = game ? uint16_t(found.Players + 1) : uint16_t(1);
+    if (PlayerPresent(seat)) {
+        // Let go of the lock while waiting, so that the old holder can take
+        // up the end of its game.
+        Store->CloseQuietly();
+        return seat;
+    }
+    // The presence lock is taken before the record names this player, so no
+    // other copy can find the player named but absent; it is dropped again
+    // when the write fails.
+    bool written = false;
+    TAtExit dropUnlessWritten([this, &written] {
+        if (!written) DropPresence();
+    });
+    if (!game) {
+        // A new game in a new file starts from a record of zeros, so no
+        // remains of a damaged file reach the new one.
+        Rec = TGameRecord{};
+        ClearRecord();
+        Store->Truncate();
+        Names = Rec.Names;
+        Rec.Players = 1;
+    } else {
+        Rec = found;
+        Rec.Players = seat;
+        Names = Rec.Names;
+    }
+    MyNumber = seat;
+    Rec.Dealer = 2;
+    StoreName(Names[MyNumber], cut);
+    StoreName(Rec.Names[MyNumber], cut);
+    OwnName = Names[MyNumber];
+    SetActions(actJoined);
+    TakePresence();
+    WriteRecord();
+    written = true;
+    return 0;
 }
 
 void TVoru::PostFirstDeal() {
@@ -332,15 +351,26 @@ void TVoru::TimerTick() {
     if (!Connected) return;
     ++Ticks;
     TAction action = actIdle;
-    bool raise = false;
+    TPollResult found = TPollResult::Nothing;
+    QString why;
     int next = PollInterval;
     try {
-        raise = PollOnce(action);
+        found = PollOnce(action, why);
         TickFailure.clear();
+        OutageOver();
     } catch (const std::exception& e) {
-        ReportTickFailure(e, next);
+        if (!TickFailed(e, next)) return;
     }
-    if (raise) {
+    if (found == TPollResult::LostGame) {
+        LeaveLostGame();
+        return;
+    }
+    if (found == TPollResult::DeadEnd) {
+        StopGame(
+            QString("The game in %1 cannot go on: %2. This copy has left it").arg(FileName, why));
+        return;
+    }
+    if (found == TPollResult::Action) {
         const unsigned long joins = Joins;
         const QPointer<TVoru> alive(this);
         // The handler's failure is reported; the poll goes on all the same.
@@ -359,15 +389,15 @@ void TVoru::TimerTick() {
         try {
             WriteMove();
         } catch (const std::exception& e) {
-            ReportTickFailure(e, next);
+            if (!TickFailed(e, next)) return;
         }
     }
     if (Connected) Timer->start(next);
 }
 
 void TVoru::ReportTickFailure(const std::exception& e, int& next) {
-    // The file does not answer (it vanished, a network share hiccups): say so
-    // once, and keep asking at a slower pace until it answers.
+    // The file refuses this copy (a write refused, a link in its place): say
+    // so once, and keep asking at a slower pace until it answers.
     const QString message = QString::fromStdString(e.what());
     if (message != TickFailure) {
         TickFailure = message;
@@ -376,24 +406,45 @@ void TVoru::ReportTickFailure(const std::exception& e, int& next) {
     next = RetryInterval;
 }
 
-bool TVoru::PollOnce(TAction& action) {
+TVoru::TPollResult TVoru::PollOnce(TAction& action, QString& why) {
     // A failed re-open leaves the handle closed; opening it here lets the
     // poll go on once the file is back.
-    if (!File.IsOpen()) File.Open();
+    if (!Store->IsOpen()) Store->Open();
     // Before the read, so that a leave written on behalf of a vanished player
     // is heard by this very tick.
     CheckPresenceWhenDue();
-    if (!ReadSoundRecord()) return false;
-    if (Rec.Actions[MyNumber] == actIdle) return false;
+    // A damaged record raises EBrokenRecord: passed over for this tick, and
+    // an outage if it stays.
+    ReadRecord();
+    // A state from which no step can follow is said, not waited on.
+    why = DeadEnd(Rec);
+    if (!why.isEmpty()) return TPollResult::DeadEnd;
+    if (LostGame(Rec)) return TPollResult::LostGame;
+    if (Rec.Actions[MyNumber] == actIdle) return TPollResult::Nothing;
     // Something is pending: read again, now holding the record until the
     // acknowledgement is written, so no other copy's change is lost.
     TRecordUpdate update(*this);
-    if (!ReadSoundRecord()) return false;
+    if (!ReadSoundRecord()) return TPollResult::Nothing;
+    if (LostGame(Rec)) return TPollResult::LostGame;
     action = Rec.Actions[MyNumber];
-    if (action == actIdle) return false;
+    if (action == actIdle) return TPollResult::Nothing;
     Rec.Actions[MyNumber] = actIdle;
     WriteRecord();
-    return true;
+    return TPollResult::Action;
+}
+
+bool TVoru::LostGame(const TGameRecord& rec) const {
+    // A leave waits for this copy: it hears it as usual.
+    if (rec.Actions[MyNumber] == actLeft) return false;
+    // The record no longer names this player: its game ended while it was
+    // not polling, and another has begun (no joiner takes a seat whose holder
+    // is still present).
+    if (rec.Players < MyNumber) return true;
+    // Another name in this seat: the file was made anew and another game
+    // begun in it while this copy's lock was on the old file.
+    const TPlayerName& named = rec.Names[MyNumber];
+    return named.Length != OwnName.Length ||
+           std::memcmp(named.Chars, OwnName.Chars, OwnName.Length) != 0;
 }
 
 void TVoru::Forget() {
@@ -402,6 +453,12 @@ void TVoru::Forget() {
     Connected = false;
     MyNumber = 0;
     TickFailure.clear();
-    File.CloseQuietly();
+    OutageSince.reset();
+    Store->CloseQuietly();
     DropPresence();
+}
+
+void TVoru::UseStore(std::unique_ptr<TRecordStore> store) {
+    if (Connected) throw TVoruError("The store of a joined copy cannot change");
+    Store = std::move(store);
 }

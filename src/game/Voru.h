@@ -6,8 +6,8 @@
 // use it.
 
 #include "Exceptions.h"
+#include "FileRecordStore.h"
 #include "GameRecord.h"
-#include "RecordFile.h"
 #include "Score.h"
 #include "Trick.h"
 
@@ -15,6 +15,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -136,23 +137,43 @@ class TVoru : public QObject {
     // any way. A joined copy looks at the others' bytes every PresenceInterval
     // ms (at its first tick after that); when a player named in the record has
     // lost its lock, it writes the leave on that player's behalf.
-    static constexpr off_t PresenceByte(int player) { return 199 + player; }
+    static constexpr off_t PresenceByte(int player) {
+        return TFileRecordStore::PresenceByte(player);
+    }
     int PresenceInterval = 800;
     // After the file was replaced (removed and made again) every copy moves
     // its lock to the new file at its next look; a copy that has just moved
     // its own judges nobody for this long, so the others have time to follow.
     int PresenceGrace = 3000;
 
+    // Outages and the end of a game that cannot go on.
+    //
+    // A file that does not answer for a while (a lock held too long, the
+    // folder gone for a moment, a network share that hiccups) keeps the seat:
+    // the poll asks again every RetryInterval ms, a posting waits meanwhile,
+    // and only after OutageLimit ms does the copy give up and leave.
+    int OutageLimit = 30000;
+    // The longest wait for the record lock, in ms, before a step fails.
+    int LockWait = 2000;
+    // How long Join waits for the earlier holder of the seat it would take
+    // to hear that its game has ended (see Join), in ms.
+    int SeatWait = 5000;
+    // Called with a plain line when an outage begins ("The game file does not
+    // answer; retrying..."), and with an empty string when it is over; also
+    // with the reason when a game is stopped. Empty: no handler.
+    std::function<void(const QString& status)> OnStatus;
+    bool InOutage() const { return OutageSince.has_value(); }
+    // Ends this copy's part in its game: reports why, writes the leave as a
+    // leaving copy does when the record still holds this game, forgets the
+    // number and raises actLeft, so the front-end goes back to the not-joined
+    // state and New game may follow. No-op when not joined.
+    void StopGame(const QString& why);
+
     // A name as it is shown: the first Length characters, one byte each.
     static QString NameText(const TPlayerName& name);
     QString NameOf(int player) const {
         return player >= 1 && player <= 3 ? NameText(Names[player]) : QString();
     }
-    // Ends the game this copy plays because no honest step can follow: says
-    // why in the error report, writes the leave as a leaving copy does, and
-    // raises actLeft, so the front-end goes back to the table before a game.
-    void StopGame(const QString& why);
-
     // DefenderPoints as a number of points: the 16-bit field read as signed.
     int SignedDefenderPoints() const { return int16_t(DefenderPoints); }
 
@@ -162,18 +183,22 @@ class TVoru : public QObject {
     unsigned long Ticks = 0;
     // Looks that judged the other players; lets a test wait for them.
     unsigned long PresenceChecks = 0;
+    // Writes of the record (every WriteRecord), so a test can tell that a
+    // copy wrote nothing.
+    unsigned long Writes = 0;
     // The copy dies. It drops its files, and with them its locks, and stops
     // polling, without writing anything, as a killed process does.
     void Abandon();
+    // Keeps the record in another store than the game file (before Join):
+    // tests play several copies on one TMemoryRecordStore.
+    void UseStore(std::unique_ptr<TRecordStore> store);
 
   private:
     using TClock = std::chrono::steady_clock;
 
-    RecordFile File{GameRecordSize};
-    // A second open of the file, kept for as long as this copy is joined: it
-    // carries the presence lock on this player's byte (PresenceByte). The
-    // record handle cannot carry it, since every read and write closes that.
-    RecordFile Presence{GameRecordSize};
+    // The record, its locks and the presence of the players: the game file
+    // unless a test gave another store.
+    std::unique_ptr<TRecordStore> Store = std::make_unique<TFileRecordStore>();
 
     friend class TRecordUpdate;
     int UpdateDepth = 0;     // live TRecordUpdate scopes
@@ -197,7 +222,10 @@ class TVoru : public QObject {
     void ReadFromFile(bool exclusive);
     bool ReadSoundRecord();
     void CopyToLocal();
-    bool PollOnce(TAction& action);
+    // What one poll found: nothing to do, an action taken up, a record that
+    // no longer holds this copy's game, or a game that cannot go on (why).
+    enum class TPollResult { Nothing, Action, LostGame, DeadEnd };
+    TPollResult PollOnce(TAction& action, QString& why);
     void ReportTickFailure(const std::exception& e, int& next);
     bool GameGone() const;
     bool AllIdle() const;
@@ -205,6 +233,28 @@ class TVoru : public QObject {
     void Forget();
     void PauseWithEvents(int ms);
     void Leave();
+    // Writes the leave unless the file holds another game (or this one ended
+    // already): a copy that missed its game's end never writes into the next.
+    void WriteLeaveIfMine();
+    // One attempt to join; 0 when joined, else the seat that is not yet free.
+    int TryJoin(const QString& name);
+
+    // When the current outage began; empty while the file answers.
+    std::optional<TClock::time_point> OutageSince;
+    // Whether a failure is one a short wait may cure (a lock held, the file
+    // or its folder gone for a moment) rather than a refusal to be told.
+    static bool IsOutage(const std::exception& e);
+    void BeginOutage();
+    void OutageOver();
+    // Handles a failed tick; false when the copy gave up its game.
+    bool TickFailed(const std::exception& e, int& next);
+    // The name this copy joined with, as the record holds it.
+    TPlayerName OwnName{};
+    // The record holds no game of this copy's any more (see PollOnce).
+    bool LostGame(const TGameRecord& rec) const;
+    // Leaves quietly: this copy's game is not in the file any more.
+    void LeaveLostGame();
+    void RaiseLeft();
 
     TClock::time_point LastPresenceCheck{};
     TClock::time_point GraceUntil{};

@@ -24,7 +24,14 @@ bool TVoru::Post(TAction action) {
     try {
         // Not written yet: the poll writes it later, unless the game ended.
         return WriteMove() || Waiting.has_value();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The file does not answer for the moment: the posting waits, and
+        // the poll writes it once the file answers (or gives up the game
+        // past OutageLimit), so the command is not lost.
+        if (Waiting && IsOutage(e)) {
+            BeginOutage();
+            return true;
+        }
         // The operation failed as a whole: nothing waits, and the command may
         // be given again.
         Waiting.reset();
@@ -44,11 +51,10 @@ bool TVoru::WriteMove() {
     TRecordUpdate update(*this);
     // Opened afresh: the handle of the last tick is closed when the file did
     // not answer then, and a file replaced since is not the one to write.
-    File.Open();
-    File.LockExclusive();
+    Store->Open();
+    Store->LockExclusive();
     TGameRecord now{};
-    File.Seek(0);
-    File.Read(&now);
+    Store->Read(now);
     // A move must not bring back a game that is over.
     if (GameHasEnded(now)) {
         Waiting.reset();
@@ -179,12 +185,4 @@ void TVoru::NextDeal() {
         Trick[p] = Rec.Trick[p] = 0;
     Leader = Rec.Leader = uint16_t(FirstLeader(Dealer));
     Post(actNewDeal);
-}
-
-void TVoru::StopGame(const QString& why) {
-    ReportError(why);
-    if (!Connected) return;
-    Leave();
-    Forget();
-    if (OnAction) Guarded([&] { OnAction(this, actLeft); });
 }

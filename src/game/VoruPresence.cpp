@@ -2,28 +2,26 @@
 // (killed, crashed, its machine switched off), so that no game is left with a
 // player who will never move again and no file stays full for ever.
 //
-// Each joined copy holds a shared lock on byte PresenceByte(n) of the file,
-// behind the record, through a second open that it keeps while it is joined.
-// The system releases that lock when the process ends, however it ends. A
-// look at another player's byte (a test for an exclusive lock from the record
-// handle) tells whether that player's copy still runs.
+// Each joined copy shows its player present through the record store: in the
+// game file, a shared lock on byte PresenceByte(n) behind the record, held
+// through a second open kept while it is joined (TFileRecordStore). The
+// system releases that lock when the process ends, however it ends. A look at
+// another player's presence tells whether that player's copy still runs.
 
 #include "Voru.h"
 
 #include <QTimer>
 
 bool TVoru::PlayerPresent(int player) const {
-    return File.LockedElsewhere(PresenceByte(player), 1);
+    return Store->PlayerPresent(player);
 }
 
 void TVoru::TakePresence() {
-    Presence.Assign(FileName);
-    Presence.Open();
-    Presence.LockRange(RecordFile::TLock::Shared, PresenceByte(MyNumber), 1);
+    Store->TakePresence(MyNumber);
 }
 
 void TVoru::DropPresence() noexcept {
-    Presence.CloseQuietly();
+    Store->DropPresence();
 }
 
 bool TVoru::NobodyPresent(int players) const {
@@ -36,7 +34,7 @@ void TVoru::Abandon() {
     Timer->stop();
     Waiting.reset();
     Connected = false;
-    File.CloseQuietly();
+    Store->CloseQuietly();
     DropPresence();
 }
 

@@ -7,14 +7,14 @@
 #include <string>
 
 class Exception : public std::runtime_error {
-public:
+  public:
     explicit Exception(const QString& message) : std::runtime_error(message.toStdString()) {}
     QString Message() const { return QString::fromStdString(what()); }
 };
 
 // A failure of the file of records, with the error code of the run-time table.
 class EInOutError : public Exception {
-public:
+  public:
     explicit EInOutError(int code) : Exception(MessageFor(code)), ErrorCode(code) {}
     // A failure whose own words say more than the table's message.
     EInOutError(int code, const QString& message) : Exception(message), ErrorCode(code) {}
@@ -33,11 +33,17 @@ public:
 class ENotRegularFile : public EInOutError {
   public:
     ENotRegularFile(const QString& fileName, const QString& kind);
+    // A regular file that has more names than one (hard links): a write
+    // through this name would change the file under every other name too.
+    static ENotRegularFile HardLinked(const QString& fileName, unsigned long links);
+
+  private:
+    explicit ENotRegularFile(const QString& message) : EInOutError(5, message) {}
 };
 
 // A text that should have been a whole number in decimal.
 class EConvertError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 

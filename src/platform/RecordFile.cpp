@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -20,6 +21,17 @@ constexpr int CodeNotOpen = 103;
 constexpr int CodeWriteNotOpen = 5;
 constexpr int CodeNegativeSeek = 131;
 } // namespace
+
+RecordFile::RecordFile(std::size_t recordSize) : RecordSize(recordSize) {
+    // A write past the process's file-size limit (ulimit -f) raises SIGXFSZ,
+    // which ends the program without a word. Ignored, the write fails with
+    // EFBIG instead, and that is reported like any other failed write.
+    static const bool signalIgnored = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)signalIgnored;
+}
 
 RecordFile::~RecordFile() {
     CloseQuietly();
@@ -43,10 +55,13 @@ namespace {
 // (O_NOFOLLOW), and only when the opened descriptor is a regular file. The
 // game folder may be shared, and a link or a pipe put there under the game
 // file's name must not make this copy write into another file or hang.
+// A second name (a hard link) is refused the same way: through it, a write
+// to the game file would change a file somewhere else that shares its data.
 // O_NONBLOCK keeps the open of a named pipe or a device from waiting; it
 // changes nothing for a regular file. Returns the descriptor, or -1 with
-// errno set, or -1 with `kind` naming what the name stands for.
-int OpenRegular(const QString& name, int flags, QString& kind) {
+// errno set, or -1 with `kind` naming what the name stands for, or -1 with
+// `links` above 1.
+int OpenRegular(const QString& name, int flags, QString& kind, nlink_t& links) {
     const QByteArray path = QFile::encodeName(name);
     int fd;
     do {
@@ -73,6 +88,11 @@ int OpenRegular(const QString& name, int flags, QString& kind) {
         ::close(fd);
         return -1;
     }
+    if (st.st_nlink > 1) {
+        links = st.st_nlink;
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 } // namespace
@@ -80,9 +100,11 @@ int OpenRegular(const QString& name, int flags, QString& kind) {
 void RecordFile::OpenWith(int flags) {
     CloseQuietly();
     QString kind;
-    Fd = OpenRegular(Name, flags, kind);
+    nlink_t links = 0;
+    Fd = OpenRegular(Name, flags, kind, links);
     if (Fd < 0) {
         if (!kind.isEmpty()) throw ENotRegularFile(Name, kind);
+        if (links > 1) throw ENotRegularFile::HardLinked(Name, links);
         Raise(errno);
     }
     Position = 0;

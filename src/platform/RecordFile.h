@@ -12,8 +12,9 @@
 #include <sys/types.h>
 
 class RecordFile {
-public:
-    explicit RecordFile(std::size_t recordSize) : RecordSize(recordSize) {}
+  public:
+    // The first one makes the process ignore SIGXFSZ (see RecordFile.cpp).
+    explicit RecordFile(std::size_t recordSize);
     ~RecordFile();
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
@@ -23,8 +24,9 @@ public:
     bool IsOpen() const { return Fd >= 0; }
 
     // Each of these closes a handle that is still open first. The name must be
-    // a regular file: a symbolic link is never followed, and a named pipe, a
-    // device or a folder by that name raises ENotRegularFile.
+    // a regular file with one name: a symbolic link is never followed, and a
+    // named pipe, a device, a folder or a file with hard links by that name
+    // raises ENotRegularFile.
     void Open();         // the existing file, read and write, shared with everyone
     void Create();       // created, or truncated to length 0
     void OpenOrCreate(); // the existing file as it is, or a new empty one
@@ -58,7 +60,7 @@ public:
     // The locks of this open do not count. Not open: code 103.
     bool LockedElsewhere(off_t start, off_t length) const;
 
-private:
+  private:
     void OpenWith(int flags);
     void Raise(int err) const;
     void RequireOpen(int code) const;

@@ -66,9 +66,15 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
                                      "so that a person at the table can follow the play. "
                                      "Default: 0, moves at once.",
                                      "MS", "0");
+    const QCommandLineOption outageMs("outage-ms",
+                                      "Keeps the seat for up to MS milliseconds while the game "
+                                      "file does not answer (default 30000); past that the "
+                                      "player gives up with exit code 2.",
+                                      "MS", "30000");
     const QCommandLineOption stats("stats", "Prints the number of polls and the time taken to "
                                             "standard error at the end.");
-    parser.addOptions({help, name, games, seed, dir, level, thinkMs, pollMs, stats, checkDir});
+    parser.addOptions(
+        {help, name, games, seed, dir, level, thinkMs, pollMs, outageMs, stats, checkDir});
 
     TParsedOptions result;
     if (!parser.parse(arguments)) {
@@ -115,6 +121,8 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
     if (!ok || options.ThinkMs < 0) return bad("--think-ms needs a whole number of at least 0.");
     options.PollMs = parser.value(pollMs).toInt(&ok);
     if (!ok || options.PollMs < 1) return bad("--poll-ms needs a whole number of at least 1.");
+    options.OutageMs = parser.value(outageMs).toInt(&ok);
+    if (!ok || options.OutageMs < 0) return bad("--outage-ms needs a whole number of at least 0.");
     options.Stats = parser.isSet(stats);
     result.Options = options;
     return result;

@@ -16,6 +16,7 @@ struct TPlayerOptions {
     std::optional<uint32_t> Seed; // none: seeded from the clock
     QString Dir;                  // the game folder
     int PollMs = 100;
+    int OutageMs = 30000; // how long the seat is kept while the file does not answer
     bool Stats = false;
     QString CheckDir; // --check-dir: only check this folder's locks, play nothing
 };

@@ -15,18 +15,27 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTimer>
+#include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 constexpr int ExitFailure = 2;
 constexpr int ExitLeft = 3;
 constexpr int ExitStopped = 130;
 
-volatile std::sig_atomic_t StopRequested = 0;
+// SIGINT and SIGTERM reach the event loop through a pipe: the handler writes
+// one byte, and a socket notifier wakes the loop only then. (A timer that
+// looked at a flag woke an idle player twice per poll.)
+int StopPipe[2] = {-1, -1};
 extern "C" void OnStopSignal(int) {
-    StopRequested = 1;
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(StopPipe[1], &byte, 1);
+    errno = saved;
 }
 
 void PrintLine(std::FILE* stream, const QString& text) {
@@ -80,6 +89,7 @@ int main(int argc, char** argv) {
     auto voru = std::make_unique<TVoru>();
     voru->GameDir = options.Dir;
     voru->PollInterval = options.PollMs;
+    voru->OutageLimit = options.OutageMs;
     const uint64_t seed = Generator(base, nameHash, 2)();
     THeadlessPlayer player(std::move(voru), MakeStrategy(options.Level, seed),
                            CardCodes(cardSet.Codes), Generator(base, nameHash, 1), options.Games);
@@ -98,13 +108,27 @@ int main(int argc, char** argv) {
         player.Stop(ExitFailure);
     });
 
+    // Outages of the game file are told on stderr as they begin and end. A
+    // game that is stopped says why through the error report, once.
+    TVoru* game = player.Game();
+    game->OnStatus = [game](const QString& status) {
+        if (!game->Connected) return;
+        PrintLine(stderr, status.isEmpty() ? QString("The game file answers again.") : status);
+    };
+
+    if (::pipe2(StopPipe, O_CLOEXEC | O_NONBLOCK) < 0) {
+        PrintLine(stderr, "Cannot set up the stop signals");
+        return ExitFailure;
+    }
+    QSocketNotifier stopNotifier(StopPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&] {
+        char drained[16];
+        while (::read(StopPipe[0], drained, sizeof drained) > 0) {
+        }
+        player.Stop(options.Games > 0 ? ExitStopped : 0);
+    });
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
-    QTimer stopWatch;
-    QObject::connect(&stopWatch, &QTimer::timeout, [&] {
-        if (StopRequested) player.Stop(options.Games > 0 ? ExitStopped : 0);
-    });
-    stopWatch.start(50);
 
     QElapsedTimer clock;
     clock.start();

@@ -27,7 +27,35 @@
 
 namespace {
 
-const QString ShortFileReport = "Read beyond end of file.";
+// The one report a poll or a leave may make: a game that cannot go on (a short
+// file or a broken record is an outage, told on the status, not reported).
+bool IsDeadEndReport(const QString& message) {
+    return message.startsWith("The game in ") && message.contains(" cannot go on: ");
+}
+
+// The leave a copy of player `player` writes over `rec`.
+TGameRecord LeaveOver(TGameRecord rec, uint16_t player) {
+    rec.Players = rec.Active = rec.Dealer = rec.Leader = rec.Pool = 0;
+    rec.TakerPoints = rec.DefenderPoints = rec.Confirms = 0;
+    rec.DefenderTrick = rec.TakerTrick = 0;
+    for (int n = 0; n <= 3; ++n)
+        rec.Trick[n] = 0;
+    for (int n = 1; n <= 3; ++n) {
+        rec.Names[n].Length = 0;
+        rec.Actions[n] = actLeft;
+    }
+    rec.Active = player;
+    return rec;
+}
+
+// The record no longer holds the game of the copy that joined as "Fuzz" and
+// plays as `player`: it leaves without writing.
+bool LostTo(const TGameRecord& rec, uint16_t player) {
+    if (rec.Actions[player] == actLeft) return false;
+    if (rec.Players < player) return true;
+    const TPlayerName& name = rec.Names[player];
+    return name.Length != 4 || std::memcmp(name.Chars, "Fuzz", 4) != 0;
+}
 
 uint16_t Word(const uint8_t* record, int offset) {
     return uint16_t(record[offset] | record[offset + 1] << 8);
@@ -243,15 +271,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const QByteArray after = ReadWholeFile(path);
     for (const QString& message : reports.Messages)
-        Check(message == ShortFileReport, "the poll reported a fault", message);
+        Check(IsDeadEndReport(message), "the poll reported a fault", message);
     if (!whole || !sound) {
         Check(heard.empty(), "an action was raised from a record that is not sound");
         Check(after == file, "the poll wrote over a file that holds no sound record");
-        Check(reports.Messages.size() == (whole ? 0 : 1),
-              "a short file must be reported exactly once",
-              QString::number(reports.Messages.size()));
+        Check(reports.Messages.isEmpty(), "a short or broken record is an outage, not a report");
     } else {
-        Check(reports.Messages.isEmpty(), "a sound record was reported");
+        const bool deadEnd = !DeadEnd(prefix).isEmpty();
+        Check(reports.Messages.size() <= (deadEnd ? 1 : 0), "a game that can go on was reported",
+              QString::number(reports.Messages.size()));
         Check(after.size() >= qsizetype(GameRecordSize), "the poll shortened the file");
         TGameRecord written;
         std::memcpy(&written, after.constData(), sizeof written);
@@ -259,7 +287,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(after.mid(GameRecordSize) == file.mid(GameRecordSize),
               "the poll changed bytes behind the record");
         const TAction own = prefix.Actions[side.Player];
-        if (!side.LooksAtPresence) {
+        if (!side.LooksAtPresence && deadEnd) {
+            // A dead end is said and left: the leave goes only into a record
+            // that names this player in a running game.
+            Check(reports.Messages.size() == 1, "a dead end was not said");
+            QByteArray expected = file;
+            if (prefix.Players >= side.Player) {
+                const TGameRecord leave = LeaveOver(prefix, side.Player);
+                std::memcpy(expected.data(), &leave, sizeof leave);
+            }
+            Check(after == expected, "the leave after a dead end is not as a leaving copy's");
+            Check(heard == std::vector<TAction>{actLeft}, "a dead end did not end the game");
+        } else if (!side.LooksAtPresence && LostTo(prefix, side.Player)) {
+            Check(after == file, "a copy wrote into a game that is not its own");
+            Check(heard == std::vector<TAction>{actLeft}, "a lost game did not end the copy's");
+        } else if (!side.LooksAtPresence) {
             // Without presence looks the poll's work is fixed: take the own
             // action up once, write it back idle, change nothing else.
             QByteArray expected = file;
@@ -279,6 +321,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     voru.reset(); // leaves the game when still joined
     for (const QString& message : reports.Messages)
-        Check(message == ShortFileReport, "leaving reported a fault", message);
+        Check(IsDeadEndReport(message), "leaving reported a fault", message);
     return 0;
 }

@@ -92,13 +92,14 @@ TEST(Leave, AFailingLeaveIsReportedNotThrown) {
     auto a = folder.NewCopy();
     (*a)->Join("Ann");
     (*a)->Timer->stop();
-    // The handle can no longer be re-opened: a read fails and leaves it closed.
+    // The file is gone: a read fails and leaves the handle closed, and the
+    // leave finds no file to write.
     QFile::remove(folder.FilePath());
     EXPECT_THROW((*a)->ReadRecord(), EInOutError);
     TCapturedErrors captured;
     QStringList& reports = captured.Messages;
     a.reset();
-    EXPECT_EQ(reports, QStringList{"I/O error 103."});
+    EXPECT_EQ(reports, QStringList{"File not found."});
     EXPECT_FALSE(QFile::exists(folder.FilePath()));
 }
 

@@ -106,37 +106,40 @@ TEST_F(PollTest, AHandlerMayCloseItsOwnCopy) {
     EXPECT_EQ(rec.Active, 1);
 }
 
-// A tick that fails says so once, keeps asking slowly, and goes on as before
-// once the file answers again.
-TEST_F(PollTest, AFailingFileIsReportedOnceAndThePollRecovers) {
+// A file that does not answer for a moment is an outage: the copy says so on
+// its status once (no error report), keeps asking slowly, and goes on as
+// before once the file answers again, clearing the status.
+TEST_F(PollTest, AFailingFileIsAnOutageAndThePollRecovers) {
     struct Case {
         const char* What;
         std::function<void(const TGameFolder&)> Break;
-        QString Report;
     };
     const Case cases[] = {
-        {"short file", [](const TGameFolder& f) { f.SetBytes(f.Bytes().left(10)); },
-         "Read beyond end of file."},
-        {"file removed", [](const TGameFolder& f) { QFile::remove(f.FilePath()); },
-         "File not found."},
+        {"short file", [](const TGameFolder& f) { f.SetBytes(f.Bytes().left(10)); }},
+        {"file removed", [](const TGameFolder& f) { QFile::remove(f.FilePath()); }},
     };
+    QStringList status;
+    (*C)->OnStatus = [&](const QString& s) { status << s; };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.What);
         TCapturedErrors captured;
-        QStringList& reports = captured.Messages;
+        status.clear();
         const QByteArray good = Folder.Bytes();
         k.Break(Folder);
-        ASSERT_TRUE(WaitFor([&] { return !reports.isEmpty(); }));
+        ASSERT_TRUE(WaitFor([&] { return !status.isEmpty(); }));
         EXPECT_EQ((*C)->Timer->interval(), (*C)->RetryInterval);
+        EXPECT_TRUE((*C)->InOutage());
         ASSERT_TRUE(TicksPass(*C->Voru, 3));
-        EXPECT_EQ(reports, QStringList{k.Report});
+        EXPECT_EQ(status, QStringList{"The game file does not answer; retrying..."});
         EXPECT_TRUE(C->Heard.empty());
 
         Folder.SetBytes(good);
         Folder.Post(actTurn);
         ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actTurn); }));
         EXPECT_EQ((*C)->Timer->interval(), (*C)->PollInterval);
-        EXPECT_EQ(reports.size(), 1);
+        EXPECT_EQ(status, (QStringList{"The game file does not answer; retrying...", ""}));
+        EXPECT_TRUE(captured.Messages.isEmpty()) << captured.Messages.join(' ').toStdString();
+        EXPECT_TRUE((*C)->Connected);
         C->Heard.clear();
     }
 }

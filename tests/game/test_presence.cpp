@@ -203,7 +203,7 @@ TEST(Presence, TheLockIsHeldExactlyWhileJoined) {
 }
 
 // The file is taken away and given back, or cut short and written again,
-// while three copies play: each reports the failure once and goes on, and no
+// while three copies play: each rides it out as an outage and goes on, and no
 // copy takes the others for gone, even when the given-back file is a new one
 // that none of their locks is on. Cid is slow to come back: the other two have
 // moved their locks and polled on for a while before he looks again.
@@ -211,14 +211,11 @@ TEST(Presence, AFileThatFailsAndComesBackEndsNoGame) {
     struct Case {
         const char* What;
         std::function<void(const TGameFolder&)> Break;
-        QString Report;
         bool NewFile; // what comes back is another file than the one joined
     };
     const Case cases[] = {
-        {"removed", [](const TGameFolder& f) { QFile::remove(f.FilePath()); }, "File not found.",
-         true},
-        {"cut short", [](const TGameFolder& f) { f.SetBytes(f.Bytes().left(50)); },
-         "Read beyond end of file.", false},
+        {"removed", [](const TGameFolder& f) { QFile::remove(f.FilePath()); }, true},
+        {"cut short", [](const TGameFolder& f) { f.SetBytes(f.Bytes().left(50)); }, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.What);
@@ -227,10 +224,13 @@ TEST(Presence, AFileThatFailsAndComesBackEndsNoGame) {
         for (auto& c : table.Copies)
             (*c)->PresenceGrace = 1000;
         TCapturedErrors captured;
-        QStringList& reports = captured.Messages;
         const QByteArray good = table.Folder.Bytes();
         k.Break(table.Folder);
-        ASSERT_TRUE(WaitFor([&] { return reports.size() == 3; }));
+        ASSERT_TRUE(WaitFor([&] {
+            for (auto& c : table.Copies)
+                if (!(*c)->InOutage()) return false;
+            return true;
+        }));
         TCopy& cid = table.Player(3);
         cid->Timer->stop();
         table.Folder.SetBytes(good);
@@ -256,14 +256,19 @@ TEST(Presence, AFileThatFailsAndComesBackEndsNoGame) {
             EXPECT_FALSE(c->HasHeard(actLeft));
             EXPECT_TRUE((*c)->Connected);
         }
-        EXPECT_EQ(table.Folder.Record().Players, 3);
+        TGameRecord turn = table.Folder.Record();
+        EXPECT_EQ(turn.Players, 3);
+        turn.Active = turn.Leader = 3;
+        table.Folder.SetRecord(turn);
         table.Folder.Post(actTurn);
         ASSERT_TRUE(WaitFor([&] {
             for (auto& c : table.Copies)
                 if (!c->HasHeard(actTurn)) return false;
             return true;
         }));
-        EXPECT_EQ(reports, QStringList(3, k.Report));
+        EXPECT_TRUE(captured.Messages.isEmpty()) << captured.Messages.join(' ').toStdString();
+        for (auto& c : table.Copies)
+            EXPECT_FALSE((*c)->InOutage());
     }
 }
 

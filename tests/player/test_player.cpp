@@ -127,18 +127,33 @@ TEST(Player, CheckDirTellsWhetherTheFolderGivesTheLocks) {
     EXPECT_TRUE(r.err.contains("is a folder, not a regular file")) << r.err.toStdString();
 }
 
-TEST(Player, AGameFileLostDuringTheGameEndsEveryPlayer) {
+// Nobody makes the file again: every player keeps its seat for the time
+// given (telling so on stderr), then gives up, naming the file and the cause.
+// Two players wait for a third, so no move of theirs meets the loss first.
+TEST(Player, AGameFileLostForGoodEndsEveryPlayer) {
     TPlayerFolder folder;
-    std::unique_ptr<QProcess> players[3];
-    for (int i = 0; i < 3; ++i)
-        players[i] = folder.Start({"--name", QString("P%1").arg(i + 1), "--poll-ms", "2"});
-    ASSERT_TRUE(WaitFor([&] { return folder.Record().Players == 3; }, 30000));
-    // Nobody makes the file again: every copy's next poll fails.
-    ASSERT_TRUE(QFile::remove(folder.Dir.filePath("Voru.rec")));
+    std::unique_ptr<QProcess> players[2];
+    for (int i = 0; i < 2; ++i) {
+        players[i] = folder.Start(
+            {"--name", QString("P%1").arg(i + 1), "--poll-ms", "2", "--outage-ms", "500"});
+        ASSERT_TRUE(WaitFor([&] { return folder.Record().Players == i + 1; }, 30000));
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        const TGameRecord rec = folder.Record();
+        return rec.Actions[1] == actIdle && rec.Actions[2] == actIdle;
+    }));
+    const QString file = folder.Dir.filePath("Voru.rec");
+    ASSERT_TRUE(QFile::remove(file));
     for (auto& player : players) {
         const Result r = Finish(*player, 30000);
         EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
-        EXPECT_TRUE(r.err.startsWith("File not found.\n")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("The game file does not answer; retrying...\n"))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString("The game file %1 did not answer for 0.5 seconds: it "
+                                           "was not there (File not found). This copy has left "
+                                           "the game.\n")
+                                       .arg(file)))
+            << r.err.toStdString();
     }
 }
 

@@ -1,8 +1,7 @@
 // Three windows keep their game when the shared file fails under them: a
 // command whose write fails is reported once and offered again, a file that
-// vanishes and comes back is shown once in each window's error box, after
-// which the game goes on, and an action that names no player is shown
-// without an error.
+// vanishes and comes back is ridden out without an error box while the
+// game waits, and an action that names no player is shown without an error.
 
 #include "WindowTestSupport.h"
 
@@ -205,12 +204,12 @@ TEST_P(FailingCommandTest, IsReportedOnceAndCanBeGivenAgain) {
 INSTANTIATE_TEST_SUITE_P(Window, FailingCommandTest, ::testing::ValuesIn(FailingCommands),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// The file vanishes in the middle of a deal: each window shows "File not
-// found." once in its error box and stays in the game as it was. The dealer
-// who deals meanwhile is told the same, and Dial is offered again. When the
-// file is back, the deal goes to it at once, even before the dealer's poll
-// has read it again, and the next action reaches every window.
-TEST_F(FlakyShare, AVanishedFileIsShownOnceInEachWindowAndTheGameGoesOn) {
+// The file vanishes in the middle of a deal: that is an outage, not an
+// error. No window shows an error box; each keeps its seat, its table and its
+// commands, and asks again at the slower pace. The dealer who deals
+// meanwhile is not refused: the deal waits, and when the file is back it
+// goes out and reaches every window.
+TEST_F(FlakyShare, AVanishedFileIsAnOutageAndTheGameGoesOn) {
     ASSERT_TRUE(Settled());
     const QByteArray bytes = Folder.GameBytes();
     QStringList shown;
@@ -220,12 +219,13 @@ TEST_F(FlakyShare, AVanishedFileIsShownOnceInEachWindowAndTheGameGoesOn) {
     ErrorBoxes boxes;
     ASSERT_TRUE(QFile::remove(Folder.GameFile()));
     ASSERT_TRUE(WaitFor([&] {
-        return All(
-            [](TForm1& w, int) { return w.Voru1->Timer->interval() == w.Voru1->RetryInterval; });
+        return All([](TForm1& w, int) {
+            return w.Voru1->InOutage() && w.Voru1->Timer->interval() == w.Voru1->RetryInterval;
+        });
     })) << "every copy asks again at the slower pace";
     for (int p = 1; p <= 3; ++p)
         ASSERT_TRUE(TicksPass(P(p), 5));
-    EXPECT_EQ(boxes.Texts, QStringList(3, "File not found.")) << "one box for each window";
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(' ').toStdString();
     for (int p = 1; p <= 3; ++p) {
         TForm1& w = P(p);
         EXPECT_TRUE(w.Voru1->Connected);
@@ -237,17 +237,14 @@ TEST_F(FlakyShare, AVanishedFileIsShownOnceInEachWindowAndTheGameGoesOn) {
 
     TForm1& bert = P(2);
     Click(bert.DialBtn);
-    EXPECT_EQ(boxes.Texts, QStringList(4, "File not found."));
-    EXPECT_TRUE(bert.DialBtn->isEnabled());
+    EXPECT_TRUE(boxes.Texts.isEmpty());
+    EXPECT_TRUE(bert.Voru1->PostingWaits()) << "the deal waits for the file";
 
-    bert.Voru1->Timer->stop();
     Folder.SetGameBytes(bytes);
-    Click(bert.DialBtn);
-    EXPECT_EQ(boxes.Texts.size(), 4);
-    EXPECT_FALSE(bert.DialBtn->isEnabled());
-    bert.Voru1->Timer->start(0);
     ASSERT_TRUE(WaitFor([&] { return All(Dealt); }));
-    EXPECT_EQ(boxes.Texts.size(), 4);
+    EXPECT_TRUE(boxes.Texts.isEmpty());
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_FALSE(P(p).Voru1->InOutage());
 }
 
 // An action that names no player (a turn of player 0, written by a damaged

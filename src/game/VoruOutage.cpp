@@ -1,0 +1,147 @@
+// Outages and the end of a game that cannot go on.
+//
+// A game file on a shared folder does not always answer: another program may
+// hold its lock for a while, the folder may be renamed away and back, a
+// network share may hiccup. None of that should cost a player the deal, so a
+// copy keeps its seat through such an outage, asks again at a slower pace,
+// and says what is going on; only when it lasts past OutageLimit does the
+// copy give up, and then it says so clearly. A refusal (a link in the file's
+// place, a write the system will not take) is no outage: it is reported at
+// once, as before.
+
+#include "Voru.h"
+
+#include "ErrorReport.h"
+#include "RecordCheck.h"
+
+#include <QTimer>
+#include <cerrno>
+
+namespace {
+const char* const OutageStatus = "The game file does not answer; retrying...";
+
+// What failed, in words a player can act on.
+QString OutageCause(const std::exception& e) {
+    if (dynamic_cast<const EBrokenRecord*>(&e)) return "it held a damaged record";
+    const QString what = QString::fromStdString(e.what());
+    if (const auto* io = dynamic_cast<const EInOutError*>(&e)) {
+        switch (io->ErrorCode) {
+        case EAGAIN:
+            return QString("another program kept it locked (%1)").arg(what);
+        case 2:
+            return QString("it was not there (%1)").arg(what);
+        case 100:
+            return QString("it held less than a whole record (%1)").arg(what);
+        default:
+            break;
+        }
+    }
+    return what;
+}
+} // namespace
+
+bool TVoru::IsOutage(const std::exception& e) {
+    if (dynamic_cast<const EBrokenRecord*>(&e)) return true;
+    if (dynamic_cast<const ENotRegularFile*>(&e)) return false;
+    const auto* io = dynamic_cast<const EInOutError*>(&e);
+    if (!io) return false;
+    switch (io->ErrorCode) {
+    case 2:      // the file, or its folder, is gone for the moment
+    case 100:    // the file is being made again and is not whole yet (also ENETDOWN)
+    case 103:    // a re-open failed, so the handle is closed
+    case EAGAIN: // the lock stayed taken for longer than LockWait
+    case EBUSY:
+    case ENOLCK: // a network file system's lock service is away
+    case ESTALE:
+    case ETIMEDOUT:
+    case ENOTCONN:
+    case ECONNRESET:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TVoru::BeginOutage() {
+    if (OutageSince) return;
+    OutageSince = TClock::now();
+    if (OnStatus) OnStatus(OutageStatus);
+}
+
+void TVoru::OutageOver() {
+    if (!OutageSince) return;
+    OutageSince.reset();
+    // The others were cut off as long as this copy: a posting that waited
+    // through the outage gives them their time to take up the step before.
+    if (Waiting) Waiting->Until = TClock::now() + std::chrono::milliseconds(PostWait);
+    if (OnStatus) OnStatus(QString());
+}
+
+bool TVoru::TickFailed(const std::exception& e, int& next) {
+    if (!IsOutage(e)) {
+        ReportTickFailure(e, next);
+        return true;
+    }
+    BeginOutage();
+    // A damaged record is most likely one being written at this moment: it
+    // is looked at again at the usual pace. Otherwise the file is spared.
+    next = dynamic_cast<const EBrokenRecord*>(&e) ? PollInterval : RetryInterval;
+    if (TClock::now() - *OutageSince < std::chrono::milliseconds(OutageLimit)) return true;
+    StopGame(QString("The game file %1 did not answer for %2 seconds: %3. This copy has left "
+                     "the game")
+                 .arg(FileName)
+                 .arg(OutageLimit / 1000.0)
+                 .arg(OutageCause(e)));
+    return false;
+}
+
+void TVoru::StopGame(const QString& why) {
+    if (!Connected) return;
+    Timer->stop();
+    Waiting.reset();
+    try {
+        WriteLeaveIfMine();
+    } catch (const std::exception&) {
+        // The file does not take the leave: the others find this player gone
+        // through its presence lock, which goes with Forget.
+    }
+    Forget();
+    if (OnStatus) OnStatus(why);
+    ReportError(why);
+    RaiseLeft();
+}
+
+void TVoru::WriteLeaveIfMine() {
+    TRecordUpdate update(*this);
+    Store->Open();
+    Store->LockExclusive();
+    TGameRecord now{};
+    bool mine = true;
+    try {
+        Store->Read(now);
+        // A damaged record is written over, as a leave always was; a sound one
+        // gets the leave only while it names this player in a running game.
+        mine = !RecordIsSound(now) || (now.Players >= MyNumber && !LeaveWasPosted(now));
+    } catch (const EInOutError& e) {
+        if (e.ErrorCode != 100) throw; // a short file holds no game: the leave makes it whole
+    }
+    if (!mine) return;
+    ClearRecord();
+    SetActions(actLeft);
+    Rec.Active = MyNumber;
+    WriteRecord();
+}
+
+void TVoru::LeaveLostGame() {
+    Forget();
+    if (OnStatus)
+        OnStatus("This copy's game ended while it was not polling; another game has begun");
+    RaiseLeft();
+}
+
+void TVoru::RaiseLeft() {
+    if (OnAction) Guarded([&] { OnAction(this, actLeft); });
+}

@@ -1,0 +1,161 @@
+// A short outage of the game file never ends a game: while another program
+// holds the record's lock, or the file or its folder is gone for a moment,
+// every copy keeps its seat, says so on its status, and asks again slowly; a
+// deal given meanwhile waits and goes out once the file answers. Only an
+// outage past OutageLimit makes a copy give up, with a message naming the
+// file and what failed.
+
+#include "ErrorCapture.h"
+#include "GameFolder.h"
+#include "RecordFile.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QString Retrying = "The game file does not answer; retrying...";
+
+// How the file stops answering, and how it comes back.
+struct TOutage {
+    std::function<void()> Begin;
+    std::function<void()> End;
+};
+
+struct OutageCase {
+    const char* What;
+    std::function<TOutage(const TGameFolder&, RecordFile&)> Make;
+    QString Cause; // what the message past the bound says failed
+};
+void PrintTo(const OutageCase& k, std::ostream* os) {
+    *os << k.What;
+}
+
+const OutageCase OutageCases[] = {
+    {"the lock held by another program",
+     [](const TGameFolder& f, RecordFile& holder) {
+         return TOutage{[&f, &holder] {
+                            holder.Assign(f.FilePath());
+                            holder.Open();
+                            holder.LockExclusive();
+                        },
+                        [&holder] { holder.Close(); }};
+     },
+     "another program kept it locked (I/O error 11)"},
+    {"the file removed and made again",
+     [](const TGameFolder& f, RecordFile&) {
+         auto bytes = std::make_shared<QByteArray>();
+         return TOutage{[&f, bytes] {
+                            *bytes = f.Bytes();
+                            QFile::remove(f.FilePath());
+                        },
+                        [&f, bytes] { f.SetBytes(*bytes); }};
+     },
+     "it was not there (File not found)"},
+    {"the folder renamed away and back",
+     [](const TGameFolder& f, RecordFile&) {
+         const QString path = f.Dir.path();
+         return TOutage{[path] { QDir().rename(path, path + ".away"); },
+                        [path] { QDir().rename(path + ".away", path); }};
+     },
+     "it was not there (File not found)"},
+};
+
+class OutageTest : public ::testing::TestWithParam<OutageCase> {
+  protected:
+    TGameFolder Folder;
+    RecordFile Holder{GameRecordSize};
+    std::vector<std::unique_ptr<TCopy>> Copies;
+    std::vector<QStringList> Status{3};
+
+    void JoinThree(int outageLimit) {
+        const char* const names[] = {"Ann", "Bob", "Cid"};
+        for (int i = 0; i < 3; ++i) {
+            Copies.push_back(Folder.NewCopy());
+            TVoru& v = *Copies.back()->Voru;
+            v.LockWait = 100;
+            v.OutageLimit = outageLimit;
+            v.OnStatus = [this, i](const QString& s) { Status[i] << s; };
+            v.Join(names[i]);
+        }
+        ASSERT_TRUE(WaitFor([&] { return All([](TCopy& c) { return c.HasHeard(actNewDeal); }); }));
+        ASSERT_TRUE(AllSettled(Folder, {Copies[0].get(), Copies[1].get(), Copies[2].get()}));
+    }
+    bool All(const std::function<bool(TCopy&)>& condition) {
+        for (auto& c : Copies)
+            if (!condition(*c)) return false;
+        return true;
+    }
+};
+
+TEST_P(OutageTest, AShortOutageKeepsTheGameAndCarriesTheDeal) {
+    const OutageCase& k = GetParam();
+    ASSERT_NO_FATAL_FAILURE(JoinThree(30000));
+    TCapturedErrors captured;
+    const TOutage outage = k.Make(Folder, Holder);
+    outage.Begin();
+    ASSERT_TRUE(WaitFor([&] { return All([](TCopy& c) { return c->InOutage(); }); }));
+
+    // The dealer deals while the file does not answer: nothing is refused.
+    TVoru& dealer = *Copies[1]->Voru;
+    for (int i = 1; i <= DeckCards; ++i)
+        dealer.Deck[i] = uint16_t(i);
+    dealer.Deal();
+    EXPECT_TRUE(dealer.PostingWaits());
+    for (auto& c : Copies)
+        ASSERT_TRUE(TicksPass(*c->Voru, 3));
+    for (auto& c : Copies) {
+        EXPECT_TRUE((*c)->Connected);
+        EXPECT_TRUE((*c)->InOutage());
+        EXPECT_EQ((*c)->Timer->interval(), (*c)->RetryInterval);
+    }
+
+    outage.End();
+    ASSERT_TRUE(WaitFor([&] { return All([](TCopy& c) { return c.HasHeard(actDealt); }); }));
+    EXPECT_TRUE(captured.Messages.isEmpty()) << captured.Messages.join(' ').toStdString();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE((*Copies[i])->InOutage());
+        EXPECT_EQ(Status[i], (QStringList{Retrying, ""})) << "player " << i + 1;
+        EXPECT_EQ((*Copies[i])->MyNumber, i + 1);
+        EXPECT_EQ(Copies[i]->Count(actDealt), 1);
+    }
+    EXPECT_EQ(Folder.Record().Deck[26], 26);
+}
+
+TEST_P(OutageTest, PastTheBoundEveryCopyGivesUpAndSaysWhy) {
+    const OutageCase& k = GetParam();
+    ASSERT_NO_FATAL_FAILURE(JoinThree(300));
+    TCapturedErrors captured;
+    const TOutage outage = k.Make(Folder, Holder);
+    outage.Begin();
+    ASSERT_TRUE(WaitFor([&] { return All([](TCopy& c) { return !c->Connected; }); }));
+    outage.End();
+
+    const QString why = QString("The game file %1 did not answer for 0.3 seconds: %2. This copy "
+                                "has left the game")
+                            .arg(Folder.FilePath(), k.Cause);
+    EXPECT_EQ(captured.Messages, QStringList(3, why + "."));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Status[i], (QStringList{Retrying, why})) << "player " << i + 1;
+        EXPECT_EQ(Copies[i]->Count(actLeft), 1);
+        EXPECT_EQ((*Copies[i])->MyNumber, 0);
+    }
+    // Their locks went with them: the next Join starts a new game.
+    auto dan = Folder.NewCopy();
+    (*dan)->Join("Dan");
+    EXPECT_EQ((*dan)->MyNumber, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outage, OutageTest, ::testing::ValuesIn(OutageCases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* c = info.param.What; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
+
+} // namespace
