@@ -86,6 +86,7 @@ void TVoru::Leave() {
     if (!Connected) return;
     // Leaving never waits, and drops a posting that still does.
     Waiting.reset();
+    WaitingConfirmation = TConfirmation::None;
     // The presence lock goes after the leaving write, failed or not: until
     // the record no longer names this player, nobody may think it vanished.
     TAtExit release([this] {
@@ -207,6 +208,7 @@ void TVoru::Join(const QString& name) {
     // A copy that joins again gives up the number it had.
     DropPresence();
     Waiting.reset();
+    WaitingConfirmation = TConfirmation::None;
     OutageSince.reset();
     // The seat this copy would take may still be held by a copy of the game
     // before, which has not yet polled since that game ended (it is paused,
@@ -384,6 +386,14 @@ void TVoru::TimerTick() {
             return;
         }
     }
+    if (Connected && ConfirmationWaits() && !InOutage()) {
+        // An OK given while the file did not answer.
+        try {
+            CountWaitingConfirmation();
+        } catch (const std::exception& e) {
+            if (!TickFailed(e, next)) return;
+        }
+    }
     if (Connected && Waiting) {
         // The own posting, once the others have taken up the step before.
         try {
@@ -450,6 +460,7 @@ bool TVoru::LostGame(const TGameRecord& rec) const {
 void TVoru::Forget() {
     Timer->stop();
     Waiting.reset();
+    WaitingConfirmation = TConfirmation::None;
     Connected = false;
     MyNumber = 0;
     TickFailure.clear();

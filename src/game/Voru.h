@@ -117,6 +117,8 @@ class TVoru : public QObject {
     // ConfirmGame that tells whether there was a game to score: false (and
     // 0/0) when a leave emptied the record before this OK; no row is due then.
     bool ConfirmScoredGame(int32_t& takerDelta, int32_t& defenderDelta);
+    // An OK given during an outage that waits to be counted.
+    bool ConfirmationWaits() const { return WaitingConfirmation != TConfirmation::None; }
 
     // The folder of the game file; defaults to the executable's directory.
     QString GameDir;
@@ -211,6 +213,12 @@ class TVoru : public QObject {
         TClock::time_point Until;
     };
     std::optional<TWaitingPost> Waiting;
+    enum class TConfirmation { None, Trick, Game };
+    TConfirmation WaitingConfirmation = TConfirmation::None;
+    bool CountConfirmation(TConfirmation kind);
+    bool KeepConfirmation(const std::exception& e, TConfirmation kind);
+    void CountWaitingConfirmation();
+    void ScoreFromRecord(int32_t& takerDelta, int32_t& defenderDelta) const;
     // Sets the action and writes Rec when the others are ready, or keeps it
     // for the poll to write; false when a posting waits already.
     bool Post(TAction action);

@@ -134,16 +134,52 @@ void TVoru::PlayCard(uint16_t code) {
 }
 
 void TVoru::ConfirmTrick() {
+    try {
+        CountConfirmation(TConfirmation::Trick);
+    } catch (const std::exception& e) {
+        if (!KeepConfirmation(e, TConfirmation::Trick)) throw;
+    }
+}
+
+// One OK counted. All three confirm at about the same time: the count is read
+// and written back as one step, so no confirmation is lost. The third goes on
+// to the next trick or the next deal. False when the game has ended.
+bool TVoru::CountConfirmation(TConfirmation kind) {
     {
-        // All three confirm at about the same time: the count is read and
-        // written back as one step, so no confirmation is lost.
         TRecordUpdate update(*this);
         ReadRecord();
-        if (GameHasEnded(Rec)) return;
+        if (GameHasEnded(Rec)) return false;
         Rec.Confirms += 1;
         WriteRecord();
     }
-    if (Rec.Confirms >= 3) NextTrick();
+    if (Rec.Confirms >= 3) {
+        if (kind == TConfirmation::Game)
+            NextDeal();
+        else
+            NextTrick();
+    }
+    return true;
+}
+
+// An OK given while the file does not answer is not lost: the poll counts it
+// once the file answers again (CountWaitingConfirmation), as it writes a
+// posting that waited.
+bool TVoru::KeepConfirmation(const std::exception& e, TConfirmation kind) {
+    if (!IsOutage(e) || WaitingConfirmation != TConfirmation::None) return false;
+    WaitingConfirmation = kind;
+    BeginOutage();
+    return true;
+}
+
+void TVoru::CountWaitingConfirmation() {
+    const TConfirmation kind = WaitingConfirmation;
+    if (kind == TConfirmation::None) return;
+    WaitingConfirmation = TConfirmation::None;
+    try {
+        CountConfirmation(kind);
+    } catch (const std::exception& e) {
+        if (!KeepConfirmation(e, kind)) throw;
+    }
 }
 
 void TVoru::NextTrick() {
@@ -159,24 +195,36 @@ void TVoru::ConfirmGame(int32_t& takerDelta, int32_t& defenderDelta) {
 }
 
 bool TVoru::ConfirmScoredGame(int32_t& takerDelta, int32_t& defenderDelta) {
-    {
-        TRecordUpdate update(*this);
-        ReadRecord();
-        if (GameHasEnded(Rec)) {
-            // The record is empty: there is no game left to score.
-            takerDelta = defenderDelta = 0;
-            return false;
+    try {
+        {
+            TRecordUpdate update(*this);
+            ReadRecord();
+            if (GameHasEnded(Rec)) {
+                // The record is empty: there is no game left to score.
+                takerDelta = defenderDelta = 0;
+                return false;
+            }
+            ScoreFromRecord(takerDelta, defenderDelta);
+            Rec.Confirms += 1;
+            WriteRecord();
         }
-        // The working value lives here only; the record and the local copy
-        // keep the real points.
-        const int workingValue =
-            WorkingValue(TakerPoints, Rec.TakerTrick != 0, Rec.DefenderTrick != 0);
-        ScoreFor(workingValue, Rec.Solo != 0, takerDelta, defenderDelta);
-        Rec.Confirms += 1;
-        WriteRecord();
+        if (Rec.Confirms >= 3) NextDeal();
+        return true;
+    } catch (const std::exception& e) {
+        // The file does not answer: the deal is scored from the record as
+        // the last poll read it (nothing changes it before all three have
+        // confirmed), and the OK is counted once the file answers.
+        if (!KeepConfirmation(e, TConfirmation::Game)) throw;
+        ScoreFromRecord(takerDelta, defenderDelta);
+        return true;
     }
-    if (Rec.Confirms >= 3) NextDeal();
-    return true;
+}
+
+void TVoru::ScoreFromRecord(int32_t& takerDelta, int32_t& defenderDelta) const {
+    // The working value lives here only; the record and the local copy keep
+    // the real points.
+    const int workingValue = WorkingValue(TakerPoints, Rec.TakerTrick != 0, Rec.DefenderTrick != 0);
+    ScoreFor(workingValue, Rec.Solo != 0, takerDelta, defenderDelta);
 }
 
 void TVoru::NextDeal() {

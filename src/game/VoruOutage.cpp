@@ -102,6 +102,7 @@ void TVoru::StopGame(const QString& why) {
     if (!Connected) return;
     Timer->stop();
     Waiting.reset();
+    WaitingConfirmation = TConfirmation::None;
     try {
         WriteLeaveIfMine();
     } catch (const std::exception&) {

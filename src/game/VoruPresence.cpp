@@ -33,6 +33,7 @@ bool TVoru::NobodyPresent(int players) const {
 void TVoru::Abandon() {
     Timer->stop();
     Waiting.reset();
+    WaitingConfirmation = TConfirmation::None;
     Connected = false;
     Store->CloseQuietly();
     DropPresence();

@@ -85,6 +85,18 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFi
         Guarded([&] { ShowTableNotes(action); });
     };
 
+    // While the game file does not answer, the status line says so; when it
+    // answers again, the line says what it said before.
+    Voru1->OnStatus = [this](const QString& status) {
+        if (status.isEmpty()) {
+            if (FStatusBeforeOutage) SetStatus(*FStatusBeforeOutage);
+            FStatusBeforeOutage.reset();
+            return;
+        }
+        if (!FStatusBeforeOutage) FStatusBeforeOutage = Label5->text();
+        SetStatus(status);
+    };
+
     Guarded([this] { FormCreate(); });
     Keys = new TWindowKeys(this);
     SetUpReview();
@@ -445,6 +457,7 @@ void TForm1::ShowNotJoined() {
     SetAutoSizedText(Label6, "0");
     SetAutoSizedText(Label8, "0");
     setWindowTitle("VORU");
+    FStatusBeforeOutage.reset();
     SetStatus(leaver.isEmpty() ? QString("A player has left the game")
                                : "Player " + leaver + " has left the game");
     SpeedButton1->setEnabled(true);

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class TComputerPlayers;
@@ -169,6 +170,8 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // Counts the games this window has seen end by a player leaving, so that a
     // Join that returns after its game has already gone leaves "New game" on.
     int FGamesLeft = 0;
+    // The status line as it was when the game file stopped answering.
+    std::optional<QString> FStatusBeforeOutage;
     // The deals this window shuffles when its player deals.
     TShuffleGenerator DealGen;
     // The taker's colours and talon are shown for this deal.

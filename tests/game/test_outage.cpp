@@ -159,3 +159,61 @@ INSTANTIATE_TEST_SUITE_P(Outage, OutageTest, ::testing::ValuesIn(OutageCases),
                          });
 
 } // namespace
+
+namespace {
+
+// An OK given while the file does not answer is counted once it answers: the
+// trick's three confirmations bring the next trick, and nobody is told of a
+// failure.
+TEST(OutageConfirmations, AnOkGivenDuringAnOutageIsCountedWhenTheFileAnswers) {
+    TGameFolder folder;
+    std::vector<std::unique_ptr<TCopy>> copies;
+    const char* const names[] = {"Ann", "Bob", "Cid"};
+    for (const char* name : names) {
+        copies.push_back(folder.NewCopy());
+        (*copies.back())->LockWait = 100;
+        (*copies.back())->Join(name);
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        for (auto& c : copies)
+            if (!c->HasHeard(actNewDeal)) return false;
+        return true;
+    }));
+    ASSERT_TRUE(AllSettled(folder, {copies[0].get(), copies[1].get(), copies[2].get()}));
+    // A finished trick, as CloseTrick leaves it, for all three to confirm.
+    TGameRecord rec = folder.Record();
+    rec.Confirms = 0;
+    rec.Taker = 1;
+    rec.Active = rec.Leader = 1;
+    rec.Trick = {14, 1, 33, 35};
+    for (int n = 1; n <= 3; ++n)
+        rec.Actions[n] = actTrickDone;
+    folder.SetRecord(rec);
+    ASSERT_TRUE(WaitFor([&] {
+        for (auto& c : copies)
+            if (!c->HasHeard(actTrickDone)) return false;
+        return true;
+    }));
+
+    TCapturedErrors captured;
+    (*copies[0])->ConfirmTrick();
+    (*copies[1])->ConfirmTrick();
+    RecordFile holder(GameRecordSize);
+    holder.Assign(folder.FilePath());
+    holder.Open();
+    holder.LockExclusive();
+    (*copies[2])->ConfirmTrick(); // the lock stays taken: the OK waits
+    EXPECT_TRUE((*copies[2])->ConfirmationWaits());
+    EXPECT_EQ(folder.Record().Confirms, 2);
+    holder.Close();
+    ASSERT_TRUE(WaitFor([&] {
+        for (auto& c : copies)
+            if (c->Count(actTurn) < 1) return false;
+        return true;
+    }));
+    EXPECT_EQ(folder.Record().Confirms, 3);
+    EXPECT_FALSE((*copies[2])->ConfirmationWaits());
+    EXPECT_TRUE(captured.Messages.isEmpty()) << captured.Messages.join(' ').toStdString();
+}
+
+} // namespace

@@ -212,10 +212,6 @@ INSTANTIATE_TEST_SUITE_P(Window, FailingCommandTest, ::testing::ValuesIn(Failing
 TEST_F(FlakyShare, AVanishedFileIsAnOutageAndTheGameGoesOn) {
     ASSERT_TRUE(Settled());
     const QByteArray bytes = Folder.GameBytes();
-    QStringList shown;
-    for (int p = 1; p <= 3; ++p)
-        shown << P(p).Label5->text();
-
     ErrorBoxes boxes;
     ASSERT_TRUE(QFile::remove(Folder.GameFile()));
     ASSERT_TRUE(WaitFor([&] {
@@ -231,7 +227,7 @@ TEST_F(FlakyShare, AVanishedFileIsAnOutageAndTheGameGoesOn) {
         EXPECT_TRUE(w.Voru1->Connected);
         EXPECT_EQ(w.Voru1->MyNumber, p);
         EXPECT_FALSE(w.SpeedButton1->isEnabled());
-        EXPECT_EQ(w.Label5->text(), shown[p - 1]);
+        EXPECT_EQ(w.Label5->text(), "The game file does not answer; retrying...");
         EXPECT_EQ(w.DialBtn->isEnabled(), p == 2);
     }
 
@@ -241,6 +237,9 @@ TEST_F(FlakyShare, AVanishedFileIsAnOutageAndTheGameGoesOn) {
     EXPECT_TRUE(bert.Voru1->PostingWaits()) << "the deal waits for the file";
 
     Folder.SetGameBytes(bytes);
+    // The status line says what it said before, until the deal changes it.
+    ASSERT_TRUE(WaitFor([&] { return !P(1).Voru1->InOutage(); }));
+    EXPECT_NE(P(1).Label5->text(), "The game file does not answer; retrying...");
     ASSERT_TRUE(WaitFor([&] { return All(Dealt); }));
     EXPECT_TRUE(boxes.Texts.isEmpty());
     for (int p = 1; p <= 3; ++p)
