@@ -96,10 +96,11 @@ int main(int argc, char** argv) {
     player.SetThinkMs(options.ThinkMs);
 
     int exitCode = 0;
-    player.OnDone = [&exitCode](int code) {
+    bool done = false;
+    player.OnDone = [&exitCode, &done](int code) {
         exitCode = code;
-        // Queued: the run ends after the poll that decided it, and even when
-        // the decision falls inside Join, before the event loop runs.
+        done = true;
+        // Queued: the run ends after the poll that decided it.
         QMetaObject::invokeMethod(
             qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     };
@@ -138,7 +139,10 @@ int main(int argc, char** argv) {
         PrintLine(stderr, ReportText(QString::fromStdString(e.what())));
         return ExitFailure;
     }
-    app.exec();
+    // The third player's Join lets events flow while it waits for the others;
+    // a run that ended in there (a player left at once) asked an event loop
+    // that was not running yet to end, so it does not start one.
+    if (!done) app.exec();
     const qint64 elapsedMs = clock.elapsed();
     const unsigned long ticks = player.Game() ? player.Game()->Ticks : 0;
 
