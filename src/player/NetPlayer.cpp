@@ -1,6 +1,7 @@
 #include "NetPlayer.h"
 
 #include "ErrorReport.h"
+#include "LowDelay.h"
 #include "Protocol.h"
 #include "ViewJson.h"
 
@@ -93,6 +94,7 @@ void TNetPlayer::Violation(const QString& what) {
 }
 
 void TNetPlayer::OnConnected() {
+    SendAtOnce(Socket);
     ReconnectsLeft = ReconnectTries;
     Send({{"type", "hello"}, {"version", ProtocolVersion}});
 }

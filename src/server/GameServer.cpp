@@ -7,6 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSslServer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <cstdio>
 
@@ -26,15 +29,22 @@ QByteArray Frame(const QJsonObject& json) {
 
 TGameServer::TGameServer(TServerConfig config, bool secure, QObject* parent)
     : QObject(parent), Config(std::move(config)), Secure(secure),
-      Server(new QWebSocketServer(
-          "voru-server", secure ? QWebSocketServer::SecureMode : QWebSocketServer::NonSecureMode,
-          this)),
+      Listener(secure ? new QSslServer(this) : new QTcpServer(this)),
+      Server(new QWebSocketServer("voru-server", QWebSocketServer::NonSecureMode, this)),
       SeededShuffle(Config.Seed.value_or(0)) {
     Clock.start();
+    // The server takes the connections itself and hands them to the
+    // WebSocket server: so it can tell TCP to send every frame at once (see
+    // LowDelay.h), which QWebSocketServer gives no way to. A TLS handshake
+    // that fails costs nothing more: the socket never comes here.
+    connect(Listener, &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket* tcp = Listener->nextPendingConnection()) {
+            tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            Server->handleConnection(tcp);
+        }
+    });
     connect(Server, &QWebSocketServer::newConnection, this,
             [this] { Guarded([this] { OnNewConnection(); }); });
-    // A handshake that fails (a client that speaks no TLS) costs nothing more.
-    connect(Server, &QWebSocketServer::sslErrors, this, [](const QList<QSslError>&) {});
     connect(&SweepTimer, &QTimer::timeout, this, [this] { Guarded([this] { Sweep(); }); });
     SweepTimer.start(SweepMs);
 }
@@ -47,17 +57,21 @@ TGameServer::~TGameServer() {
 }
 
 void TGameServer::SetSslConfiguration(const QSslConfiguration& ssl) {
-    Server->setSslConfiguration(ssl);
+    if (auto* tls = qobject_cast<QSslServer*>(Listener)) tls->setSslConfiguration(ssl);
 }
 
 bool TGameServer::Listen(const QHostAddress& address, quint16 port, QString& error) {
-    if (Server->listen(address, port)) return true;
-    error = Server->errorString();
+    if (Listener->listen(address, port)) return true;
+    error = Listener->errorString();
     return false;
 }
 
 quint16 TGameServer::Port() const {
-    return Server->serverPort();
+    return Listener->serverPort();
+}
+
+QHostAddress TGameServer::Address() const {
+    return Listener->serverAddress();
 }
 
 const TTable* TGameServer::FindTable(const QString& code) const {

@@ -20,6 +20,7 @@
 #include <array>
 #include <memory>
 
+class QTcpServer;
 class QWebSocket;
 
 class TGameServer : public QObject {
@@ -32,6 +33,7 @@ class TGameServer : public QObject {
     // Listens on address and port (0: one the system picks); false with why.
     bool Listen(const QHostAddress& address, quint16 port, QString& error);
     quint16 Port() const;
+    QHostAddress Address() const;
     QString Scheme() const { return Secure ? "wss" : "ws"; }
 
     int TableCount() const { return int(Tables.size()); }
@@ -102,6 +104,7 @@ class TGameServer : public QObject {
 
     TServerConfig Config;
     bool Secure;
+    QTcpServer* Listener;
     QWebSocketServer* Server;
     QHash<QWebSocket*, TConnection> Connections;
     std::unordered_map<QString, std::unique_ptr<TTableEntry>> Tables;

@@ -88,8 +88,7 @@ void TGameServer::NewTable(TConnection& c) {
     entry->Table = std::make_unique<TTable>([this] { return NextDeck(); });
     entry->EmptySince = Clock.elapsed();
     Tables.emplace(code, std::move(entry));
-    const QString host =
-        !Config.PublicHost.isEmpty() ? Config.PublicHost : Server->serverAddress().toString();
+    const QString host = !Config.PublicHost.isEmpty() ? Config.PublicHost : Address().toString();
     const QString hostPart = host.contains(':') ? "[" + host + "]" : host;
     Send(c.Socket,
          Frame({{"type", "tableCreated"},

@@ -6,14 +6,36 @@
 #include "GameServer.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
+
+// Waits until the condition holds, handling events as they come: unlike
+// WaitFor, which sleeps between rounds, a client in this process answers a
+// frame at once, as it would in a process of its own. False on time-out.
+inline bool WaitForFrames(const std::function<bool()>& condition, int timeoutMs = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    // Wakes the wait below now and then, so the time-out is seen.
+    QTimer tick;
+    tick.start(20);
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// The seed of the test servers' shuffle.
+constexpr uint64_t ServerSeed = 7;
 
 // Short times and no pause, so that tests run at full speed.
 inline TServerConfig TestConfig() {
@@ -21,7 +43,9 @@ inline TServerConfig TestConfig() {
     config.Log = false;
     config.ComputerPaceMs = 0;
     config.GraceMs = 5000;
-    config.Seed = 7;
+    config.Seed = ServerSeed;
+    config.MessagesPerSecond = 10000;
+    config.MessageBurst = 10000;
     return config;
 }
 
@@ -41,6 +65,36 @@ class TLocalServer {
     bool Listening = false;
 };
 
+// voru-server as a process of its own on a loopback port the system picks;
+// stopped when this goes.
+class TServerProcess {
+  public:
+    explicit TServerProcess(const QStringList& extra = {}) {
+        Process.setProgram(QCoreApplication::applicationDirPath() + "/voru-server");
+        Process.setArguments(QStringList{"--port", "0", "--quiet", "--seed", "7",
+                                         "--computer-pace-ms", "0", "--max-messages-per-second",
+                                         "10000"} +
+                             extra);
+        Process.start();
+        QString line;
+        WaitForFrames(
+            [&] {
+                line += QString::fromUtf8(Process.readAllStandardOutput());
+                return line.contains('\n') || Process.state() == QProcess::NotRunning;
+            },
+            20000);
+        const QString prefix = "listening on ";
+        EXPECT_TRUE(line.startsWith(prefix)) << line.toStdString();
+        Url = QUrl(line.mid(prefix.size()).trimmed());
+    }
+    ~TServerProcess() {
+        Process.terminate();
+        if (!Process.waitForFinished(10000)) Process.kill();
+    }
+    QProcess Process;
+    QUrl Url;
+};
+
 class TRawClient {
   public:
     explicit TRawClient(const QUrl& url, bool hello = true) {
@@ -49,10 +103,10 @@ class TRawClient {
         });
         QObject::connect(&Socket, &QWebSocket::disconnected, [this] { Closed = true; });
         Socket.open(url);
-        Opened =
-            WaitFor([this] { return Socket.state() == QAbstractSocket::ConnectedState || Closed; },
-                    10000) &&
-            !Closed;
+        Opened = WaitForFrames(
+                     [this] { return Socket.state() == QAbstractSocket::ConnectedState || Closed; },
+                     10000) &&
+                 !Closed;
         if (hello && Opened) {
             Send({{"type", "hello"}, {"version", 1}});
             WaitForType("welcome");
@@ -66,7 +120,7 @@ class TRawClient {
     // The first frame of type after the frames already looked at; null object on time-out.
     QJsonObject WaitForType(const QString& type, int timeoutMs = 10000) {
         QJsonObject found;
-        WaitFor(
+        WaitForFrames(
             [&] {
                 while (Seen < Frames.size()) {
                     const QJsonObject& f = Frames[Seen++];
@@ -96,7 +150,8 @@ class TRawClient {
     }
     bool WaitForState(const std::function<bool(const QJsonObject&)>& condition,
                       int timeoutMs = 10000) {
-        return WaitFor([&] { return !LastState().isEmpty() && condition(LastState()); }, timeoutMs);
+        return WaitForFrames([&] { return !LastState().isEmpty() && condition(LastState()); },
+                             timeoutMs);
     }
 
     QWebSocket Socket;

@@ -11,9 +11,9 @@
 
 namespace {
 
-// The first deck the server of TestConfig() deals.
+// The first deck the test server deals.
 TDeck FirstDeck() {
-    TShuffleGenerator gen(*TestConfig().Seed);
+    TShuffleGenerator gen(ServerSeed);
     return ShuffledDeck(gen);
 }
 
@@ -31,7 +31,7 @@ uint16_t CardNotInDeck(const TDeck& deck) {
 } // namespace
 
 TEST(ServerRefusals, EveryMoveThatIsNotDueOrNotLegalIsRefusedWithItsReasonAndTheTableGoesOn) {
-    TLocalServer local;
+    TServerProcess local({"--max-messages-per-second", "20"});
     TRawTable t(local.Url);
     const TDeck deck = FirstDeck();
     // The model of the same deal, to find cards for the cases.
@@ -163,7 +163,7 @@ TEST(ServerRefusals, EveryMoveThatIsNotDueOrNotLegalIsRefusedWithItsReasonAndThe
     for (int i = 0; i < 200; ++i)
         flood.Send({{"type", "leave"}});
     EXPECT_EQ(flood.WaitForError(""), "too many messages; slow down");
-    EXPECT_TRUE(WaitFor([&] { return flood.Closed; }));
+    EXPECT_TRUE(WaitForFrames([&] { return flood.Closed; }));
 
     // The table goes on.
     t[1].Send({{"type", "play"}, {"card", legal1.front()}});
@@ -171,7 +171,7 @@ TEST(ServerRefusals, EveryMoveThatIsNotDueOrNotLegalIsRefusedWithItsReasonAndThe
 }
 
 TEST(ServerRefusals, AFirstMessageOtherThanHelloOrAnUnknownVersionIsRefusedAndClosed) {
-    TLocalServer local;
+    TServerProcess local;
     const std::vector<std::pair<QJsonObject, QString>> cases = {
         {{{"type", "hello"}, {"version", 2}}, "this server speaks protocol version 1, not 2"},
         {{{"type", "newTable"}}, "the first message is hello with the protocol version"},
@@ -181,6 +181,6 @@ TEST(ServerRefusals, AFirstMessageOtherThanHelloOrAnUnknownVersionIsRefusedAndCl
         ASSERT_TRUE(client.Opened);
         client.Send(message);
         EXPECT_EQ(client.WaitForType("refused")["reason"].toString(), reason);
-        EXPECT_TRUE(WaitFor([&] { return client.Closed; }));
+        EXPECT_TRUE(WaitForFrames([&] { return client.Closed; }));
     }
 }

@@ -57,7 +57,7 @@ const TLevel Levels[4] = {TLevel::Random, TLevel::Strong, TLevel::Normal, TLevel
 } // namespace
 
 TEST(ServerGames, ThreeNetworkPlayersPlayTheRowsOfTheModel) {
-    TLocalServer local;
+    TServerProcess local;
     constexpr int Games = 5;
     std::unique_ptr<TNetPlayer> players[4];
     int done[4] = {-1, -1, -1, -1};
@@ -68,12 +68,12 @@ TEST(ServerGames, ThreeNetworkPlayersPlayTheRowsOfTheModel) {
     QString code;
     players[1]->OnTableCreated = [&code](const QString& c, const QString&) { code = c; };
     players[1]->Start(local.Url, "P1", QString());
-    ASSERT_TRUE(WaitFor([&] { return players[1]->Seat() == 1; }));
+    ASSERT_TRUE(WaitForFrames([&] { return players[1]->Seat() == 1; }));
     for (int p = 2; p <= 3; ++p) {
         players[p]->Start(local.Url, QString("P%1").arg(p), code);
-        ASSERT_TRUE(WaitFor([&] { return players[p]->Seat() == p; }));
+        ASSERT_TRUE(WaitForFrames([&] { return players[p]->Seat() == p; }));
     }
-    ASSERT_TRUE(WaitFor([&] { return done[1] >= 0 && done[2] >= 0 && done[3] >= 0; }, 60000));
+    ASSERT_TRUE(WaitForFrames([&] { return done[1] >= 0 && done[2] >= 0 && done[3] >= 0; }, 60000));
 
     std::unique_ptr<TStrategy> strategies[4];
     for (int p = 1; p <= 3; ++p)
