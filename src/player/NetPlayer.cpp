@@ -107,9 +107,11 @@ void TNetPlayer::OnDisconnected() {
         Done(ExitFailure);
         return;
     }
-    // The seat waits on the server for a while: take it up again.
+    // The seat waits on the server for a while: take it up again. A move
+    // sent just before may be lost; the state after resuming asks again.
     --ReconnectsLeft;
     SeatNo = 0;
+    AnsweredKey.clear();
     QTimer::singleShot(ReconnectPauseMs, this, [this] {
         if (!Ended) Connect();
     });
