@@ -43,11 +43,14 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
     const QCommandLineOption rate(
         "max-messages-per-second",
         "Messages per second a connection may send on average (default 20).", "N", "20");
+    const QCommandLineOption newTables(
+        "max-new-tables-per-minute", "New tables one address may ask for in a minute (default 30).",
+        "N", "30");
     const QCommandLineOption publicHost("public-host", "The host named in the links of new tables.",
                                         "HOST");
     const QCommandLineOption quiet("quiet", "Writes no log lines.");
     parser.addOptions({help, listen, port, cert, key, plain, grace, pace, seed, maxTables,
-                       maxConnections, rate, publicHost, quiet});
+                       maxConnections, rate, newTables, publicHost, quiet});
 
     TParsedServerOptions result;
     auto bad = [&](const QString& problem) {
@@ -100,6 +103,9 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
     if (!ok || o.Config.MessagesPerSecond <= 0)
         return bad("--max-messages-per-second needs a number above 0.");
     o.Config.MessageBurst = std::max(2.0 * o.Config.MessagesPerSecond, 10.0);
+    o.Config.NewTablesPerMinute = parser.value(newTables).toInt(&ok);
+    if (!ok || o.Config.NewTablesPerMinute < 1)
+        return bad("--max-new-tables-per-minute needs a whole number of at least 1.");
     o.Config.PublicHost = parser.value(publicHost);
     o.Config.Log = !parser.isSet(quiet);
     result.Options = o;
