@@ -140,15 +140,11 @@ int main(int argc, char** argv) {
             tb->Players[2]->Start(url, "B", code);
             tb->Players[3]->Start(url, "C", code);
         };
-        tb->Players[1]->Start(url, "A", QString());
+        // The tables start spread over one pause, as the games of many
+        // people would be: not all in step.
+        QTimer::singleShot(moveMs > 0 ? int(qint64(t) * moveMs / tables) : 0, Qt::PreciseTimer,
+                           [tb, url] { tb->Players[1]->Start(url, "A", QString()); });
         all.push_back(std::move(table));
-        // A few tables at a time, so connecting does not flood the listen queue.
-        if (t % 50 == 49) {
-            QElapsedTimer wait;
-            wait.start();
-            while (wait.elapsed() < 200)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
     }
     // Until every seat is taken.
     QElapsedTimer wait;

@@ -204,7 +204,7 @@ void TNetPlayer::OnState(const QJsonObject& state) {
     // The pause runs on the event loop; the move is made only if the game
     // has not moved on meanwhile.
     const QString key = StateKey;
-    QTimer::singleShot(ThinkMs, this, [this, key] {
+    QTimer::singleShot(ThinkMs, Qt::PreciseTimer, this, [this, key] {
         if (!Ended && key == StateKey && key != AnsweredKey) Guarded([this] { Answer(); });
     });
 }
