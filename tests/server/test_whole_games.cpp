@@ -78,12 +78,65 @@ TEST(ServerGames, ThreeNetworkPlayersPlayTheRowsOfTheModel) {
     std::unique_ptr<TStrategy> strategies[4];
     for (int p = 1; p <= 3; ++p)
         strategies[p] = MakeStrategy(Levels[p], 100 + p);
-    const std::vector<TModelRow> expected = ModelRows(
-        7, {nullptr, strategies[1].get(), strategies[2].get(), strategies[3].get()}, Games);
+    const std::vector<TModelRow> expected =
+        ModelRows(ServerSeed,
+                  {nullptr, strategies[1].get(), strategies[2].get(), strategies[3].get()}, Games);
     for (int p = 1; p <= 3; ++p) {
         SCOPED_TRACE(p);
         EXPECT_EQ(done[p], 0);
         EXPECT_EQ(players[p]->Violations(), 0) << players[p]->Problems().join("; ").toStdString();
         EXPECT_EQ(SheetRows(players[p]->ScoreSheet()), expected);
     }
+}
+
+TEST(ServerGames, ThreeStrongPlayerProgramsPlayTheTotalsOfTheModel) {
+    TServerProcess server;
+    constexpr int Games = 3;
+    constexpr uint32_t Seed = 5;
+    const QString program = QCoreApplication::applicationDirPath() + "/voru-player";
+    auto start = [&](const QString& name, const QStringList& where) {
+        auto process = std::make_unique<QProcess>();
+        process->start(program, QStringList{"--server", server.Url.toString(), "--name", name,
+                                            "--level", "strong", "--games", QString::number(Games),
+                                            "--seed", QString::number(Seed)} +
+                                    where);
+        return process;
+    };
+    std::unique_ptr<QProcess> players[4];
+    players[1] = start("P1", {"--new-table"});
+    QString first;
+    ASSERT_TRUE(WaitForFrames([&] {
+        first += QString::fromUtf8(players[1]->readAllStandardOutput());
+        return first.contains('\n');
+    }));
+    const QString code = first.section(' ', 1, 1);
+    ASSERT_TRUE(first.startsWith("table ")) << first.toStdString();
+    for (int p = 2; p <= 3; ++p)
+        players[p] = start(QString("P%1").arg(p), {"--table", code});
+    QString out[4];
+    for (int p = 1; p <= 3; ++p) {
+        ASSERT_TRUE(players[p]->waitForFinished(120000));
+        EXPECT_EQ(players[p]->exitCode(), 0) << players[p]->readAllStandardError().toStdString();
+        out[p] =
+            (p == 1 ? first : QString()) + QString::fromUtf8(players[p]->readAllStandardOutput());
+    }
+
+    std::unique_ptr<TStrategy> strategies[4];
+    for (int p = 1; p <= 3; ++p)
+        strategies[p] = MakeStrategy(TLevel::Strong, NetStrategySeed(Seed, QString("P%1").arg(p)));
+    const std::vector<TModelRow> rows =
+        ModelRows(ServerSeed,
+                  {nullptr, strategies[1].get(), strategies[2].get(), strategies[3].get()}, Games);
+    int totals[4] = {};
+    for (const TModelRow& r : rows)
+        for (int p = 1; p <= 3; ++p)
+            totals[p] += p == r.Taker ? r.TakerDelta : r.DefenderDelta;
+    const QString expected = QString("games=%1 scores=%2,%3,%4 violations=0")
+                                 .arg(Games)
+                                 .arg(totals[1])
+                                 .arg(totals[2])
+                                 .arg(totals[3]);
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_TRUE(out[p].contains(expected))
+            << out[p].toStdString() << " expected " << expected.toStdString();
 }
