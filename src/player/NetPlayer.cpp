@@ -138,6 +138,7 @@ void TNetPlayer::OnText(const QString& text) {
         Code = message["table"].toString();
         SeatNo = message["seat"].toInt();
         SeatToken = message["token"].toString();
+        if (OnSeated) OnSeated(Code, SeatNo);
         for (const QString& level : ComputersToAdd)
             Send({{"type", "addComputer"}, {"level", level}});
         ComputersToAdd.clear();

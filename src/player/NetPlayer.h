@@ -35,6 +35,8 @@ class TNetPlayer : public QObject {
     std::function<void(const QByteArray& frame)> OnFrame;
     // A table was made for this player: its code and link.
     std::function<void(const QString& code, const QString& link)> OnTableCreated;
+    // This player sits in seat (1..3) of the table of code; again after a resume.
+    std::function<void(const QString& code, int seat)> OnSeated;
     // This player sent a move (not an OK): for measuring how soon others see it.
     std::function<void(const QJsonObject& move)> OnMoveSent;
 

@@ -64,6 +64,9 @@ int RunNetPlayer(const TPlayerOptions& options) {
         ssl.addCaCertificates(trusted);
         player.SetSslConfiguration(ssl);
     }
+    player.OnSeated = [](const QString& tableCode, int seat) {
+        PrintLine(stdout, QString("seat %1 at table %2").arg(seat).arg(tableCode));
+    };
     player.OnTableCreated = [](const QString& tableCode, const QString& link) {
         PrintLine(stdout, QString("table %1 %2").arg(tableCode, link));
     };

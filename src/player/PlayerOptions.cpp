@@ -94,7 +94,8 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
         "URL");
     const QCommandLineOption table("table", "With --server: joins the table of CODE.", "CODE");
     const QCommandLineOption newTable(
-        "new-table", "With --server: makes a new table, prints \"table CODE LINK\" and joins it.");
+        "new-table", "With --server: makes a new table, prints \"table CODE LINK\" and joins it. A "
+                     "player at a server prints \"seat N at table CODE\" when it sits.");
     const QCommandLineOption addComputer(
         "add-computer",
         "With --server: seats a computer of LEVEL (easy, normal or strong) "

@@ -102,23 +102,24 @@ TEST(ServerGames, ThreeStrongPlayerProgramsPlayTheTotalsOfTheModel) {
                                     where);
         return process;
     };
+    // Each player joins once the one before sits, so P1, P2 and P3 take
+    // seats 1, 2 and 3.
     std::unique_ptr<QProcess> players[4];
-    players[1] = start("P1", {"--new-table"});
-    QString first;
-    ASSERT_TRUE(WaitForFrames([&] {
-        first += QString::fromUtf8(players[1]->readAllStandardOutput());
-        return first.contains('\n');
-    }));
-    const QString code = first.section(' ', 1, 1);
-    ASSERT_TRUE(first.startsWith("table ")) << first.toStdString();
-    for (int p = 2; p <= 3; ++p)
-        players[p] = start(QString("P%1").arg(p), {"--table", code});
     QString out[4];
+    QString code;
+    for (int p = 1; p <= 3; ++p) {
+        players[p] = start(QString("P%1").arg(p),
+                           p == 1 ? QStringList{"--new-table"} : QStringList{"--table", code});
+        ASSERT_TRUE(WaitForFrames([&] {
+            out[p] += QString::fromUtf8(players[p]->readAllStandardOutput());
+            return out[p].contains(QString("seat %1 at table ").arg(p));
+        })) << out[p].toStdString();
+        if (p == 1) code = out[1].section(' ', 1, 1);
+    }
     for (int p = 1; p <= 3; ++p) {
         ASSERT_TRUE(players[p]->waitForFinished(120000));
         EXPECT_EQ(players[p]->exitCode(), 0) << players[p]->readAllStandardError().toStdString();
-        out[p] =
-            (p == 1 ? first : QString()) + QString::fromUtf8(players[p]->readAllStandardOutput());
+        out[p] += QString::fromUtf8(players[p]->readAllStandardOutput());
     }
 
     std::unique_ptr<TStrategy> strategies[4];
