@@ -69,12 +69,19 @@ class TLocalServer {
 // stopped when this goes.
 class TServerProcess {
   public:
-    explicit TServerProcess(const QStringList& extra = {}) {
+    // quiet false: the server writes its log to its standard error.
+    explicit TServerProcess(const QStringList& extra = {}, bool quiet = true) {
         Process.setProgram(QCoreApplication::applicationDirPath() + "/voru-server");
-        Process.setArguments(QStringList{"--port", "0", "--quiet", "--seed", "7",
-                                         "--computer-pace-ms", "0", "--max-messages-per-second",
-                                         "10000"} +
-                             extra);
+        QStringList args{"--port",
+                         "0",
+                         "--seed",
+                         QString::number(ServerSeed),
+                         "--computer-pace-ms",
+                         "0",
+                         "--max-messages-per-second",
+                         "10000"};
+        if (quiet) args << "--quiet";
+        Process.setArguments(args + extra);
         Process.start();
         QString line;
         WaitForFrames(

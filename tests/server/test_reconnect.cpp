@@ -127,3 +127,26 @@ TEST(ServerReconnect, AResumedSeatGetsItsTokenSeatAndHandBack) {
     t[3].Send({{"type", "bid"}, {"bid", "pass"}});
     EXPECT_TRUE(back.WaitForState([](const QJsonObject& s) { return s["toMove"] == 1; }));
 }
+
+TEST(ServerReconnect, TheLogNamesNoToken) {
+    std::unique_ptr<TServerProcess> server =
+        std::make_unique<TServerProcess>(QStringList{"--grace", "10"}, false);
+    QString tokens[4];
+    {
+        TRawTable t(server->Url);
+        t[2].Socket.abort();
+        TRawClient back(server->Url);
+        back.Send({{"type", "resume"}, {"code", t.Code}, {"token", t.Tokens[2]}});
+        EXPECT_EQ(back.WaitForType("joined")["seat"].toInt(), 2);
+        for (int s = 1; s <= 3; ++s)
+            tokens[s] = t.Tokens[s];
+    }
+    server->Process.terminate();
+    ASSERT_TRUE(server->Process.waitForFinished(10000));
+    const QString log = QString::fromUtf8(server->Process.readAllStandardError());
+    EXPECT_TRUE(log.contains("seat 2 is back")) << log.toStdString();
+    for (int s = 1; s <= 3; ++s) {
+        ASSERT_EQ(tokens[s].size(), 64);
+        EXPECT_FALSE(log.contains(tokens[s])) << log.toStdString();
+    }
+}
