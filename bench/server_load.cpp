@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     server.start(parser.value(serverOption),
                  {"--listen", "127.0.0.1", "--port", "0", "--quiet", "--max-messages-per-second",
                   "100000", "--max-new-tables-per-minute", "1000000", "--max-connections", "100000",
-                  "--max-tables", "100000"});
+                  "--max-tables", "100000", "--stats"});
     if (!server.waitForReadyRead(10000)) {
         std::fprintf(stderr, "voru-server did not start\n");
         return 2;

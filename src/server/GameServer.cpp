@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -50,6 +51,15 @@ TGameServer::TGameServer(TServerConfig config, bool secure, QObject* parent)
 }
 
 TGameServer::~TGameServer() {
+    if (Config.Stats && !HandlingUs.empty()) {
+        std::sort(HandlingUs.begin(), HandlingUs.end());
+        const auto at = [&](double p) {
+            return HandlingUs[std::min(HandlingUs.size() - 1,
+                                       std::size_t(p * double(HandlingUs.size())))];
+        };
+        std::fprintf(stderr, "voru-server: handled %zu messages: p50 %.0f us, p99 %.0f us\n",
+                     HandlingUs.size(), at(0.5), at(0.99));
+    }
     // The sockets are the server's children; their signals must not reach a
     // half-destroyed server.
     for (QWebSocket* socket : Connections.keys())
@@ -141,6 +151,19 @@ bool TGameServer::TakeCredit(TConnection& c) {
 }
 
 void TGameServer::OnMessage(QWebSocket* socket, const QString& text) {
+    if (!Config.Stats) {
+        Receive(socket, text);
+        return;
+    }
+    QElapsedTimer handling;
+    handling.start();
+    Receive(socket, text);
+    // Bounded: the first ten million are plenty for the percentiles.
+    if (HandlingUs.size() < 10000000)
+        HandlingUs.push_back(float(handling.nsecsElapsed()) / 1000.0f);
+}
+
+void TGameServer::Receive(QWebSocket* socket, const QString& text) {
     auto it = Connections.find(socket);
     if (it == Connections.end()) return;
     TConnection& c = *it;

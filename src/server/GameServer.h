@@ -19,6 +19,7 @@
 #include <QWebSocketServer>
 #include <array>
 #include <memory>
+#include <vector>
 
 class QTcpServer;
 class QWebSocket;
@@ -74,6 +75,7 @@ class TGameServer : public QObject {
 
     void OnNewConnection();
     void OnMessage(QWebSocket* socket, const QString& text);
+    void Receive(QWebSocket* socket, const QString& text);
     void OnDisconnected(QWebSocket* socket);
     void Sweep();
 
@@ -113,4 +115,6 @@ class TGameServer : public QObject {
     QElapsedTimer Clock;
     TShuffleGenerator SeededShuffle;
     uint64_t ComputerSeeds = 0;
+    // Handling times of messages in microseconds (with Config.Stats).
+    std::vector<float> HandlingUs;
 };

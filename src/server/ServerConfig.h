@@ -37,4 +37,7 @@ struct TServerConfig {
     // Writes one line per table and connection event to standard error
     // (never a token).
     bool Log = true;
+    // Writes, when the server stops, how long it took to handle a message
+    // (from reading it to having written every frame it caused).
+    bool Stats = false;
 };

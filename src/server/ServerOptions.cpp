@@ -49,8 +49,10 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
     const QCommandLineOption publicHost("public-host", "The host named in the links of new tables.",
                                         "HOST");
     const QCommandLineOption quiet("quiet", "Writes no log lines.");
+    const QCommandLineOption stats(
+        "stats", "Writes how long handling a message took (p50, p99) when stopped.");
     parser.addOptions({help, listen, port, cert, key, plain, grace, pace, seed, maxTables,
-                       maxConnections, rate, newTables, publicHost, quiet});
+                       maxConnections, rate, newTables, publicHost, quiet, stats});
 
     TParsedServerOptions result;
     auto bad = [&](const QString& problem) {
@@ -108,6 +110,7 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
         return bad("--max-new-tables-per-minute needs a whole number of at least 1.");
     o.Config.PublicHost = parser.value(publicHost);
     o.Config.Log = !parser.isSet(quiet);
+    o.Config.Stats = parser.isSet(stats);
     result.Options = o;
     return result;
 }
