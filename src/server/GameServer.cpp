@@ -20,6 +20,7 @@ namespace {
 // is read and refused with a reason (MaxClientFrameBytes).
 constexpr qint64 SocketFrameLimit = 64 * 1024;
 constexpr int SweepMs = 1000;
+constexpr int CloseWaitMs = 5000;
 constexpr qint64 AddressWindowMs = 60000;
 
 QByteArray Frame(const QJsonObject& json) {
@@ -303,4 +304,6 @@ void TGameServer::Fault(TConnection& c, const QString& reason) {
 
 void TGameServer::Close(QWebSocket* socket, const QString& reason) {
     socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
+    // A peer that never answers the close does not keep its socket.
+    QTimer::singleShot(CloseWaitMs, socket, [socket] { socket->abort(); });
 }

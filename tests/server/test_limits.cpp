@@ -4,6 +4,8 @@
 
 #include "ServerFixture.h"
 
+#include <QTcpSocket>
+
 TEST(ServerLimits, TheCapsRefuseWithAReason) {
     TServerConfig config = TestConfig();
     config.MaxConnections = 3;
@@ -74,4 +76,29 @@ TEST(ServerLimits, ATableWhosePlayersAllLeftIsDroppedAtOnce) {
     // The others learnt that the game is over from the first leave.
     EXPECT_EQ(t[3].LastState()["stage"], "over");
     EXPECT_EQ(t[3].LastState()["left"], 1);
+}
+
+TEST(ServerLimits, ASilentConnectionIsPingedAndThenClosed) {
+    TServerConfig config = TestConfig();
+    config.IdlePingMs = 100;
+    config.IdleCloseMs = 1500;
+    TLocalServer local(config);
+    // A client that opens the WebSocket and then neither speaks nor answers.
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, local.Server->Port());
+    ASSERT_TRUE(WaitForFrames([&] { return raw.state() == QAbstractSocket::ConnectedState; }));
+    raw.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    QByteArray received;
+    QObject::connect(&raw, &QTcpSocket::readyRead, [&] { received += raw.readAll(); });
+    // A frame's first byte: 0x89 a ping, 0x88 a close.
+    const auto frameAfterHandshake = [&](char opcode) {
+        const qsizetype body = received.indexOf("\r\n\r\n");
+        return body >= 0 && received.indexOf(opcode, body + 4) >= 0;
+    };
+    EXPECT_TRUE(WaitForFrames([&] { return frameAfterHandshake(char(0x89)); }, 5000));
+    EXPECT_TRUE(WaitForFrames([&] { return frameAfterHandshake(char(0x88)); }, 10000));
+    EXPECT_TRUE(
+        WaitForFrames([&] { return raw.state() == QAbstractSocket::UnconnectedState; }, 15000));
+    EXPECT_TRUE(WaitForFrames([&] { return local.Server->ConnectionCount() == 0; }, 5000));
 }
