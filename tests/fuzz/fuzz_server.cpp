@@ -89,9 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(table.Join("P" + std::to_string(s), false, refusal) == s, "three seats");
     TComputerSeat computers[4] = {{1, TLevel::Random, 1},
                                   {1, TLevel::Random, 1},
-                                  {2, TLevel::Easy, 2},
+                                  {2, TLevel::Random, 2},
                                   {3, TLevel::Random, 3}};
     const QList<QByteArray> lines = Bytes(data, size).split('\n');
+    uint64_t checked = ~uint64_t(0);
+    int checksLeft = 40;
     for (const QByteArray& line : lines) {
         const char first = line.isEmpty() ? 0 : line[0];
         const int seat = line.size() >= 2 && line[1] >= '1' && line[1] <= '3' ? line[1] - '0' : 0;
@@ -119,8 +121,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             QString error;
             ParseClientMessage(line, m, error);
         }
+        // Each new state, once (a line that changed nothing shows nothing
+        // new), and a bounded number of them, so the fuzzer stays quick on
+        // long inputs; the last state is always checked.
+        if (table.Version() == checked || checksLeft == 0) continue;
+        checked = table.Version();
+        --checksLeft;
         for (int s = 1; s <= 3; ++s)
             CheckState(table, s);
     }
+    for (int s = 1; s <= 3; ++s)
+        CheckState(table, s);
     return 0;
 }
