@@ -4,9 +4,27 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QUrl>
 
 namespace {
 constexpr int ExitUsage = 64;
+
+// What is wrong with the options of a player at a game server.
+QString ServerOptionsProblem(const TPlayerOptions& options) {
+    const QString scheme = QUrl(options.Server).scheme();
+    if (scheme != "ws" && scheme != "wss" && scheme != "voru")
+        return "--server needs a ws://, wss:// or voru:// URL.";
+    const bool linkNamesTable = scheme == "voru" && QUrl(options.Server).path().size() > 1;
+    if (options.NewTable == (!options.Table.isEmpty() || linkNamesTable))
+        return "With --server give either --table (or a link with the table's code) or "
+               "--new-table.";
+    for (const QString& level : options.Computers)
+        if (level != "easy" && level != "normal" && level != "strong")
+            return "--add-computer needs one of easy, normal or strong.";
+    if (options.Computers.size() > 2)
+        return "A table has room for at most two computers beside this player.";
+    return {};
+}
 
 QString Usage(const QCommandLineParser& parser, const QString& problem) {
     return problem + "\n\n" + parser.helpText();
@@ -73,8 +91,25 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
                                       "MS", "30000");
     const QCommandLineOption stats("stats", "Prints the number of polls and the time taken to "
                                             "standard error at the end.");
-    parser.addOptions(
-        {help, name, games, seed, dir, level, thinkMs, pollMs, outageMs, stats, checkDir});
+    // Playing at a game server.
+    const QCommandLineOption server(
+        "server",
+        "Plays at the game server URL (ws://HOST:PORT, wss://HOST:PORT, or a "
+        "table's link voru://HOST:PORT/CODE) instead of through the game file.",
+        "URL");
+    const QCommandLineOption table("table", "With --server: joins the table of CODE.", "CODE");
+    const QCommandLineOption newTable(
+        "new-table", "With --server: makes a new table, prints \"table CODE LINK\" and joins it. A "
+                     "player at a server prints \"seat N at table CODE\" when it sits.");
+    const QCommandLineOption addComputer(
+        "add-computer",
+        "With --server: seats a computer of LEVEL (easy, normal or strong) "
+        "at the table once this player sits; may be given twice.",
+        "LEVEL");
+    const QCommandLineOption caCert(
+        "ca-cert", "With a wss:// server: trusts the certificate in FILE (PEM).", "FILE");
+    parser.addOptions({help, name, games, seed, dir, level, thinkMs, pollMs, outageMs, stats, checkDir,
+                       server, table, newTable, addComputer, caCert});
 
     TParsedOptions result;
     if (!parser.parse(arguments)) {
@@ -124,6 +159,17 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
     options.OutageMs = parser.value(outageMs).toInt(&ok);
     if (!ok || options.OutageMs < 0) return bad("--outage-ms needs a whole number of at least 0.");
     options.Stats = parser.isSet(stats);
+    options.Server = parser.value(server);
+    options.Table = parser.value(table);
+    options.NewTable = parser.isSet(newTable);
+    options.Computers = parser.values(addComputer);
+    options.CaCert = parser.value(caCert);
+    if (!options.Server.isEmpty()) {
+        const QString problem = ServerOptionsProblem(options);
+        if (!problem.isEmpty()) return bad(problem);
+    } else if (!options.Table.isEmpty() || options.NewTable || !options.Computers.isEmpty()) {
+        return bad("--table, --new-table and --add-computer need --server.");
+    }
     result.Options = options;
     return result;
 }

@@ -19,6 +19,13 @@ struct TPlayerOptions {
     int OutageMs = 30000; // how long the seat is kept while the file does not answer
     bool Stats = false;
     QString CheckDir; // --check-dir: only check this folder's locks, play nothing
+
+    // Play at a game server instead of through the game file.
+    QString Server;        // --server: ws://, wss:// or voru:// URL; empty: the file
+    QString Table;         // --table: the code of the table to join
+    bool NewTable = false; // --new-table
+    QStringList Computers; // --add-computer: levels of computers to seat at the table
+    QString CaCert;        // --ca-cert: a certificate to trust for wss://
 };
 
 // The result of reading the command line: the options, or the text to print

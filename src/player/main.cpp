@@ -8,6 +8,7 @@
 #include "ErrorReport.h"
 #include "GameLocation.h"
 #include "HeadlessPlayer.h"
+#include "NetPlayerRun.h"
 #include "PlayerOptions.h"
 #include "Random.h"
 #include "Strategy.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
         PrintLine(check.Ok ? stdout : stderr, check.Lines.join('\n'));
         return check.Ok ? 0 : ExitFailure;
     }
+    // At a game server: no game file and no card set of its own.
+    if (!options.Server.isEmpty()) return RunNetPlayer(options);
 
     // A set that cannot be dealt is refused before joining, as the window does.
     const QString iniPath = FindCardSetFile(options.Dir, QCoreApplication::applicationDirPath());

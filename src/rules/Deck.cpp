@@ -12,13 +12,26 @@ std::vector<uint16_t> TalonOf(const TDeck& deck) {
     return {deck.begin() + FirstTalonPosition, deck.end()};
 }
 
-std::vector<uint16_t> Shuffled(std::vector<uint16_t> cards, TShuffleGenerator& gen) {
+namespace {
+std::vector<uint16_t> ShuffledBy(std::vector<uint16_t> cards,
+                                 const std::function<uint64_t(uint64_t)>& draw) {
     // Fisher-Yates from the back.
     for (std::size_t i = cards.size(); i > 1; --i) {
-        const std::size_t j = std::size_t(gen() % uint64_t(i));
+        const std::size_t j = std::size_t(draw(uint64_t(i)) % uint64_t(i));
         std::swap(cards[i - 1], cards[j]);
     }
     return cards;
+}
+
+TDeck DeckOf(const std::vector<uint16_t>& cards) {
+    TDeck deck{};
+    std::copy_n(cards.begin(), std::min<std::size_t>(cards.size(), deck.size()), deck.begin());
+    return deck;
+}
+} // namespace
+
+std::vector<uint16_t> Shuffled(std::vector<uint16_t> cards, TShuffleGenerator& gen) {
+    return ShuffledBy(std::move(cards), [&gen](uint64_t n) { return gen() % n; });
 }
 
 std::vector<uint16_t> StandardCardSet() {
@@ -30,10 +43,12 @@ TDeck ShuffledDeck(TShuffleGenerator& gen) {
 }
 
 TDeck ShuffledDeck(const std::vector<uint16_t>& cardSet, TShuffleGenerator& gen) {
-    const std::vector<uint16_t> cards = Shuffled(cardSet, gen);
-    TDeck deck{};
-    std::copy_n(cards.begin(), std::min<std::size_t>(cards.size(), deck.size()), deck.begin());
-    return deck;
+    return DeckOf(Shuffled(cardSet, gen));
+}
+
+TDeck ShuffledDeck(const std::vector<uint16_t>& cardSet,
+                   const std::function<uint64_t(uint64_t)>& draw) {
+    return DeckOf(ShuffledBy(cardSet, draw));
 }
 
 std::string DeckProblem(const TDeck& deck, const std::vector<uint16_t>& cardSet) {

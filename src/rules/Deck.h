@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ std::vector<uint16_t> Shuffled(std::vector<uint16_t> cards, TShuffleGenerator& g
 // A deal of the given card set of 26 codes (the standard deck by default).
 TDeck ShuffledDeck(TShuffleGenerator& gen);
 TDeck ShuffledDeck(const std::vector<uint16_t>& cardSet, TShuffleGenerator& gen);
+// The same shuffle on another source of chance (the game server's secure
+// one): draw(n) gives a whole number from 0 to n - 1, every one equally likely.
+TDeck ShuffledDeck(const std::vector<uint16_t>& cardSet,
+                   const std::function<uint64_t(uint64_t)>& draw);
 
 // Why deck is no deal of the card set: empty when it holds every code of the
 // set exactly once.

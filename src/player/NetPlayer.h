@@ -1,0 +1,113 @@
+#pragma once
+// The headless player over the network: it plays at a table of a game server
+// (voru-server) with a strategy in place of the player's clicks. The server
+// deals and referees; this client sends the moves its strategy chooses from
+// the seat's view that the server sends, and only moves the server lists as
+// allowed now. A lost connection is taken up again with the seat's token.
+
+#include "ScoreSheet.h"
+#include "Strategy.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWebSocket;
+
+class TNetPlayer : public QObject {
+    Q_OBJECT
+  public:
+    // gamesWanted 0: play until the game ends.
+    TNetPlayer(std::unique_ptr<TStrategy> strategy, int gamesWanted, QObject* parent = nullptr);
+    ~TNetPlayer() override;
+
+    // Called once with the exit code when the player is done: 0 after its
+    // games, 2 on a failure (the server refused to seat it, or the connection
+    // could not be had again), 3 when the game ended because a player left.
+    std::function<void(int exitCode)> OnDone;
+    // Every text frame from the server, as it came.
+    std::function<void(const QByteArray& frame)> OnFrame;
+    // A table was made for this player: its code and link.
+    std::function<void(const QString& code, const QString& link)> OnTableCreated;
+    // This player sits in seat (1..3) of the table of code; again after a resume.
+    std::function<void(const QString& code, int seat)> OnSeated;
+    // This player sent a move (not an OK): for measuring how soon others see it.
+    std::function<void(const QJsonObject& move)> OnMoveSent;
+
+    void SetThinkMs(int ms) { ThinkMs = ms; }
+    void SetSslConfiguration(const QSslConfiguration& ssl) { Ssl = ssl; }
+    // Computers of these levels are seated at the table once this player sits.
+    void SetComputers(const QStringList& levels) { ComputersToAdd = levels; }
+    // Reconnect attempts after a lost connection, one every ReconnectPauseMs.
+    void SetReconnect(int tries, int pauseMs) {
+        ReconnectTries = tries;
+        ReconnectPauseMs = pauseMs;
+    }
+
+    // Connects to server (ws:// or wss://) and joins the table of code, or a
+    // new table when code is empty.
+    void Start(const QUrl& server, const QString& name, const QString& code);
+    // Loses the connection without leaving, as a broken network does.
+    void DropConnection();
+    // Sends one text frame as it is (tests).
+    void SendRaw(const QByteArray& frame);
+    void Stop(int exitCode) { Done(exitCode); }
+    // Leaves the table and closes the connection.
+    void Leave();
+
+    bool Connected() const;
+    int Seat() const { return SeatNo; }
+    const QString& Table() const { return Code; }
+    const QString& Token() const { return SeatToken; }
+    const QJsonObject& LastState() const { return State; }
+    const QString& LastError() const { return ErrorText; }
+    int Games() const { return Sheet.Games(); }
+    const TScoreSheet& ScoreSheet() const { return Sheet; }
+    int Violations() const { return int(ProblemLog.size()); }
+    const QStringList& Problems() const { return ProblemLog; }
+    // The line printed at the end: games=N scores=T1,T2,T3 violations=V.
+    QString Summary() const;
+
+  private:
+    void Connect();
+    void OnConnected();
+    void OnText(const QString& text);
+    void OnDisconnected();
+    void OnState(const QJsonObject& state);
+    void Answer();
+    void Send(const QJsonObject& message);
+    void Done(int exitCode);
+    void Violation(const QString& what);
+    QString MoveKey(const QJsonObject& state) const;
+
+    std::unique_ptr<TStrategy> Strategy;
+    const int GamesWanted;
+    int ThinkMs = 0;
+    QSslConfiguration Ssl;
+    QStringList ComputersToAdd;
+    int ReconnectTries = 40;
+    int ReconnectPauseMs = 250;
+    int ReconnectsLeft = 0;
+
+    QWebSocket* Socket = nullptr;
+    QUrl ServerUrl;
+    QString Name;
+    QString Code;
+    QString SeatToken;
+    int SeatNo = 0;
+    QJsonObject State;
+    QString StateKey;
+    QString AnsweredKey;
+    QString ErrorText;
+    TScoreSheet Sheet;
+    bool Finished = false;
+    bool Leaving = false;
+    bool Ended = false;
+    QStringList ProblemLog;
+};

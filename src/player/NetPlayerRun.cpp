@@ -1,0 +1,101 @@
+#include "NetPlayerRun.h"
+
+#include "ErrorReport.h"
+#include "NetPlayer.h"
+#include "Random.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QSslCertificate>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <random>
+
+namespace {
+constexpr int ExitFailure = 2;
+constexpr int ExitLeft = 3;
+constexpr int ExitStopped = 130;
+
+volatile std::sig_atomic_t StopRequested = 0;
+extern "C" void OnNetStopSignal(int) {
+    StopRequested = 1;
+}
+
+void PrintLine(std::FILE* stream, const QString& text) {
+    std::fprintf(stream, "%s\n", qPrintable(text));
+    std::fflush(stream);
+}
+} // namespace
+
+uint64_t NetStrategySeed(uint32_t base, const QString& name) {
+    uint32_t hash = 2166136261u;
+    for (char c : name.toUtf8())
+        hash = (hash ^ uint8_t(c)) * 16777619u;
+    std::seed_seq seq{base, hash, 2u};
+    return std::mt19937_64(seq)();
+}
+
+QUrl ServerUrlOf(const QString& server, QString& code) {
+    QUrl url(server);
+    if (url.scheme() != "voru") return url;
+    if (code.isEmpty()) code = url.path().mid(1);
+    const QHostAddress host(url.host());
+    url.setScheme(!host.isNull() && host.isLoopback() ? "ws" : "wss");
+    url.setPath(QString());
+    return url;
+}
+
+int RunNetPlayer(const TPlayerOptions& options) {
+    QString code = options.Table;
+    const QUrl url = ServerUrlOf(options.Server, code);
+    const uint32_t base = options.Seed ? *options.Seed : uint32_t(ClockSeededGenerator()());
+    TNetPlayer player(MakeStrategy(options.Level, NetStrategySeed(base, options.Name)),
+                      options.Games);
+    player.SetThinkMs(options.ThinkMs);
+    player.SetComputers(options.Computers);
+    if (!options.CaCert.isEmpty()) {
+        const QList<QSslCertificate> trusted = QSslCertificate::fromPath(options.CaCert, QSsl::Pem);
+        if (trusted.isEmpty()) {
+            PrintLine(stderr, "No certificate in " + options.CaCert);
+            return ExitFailure;
+        }
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(trusted);
+        player.SetSslConfiguration(ssl);
+    }
+    player.OnSeated = [](const QString& tableCode, int seat) {
+        PrintLine(stdout, QString("seat %1 at table %2").arg(seat).arg(tableCode));
+    };
+    player.OnTableCreated = [](const QString& tableCode, const QString& link) {
+        PrintLine(stdout, QString("table %1 %2").arg(tableCode, link));
+    };
+    int exitCode = 0;
+    player.OnDone = [&exitCode](int code) {
+        exitCode = code;
+        QMetaObject::invokeMethod(
+            qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    };
+    SetErrorReporter([&player](const QString& message) {
+        PrintLine(stderr, message);
+        player.Stop(ExitFailure);
+    });
+    std::signal(SIGINT, OnNetStopSignal);
+    std::signal(SIGTERM, OnNetStopSignal);
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, [&] {
+        if (StopRequested) player.Stop(options.Games > 0 ? ExitStopped : 0);
+    });
+    stopWatch.start(50);
+
+    player.Start(url, options.Name, options.NewTable ? QString() : code);
+    QCoreApplication::exec();
+    player.Leave();
+    if (exitCode == ExitFailure && !player.LastError().isEmpty())
+        PrintLine(stderr, "The server refused: " + ReportText(player.LastError()));
+    for (const QString& line : player.Problems())
+        PrintLine(stderr, "violation: " + line);
+    if (exitCode == ExitLeft) PrintLine(stderr, "left: the game ended because a player left");
+    PrintLine(stdout, player.Summary());
+    return exitCode;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The messages a client sends to the game server, read from one text frame.
+// The reader never trusts the frame: anything that is not exactly one of the
+// messages below, with fields of the right kinds and ranges, is refused with
+// a reason and nothing else happens. docs/online-protocol.md is the
+// description for writers of other clients.
+
+#include "SeatView.h"
+
+#include <QByteArray>
+#include <QString>
+
+constexpr int ProtocolVersion = 1;
+// The largest frame a client may send; the messages are far smaller.
+constexpr int MaxClientFrameBytes = 4096;
+
+struct TClientMessage {
+    enum TType {
+        Hello,       // version
+        NewTable,    //
+        Join,        // code, name
+        Resume,      // code, token
+        AddComputer, // level, name (optional)
+        Deal,        //
+        Bid,         // bid
+        LayAway,     // first, second
+        Play,        // first
+        Ok,          //
+        Leave        //
+    };
+    TType Type = Hello;
+    int Version = 0;
+    QString Code;
+    QString Name;
+    QString Token;
+    QString Level;
+    TBid Choice = TBid::None;
+    uint16_t First = 0;
+    uint16_t Second = 0;
+};
+
+// Reads one frame; false, with why in error, when it is no message of the protocol.
+bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QString& error);

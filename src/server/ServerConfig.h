@@ -1,0 +1,43 @@
+#pragma once
+// The limits and pacing of one game server. The defaults suit a server on
+// the open internet; tests make the times short.
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+struct TServerConfig {
+    // How long a seat whose connection was lost is kept for its player.
+    int GraceMs = 120000;
+    // The pause of a computer before each deal, bid, lay-away and card, so
+    // that a person at the table can follow; 0 moves at once.
+    int ComputerPaceMs = 700;
+    // Tests only: deals from the seeded shuffle, so deals can be compared.
+    std::optional<uint64_t> Seed;
+    // The host named in the links of new tables; empty: the listening address.
+    QString PublicHost;
+
+    int MaxTables = 10000;
+    int MaxConnections = 20000;
+    // Messages per second a connection may send, and the burst it may save up.
+    double MessagesPerSecond = 20;
+    double MessageBurst = 40;
+    // Malformed, unknown or flooding messages a connection may send before it is closed.
+    int MaxFaults = 10;
+    // Per address and minute.
+    int NewTablesPerMinute = 30;
+    int FailedJoinsPerMinute = 30;
+    // A connection that said nothing (no message, no pong) this long is
+    // pinged, and closed after IdleCloseMs.
+    int IdlePingMs = 30000;
+    int IdleCloseMs = 90000;
+    // A table that nobody is at (no connection, no seat kept for a lost one)
+    // is dropped after this long.
+    int EmptyTableMs = 60000;
+    // Writes one line per table and connection event to standard error
+    // (never a token).
+    bool Log = true;
+    // Writes, when the server stops, how long it took to handle a message
+    // (from reading it to having written every frame it caused).
+    bool Stats = false;
+};

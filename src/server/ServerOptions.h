@@ -1,0 +1,26 @@
+#pragma once
+// The command line of voru-server.
+
+#include "ServerConfig.h"
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct TServerOptions {
+    TServerConfig Config;
+    QHostAddress Address = QHostAddress::LocalHost;
+    quint16 Port = 7350;
+    QString CertFile;
+    QString KeyFile;
+    bool AllowPlain = false;
+};
+
+struct TParsedServerOptions {
+    std::optional<TServerOptions> Options;
+    QString Text;     // help, or what is wrong
+    int ExitCode = 0; // 0 for --help, 64 for bad arguments
+};
+
+TParsedServerOptions ParseServerOptions(const QStringList& arguments);

@@ -1,0 +1,98 @@
+#include "TableState.h"
+
+#include "ViewJson.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+QString StageName(TTableStage stage) {
+    switch (stage) {
+    case TTableStage::Waiting:
+        return "waiting";
+    case TTableStage::NewDeal:
+        return "newDeal";
+    case TTableStage::InDeal:
+        return "inDeal";
+    case TTableStage::TrickDone:
+        return "trickDone";
+    case TTableStage::Over:
+        return "over";
+    }
+    return "over";
+}
+
+namespace {
+
+QString PhaseName(const TDeal* deal) {
+    if (!deal) return "none";
+    switch (deal->Phase()) {
+    case TDealPhase::Bidding:
+        return "bidding";
+    case TDealPhase::LayAway:
+        return "layAway";
+    case TDealPhase::Play:
+        return "play";
+    case TDealPhase::Done:
+        return "done";
+    }
+    return "none";
+}
+
+QJsonObject MovesJson(const TAllowedMoves& allowed) {
+    QJsonArray bids;
+    for (TBid b : allowed.Bids)
+        bids.append(BidName(b));
+    return QJsonObject{{"deal", allowed.Deal},
+                       {"bids", bids},
+                       {"layAway", allowed.LayAway},
+                       {"cards", CardsToJson(allowed.Cards)},
+                       {"ok", allowed.Ok}};
+}
+
+} // namespace
+
+QJsonObject TableStateFor(const TTable& table, const QString& code, int seat) {
+    QJsonArray players;
+    for (int s = 1; s <= 3; ++s) {
+        const TTableSeat& p = table.Seat(s);
+        players.append(QJsonObject{{"seat", s},
+                                   {"taken", p.Taken},
+                                   {"name", QString::fromStdString(p.Name)},
+                                   {"computer", p.Computer},
+                                   {"away", p.Away},
+                                   {"confirmed", table.Confirmed(s)},
+                                   {"total", table.Total(s)}});
+    }
+    QJsonArray rows;
+    for (const TScoreRow& r : table.Rows())
+        rows.append(QJsonObject{
+            {"taker", r.Taker}, {"takerDelta", r.TakerDelta}, {"defenderDelta", r.DefenderDelta}});
+
+    const TDeal* deal = table.Deal();
+    QJsonObject state{{"type", "state"},
+                      {"table", code},
+                      {"seat", seat},
+                      {"stage", StageName(table.Stage())},
+                      {"dealer", table.Dealer()},
+                      {"pool", table.Pool()},
+                      {"dealNumber", table.DealsDealt()},
+                      {"phase", PhaseName(deal)},
+                      {"toMove", deal && table.Stage() == TTableStage::InDeal ? deal->ToMove() : 0},
+                      {"players", players},
+                      {"rows", rows},
+                      {"left", table.LeftSeat()},
+                      {"moves", MovesJson(table.AllowedFor(seat))}};
+    if (deal) {
+        QJsonObject view = ViewToJson(deal->ViewFor(seat));
+        // Both sides' points are on every table's score board.
+        view["takerPoints"] = deal->Taker() ? deal->TakerPoints() : 0;
+        view["defenderPoints"] = deal->Taker() ? deal->DefenderPoints() : 0;
+        view["allPassed"] = deal->AllPassed();
+        state["view"] = view;
+    }
+    return state;
+}
+
+QByteArray StateFrame(const TTable& table, const QString& code, int seat) {
+    return QJsonDocument(TableStateFor(table, code, seat)).toJson(QJsonDocument::Compact);
+}

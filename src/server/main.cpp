@@ -1,0 +1,99 @@
+// voru-server: hosts games of Voru over WebSocket until it is stopped by a
+// signal.
+
+#include "ErrorReport.h"
+#include "GameServer.h"
+#include "ServerOptions.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+constexpr int ExitFailure = 2;
+
+volatile std::sig_atomic_t StopRequested = 0;
+extern "C" void OnStopSignal(int) {
+    StopRequested = 1;
+}
+
+void PrintLine(std::FILE* stream, const QString& text) {
+    std::fprintf(stream, "%s\n", qPrintable(text));
+    std::fflush(stream);
+}
+
+// The server's certificate and key; false with why.
+bool LoadTls(const QString& certFile, const QString& keyFile, QSslConfiguration& ssl,
+             QString& error) {
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certFile, QSsl::Pem);
+    if (chain.isEmpty()) {
+        error = "no certificate in " + certFile;
+        return false;
+    }
+    QFile keyIn(keyFile);
+    if (!keyIn.open(QIODevice::ReadOnly)) {
+        error = "cannot read " + keyFile;
+        return false;
+    }
+    const QByteArray pem = keyIn.readAll();
+    QSslKey key(pem, QSsl::Rsa, QSsl::Pem);
+    if (key.isNull()) key = QSslKey(pem, QSsl::Ec, QSsl::Pem);
+    if (key.isNull()) {
+        error = "no RSA or EC private key in " + keyFile;
+        return false;
+    }
+    ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setLocalCertificateChain(chain);
+    ssl.setPrivateKey(key);
+    ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
+    ssl.setProtocol(QSsl::TlsV1_2OrLater);
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const TParsedServerOptions parsed = ParseServerOptions(app.arguments());
+    if (!parsed.Options) {
+        PrintLine(parsed.ExitCode == 0 ? stdout : stderr, parsed.Text);
+        return parsed.ExitCode;
+    }
+    const TServerOptions& options = *parsed.Options;
+    SetErrorReporter(
+        [](const QString& message) { PrintLine(stderr, "voru-server: error: " + message); });
+
+    const bool secure = !options.CertFile.isEmpty();
+    TGameServer server(options.Config, secure);
+    if (secure) {
+        QSslConfiguration ssl;
+        QString error;
+        if (!LoadTls(options.CertFile, options.KeyFile, ssl, error)) {
+            PrintLine(stderr, "voru-server: " + error);
+            return ExitFailure;
+        }
+        server.SetSslConfiguration(ssl);
+    }
+    QString error;
+    if (!server.Listen(options.Address, options.Port, error)) {
+        PrintLine(stderr, "voru-server: cannot listen: " + error);
+        return ExitFailure;
+    }
+    const QString host = options.Address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? "[" + options.Address.toString() + "]"
+                             : options.Address.toString();
+    PrintLine(stdout,
+              QString("listening on %1://%2:%3").arg(server.Scheme(), host).arg(server.Port()));
+
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, [] {
+        if (StopRequested) QCoreApplication::quit();
+    });
+    stopWatch.start(100);
+    return app.exec();
+}

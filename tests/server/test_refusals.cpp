@@ -1,0 +1,186 @@
+// Every request the server must not follow is refused with its reason, and
+// the table goes on: moves out of turn or for another seat, cards not held or
+// not following, a second lay-away, a fourth joiner, an unknown table, a
+// wrong token, oversized, malformed and unknown frames, and a flood.
+
+#include "ServerFixture.h"
+
+#include "Deal.h"
+
+#include <algorithm>
+
+namespace {
+
+// The first deck the test server deals.
+TDeck FirstDeck() {
+    TShuffleGenerator gen(ServerSeed);
+    return ShuffledDeck(gen);
+}
+
+bool Holds(const std::vector<uint16_t>& cards, uint16_t card) {
+    return std::find(cards.begin(), cards.end(), card) != cards.end();
+}
+
+// A card that is in none of the hands of the deck, nor in the talon.
+uint16_t CardNotInDeck(const TDeck& deck) {
+    for (uint16_t c = 1; c <= MaxCardCode; ++c)
+        if (std::find(deck.begin(), deck.end(), c) == deck.end()) return c;
+    return 0;
+}
+
+} // namespace
+
+TEST(ServerRefusals, EveryMoveThatIsNotDueOrNotLegalIsRefusedWithItsReasonAndTheTableGoesOn) {
+    TServerProcess local({"--max-messages-per-second", "20"});
+    TRawTable t(local.Url);
+    const TDeck deck = FirstDeck();
+    // The model of the same deal, to find cards for the cases.
+    TDeal model(deck, 2, 0);
+
+    struct TCase {
+        int Seat;
+        QJsonObject Message;
+        QString Reason;
+    };
+    auto check = [&](const std::vector<TCase>& cases) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(QJsonDocument(c.Message).toJson(QJsonDocument::Compact).toStdString());
+            t[c.Seat].Send(c.Message);
+            EXPECT_EQ(t[c.Seat].WaitForError(c.Message["type"].toString()).toStdString(),
+                      c.Reason.toStdString());
+        }
+    };
+    check({
+        {1, {{"type", "deal"}}, "player 2 deals, not player 1"},
+        {3, {{"type", "bid"}, {"bid", "take"}}, "the cards are not dealt yet"},
+        {1, {{"type", "ok"}}, "there is no finished trick to confirm"},
+    });
+    t[2].Send({{"type", "deal"}});
+    ASSERT_TRUE(t[3].WaitForState([](const QJsonObject& s) { return s["phase"] == "bidding"; }));
+    check({
+        {2, {{"type", "deal"}}, "the cards are dealt already"},
+        {1, {{"type", "bid"}, {"bid", "take"}}, "it is player 3's move, not player 1's"},
+        // A seat named in a move is not believed: the move is seat 1's.
+        {1,
+         {{"type", "bid"}, {"bid", "take"}, {"seat", 3}},
+         "it is player 3's move, not player 1's"},
+        {3, {{"type", "play"}, {"card", deck[16]}}, "the bidding is not over"},
+        {3,
+         {{"type", "layAway"}, {"cards", QJsonArray{deck[16], deck[17]}}},
+         "nobody has taken the talon yet"},
+    });
+    t[3].Send({{"type", "bid"}, {"bid", "take"}});
+    ASSERT_EQ(model.Apply(TMove::MakeBid(3, TBid::Take)), "");
+    ASSERT_TRUE(t[3].WaitForState([](const QJsonObject& s) { return s["phase"] == "layAway"; }));
+    const uint16_t stranger = CardNotInDeck(deck);
+    const uint16_t own = deck[16];
+    const uint16_t talon = deck[24];
+    check({
+        {3,
+         {{"type", "layAway"}, {"cards", QJsonArray{own, stranger}}},
+         "the taker lays away two different cards of the hand and the talon"},
+        {3,
+         {{"type", "layAway"}, {"cards", QJsonArray{own, own}}},
+         "the taker lays away two different cards of the hand and the talon"},
+        {3,
+         {{"type", "layAway"}, {"cards", QJsonArray{own, deck[0]}}},
+         "the taker lays away two different cards of the hand and the talon"},
+        {1,
+         {{"type", "layAway"}, {"cards", QJsonArray{deck[0], deck[1]}}},
+         "it is player 3's move, not player 1's"},
+    });
+    t[3].Send({{"type", "layAway"}, {"cards", QJsonArray{own, talon}}});
+    ASSERT_EQ(model.Apply(TMove::MakeLayAway(3, own, talon)), "");
+    ASSERT_TRUE(t[1].WaitForState([](const QJsonObject& s) { return s["phase"] == "play"; }));
+
+    // Seat 3 leads (the player after the dealer); it leads a card that seat 1
+    // can follow and can also not follow, when its hand allows such a card.
+    const std::vector<uint16_t> hand1 = model.Hand(1);
+    uint16_t lead = model.LegalCards().front();
+    for (uint16_t c : model.LegalCards()) {
+        const std::vector<uint16_t> legal1 = LegalCards(hand1, c);
+        if (legal1.size() < hand1.size()) lead = c;
+    }
+    check({
+        {3,
+         {{"type", "layAway"}, {"cards", QJsonArray{deck[17], deck[25]}}},
+         "the two cards have been laid away already"},
+        {3, {{"type", "play"}, {"card", own}}, "player 3 does not hold that card"},
+        {3, {{"type", "play"}, {"card", stranger}}, "player 3 does not hold that card"},
+        {1, {{"type", "play"}, {"card", hand1.front()}}, "it is player 3's move, not player 1's"},
+    });
+    t[3].Send({{"type", "play"}, {"card", lead}});
+    ASSERT_EQ(model.Apply(TMove::MakeCard(3, lead)), "");
+    ASSERT_TRUE(t[1].WaitForState([](const QJsonObject& s) { return s["toMove"] == 1; }));
+    const std::vector<uint16_t> legal1 = model.LegalCards();
+    const auto notFollowing =
+        std::find_if(hand1.begin(), hand1.end(), [&](uint16_t c) { return !Holds(legal1, c); });
+    ASSERT_NE(notFollowing, hand1.end())
+        << "the seeded deal gives seat 1 no card that does not follow";
+    check({{1, {{"type", "play"}, {"card", *notFollowing}}, "player 1 must follow the card led"}});
+    check({{1, {{"type", "play"}, {"card", deck[8]}}, "player 1 does not hold that card"}});
+
+    // Requests about seats and tables.
+    TRawClient fourth(local.Url);
+    fourth.Send({{"type", "join"}, {"code", t.Code}, {"name", "Four"}});
+    EXPECT_EQ(fourth.WaitForError("join"), "To many player.");
+    fourth.Send({{"type", "join"}, {"code", "ZZZZ-ZZZZ"}, {"name", "Four"}});
+    EXPECT_EQ(fourth.WaitForError("join"), "there is no table with that code");
+    fourth.Send({{"type", "resume"}, {"code", t.Code}, {"token", QString(64, 'a')}});
+    EXPECT_EQ(fourth.WaitForError("resume"), "no seat at a table with that code has that token");
+    fourth.Send({{"type", "play"}, {"card", 1}});
+    EXPECT_EQ(fourth.WaitForError("play"), "this connection has no seat at a table");
+    fourth.Send({{"type", "addComputer"}, {"level", "strong"}});
+    EXPECT_EQ(fourth.WaitForError("addComputer"), "join a table before seating a computer at it");
+    t[1].Send({{"type", "addComputer"}, {"level", "strong"}});
+    EXPECT_EQ(t[1].WaitForError("addComputer"), "To many player.");
+    t[1].Send({{"type", "join"}, {"code", t.Code}, {"name", "Again"}});
+    EXPECT_EQ(t[1].WaitForError("join"), "this connection has a seat already");
+
+    // Frames that are no message: each an error frame, the connection stays
+    // until too many.
+    const std::vector<std::pair<QByteArray, QString>> frames = {
+        {QByteArray(5000, ' '), "a message may hold at most 4096 bytes"},
+        {"{not json", "a message is one JSON object"},
+        {"[1,2]", "a message is one JSON object"},
+        {"{}", "a message names its type"},
+        {R"({"type":"shuffle"})", "unknown message type \"shuffle\""},
+        {R"({"type":"play","card":"7"})", "a card is a card code from 1 to 52"},
+        {R"({"type":"play","card":53})", "a card is a card code from 1 to 52"},
+        {R"({"type":"bid","bid":"none"})", "a bid is \"pass\", \"take\" or \"solo\""},
+        {R"({"type":"join","code":7,"name":"x"})", "the field \"code\" must be text"},
+    };
+    for (const auto& [frame, reason] : frames) {
+        SCOPED_TRACE(frame.left(40).toStdString());
+        fourth.SendText(frame);
+        EXPECT_EQ(fourth.WaitForError(""), reason);
+    }
+    EXPECT_FALSE(fourth.Closed);
+
+    // A flood: refused beyond the rate, and the connection closed after too
+    // many faults.
+    TRawClient flood(local.Url);
+    for (int i = 0; i < 200; ++i)
+        flood.Send({{"type", "leave"}});
+    EXPECT_EQ(flood.WaitForError(""), "too many messages; slow down");
+    EXPECT_TRUE(WaitForFrames([&] { return flood.Closed; }));
+
+    // The table goes on.
+    t[1].Send({{"type", "play"}, {"card", legal1.front()}});
+    EXPECT_TRUE(t[2].WaitForState([](const QJsonObject& s) { return s["toMove"] == 2; }));
+}
+
+TEST(ServerRefusals, AFirstMessageOtherThanHelloOrAnUnknownVersionIsRefusedAndClosed) {
+    TServerProcess local;
+    const std::vector<std::pair<QJsonObject, QString>> cases = {
+        {{{"type", "hello"}, {"version", 2}}, "this server speaks protocol version 1, not 2"},
+        {{{"type", "newTable"}}, "the first message is hello with the protocol version"},
+    };
+    for (const auto& [message, reason] : cases) {
+        TRawClient client(local.Url, false);
+        ASSERT_TRUE(client.Opened);
+        client.Send(message);
+        EXPECT_EQ(client.WaitForType("refused")["reason"].toString(), reason);
+        EXPECT_TRUE(WaitForFrames([&] { return client.Closed; }));
+    }
+}

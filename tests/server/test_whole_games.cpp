@@ -1,0 +1,143 @@
+// Whole games at a local server: three network players play, and the same
+// seeded deals played through the deal model by the same seeded strategies
+// give the same score rows; so the server runs the game exactly as the model
+// (and so the file, tests/player/test_model_and_file.cpp) does.
+
+#include "NetPlayer.h"
+#include "NetPlayerRun.h"
+#include "PlayDeal.h"
+#include "ServerFixture.h"
+
+#include <QProcess>
+
+namespace {
+
+struct TModelRow {
+    int Taker;
+    int32_t TakerDelta;
+    int32_t DefenderDelta;
+    bool operator==(const TModelRow&) const = default;
+};
+
+// The rows of the first rowsWanted played deals dealt from seed, with these
+// strategies, through the model alone.
+std::vector<TModelRow> ModelRows(uint64_t seed, const std::array<TStrategy*, 4>& strategies,
+                                 int rowsWanted) {
+    TShuffleGenerator gen(seed);
+    int dealer = 2;
+    int pool = 0;
+    std::vector<TModelRow> rows;
+    for (int deals = 0; int(rows.size()) < rowsWanted && deals < 1000; ++deals) {
+        TDeal deal(ShuffledDeck(gen), dealer, pool);
+        PlayDeal(deal, strategies);
+        if (!deal.AllPassed()) {
+            const TDealResult r = deal.Result();
+            rows.push_back({r.Taker, r.Change.Taker, r.Change.Defender});
+        }
+        pool = deal.PoolNow();
+        dealer = NextDealer(dealer);
+    }
+    return rows;
+}
+
+std::vector<TModelRow> SheetRows(const TScoreSheet& sheet) {
+    std::vector<TModelRow> rows;
+    for (int g = 1; g <= sheet.Games(); ++g) {
+        int taker = 0;
+        // The taker's change differs from the two equal defenders' changes.
+        const int a = sheet.Change(g, 1), b = sheet.Change(g, 2), c = sheet.Change(g, 3);
+        taker = b == c ? 1 : a == c ? 2 : 3;
+        rows.push_back({taker, sheet.Change(g, taker), sheet.Change(g, taker == 1 ? 2 : 1)});
+    }
+    return rows;
+}
+
+const TLevel Levels[4] = {TLevel::Random, TLevel::Strong, TLevel::Normal, TLevel::Easy};
+
+} // namespace
+
+TEST(ServerGames, ThreeNetworkPlayersPlayTheRowsOfTheModel) {
+    TServerProcess local;
+    constexpr int Games = 5;
+    std::unique_ptr<TNetPlayer> players[4];
+    int done[4] = {-1, -1, -1, -1};
+    for (int p = 1; p <= 3; ++p) {
+        players[p] = std::make_unique<TNetPlayer>(MakeStrategy(Levels[p], 100 + p), Games);
+        players[p]->OnDone = [&done, p](int code) { done[p] = code; };
+    }
+    QString code;
+    players[1]->OnTableCreated = [&code](const QString& c, const QString&) { code = c; };
+    players[1]->Start(local.Url, "P1", QString());
+    ASSERT_TRUE(WaitForFrames([&] { return players[1]->Seat() == 1; }));
+    for (int p = 2; p <= 3; ++p) {
+        players[p]->Start(local.Url, QString("P%1").arg(p), code);
+        ASSERT_TRUE(WaitForFrames([&] { return players[p]->Seat() == p; }));
+    }
+    ASSERT_TRUE(WaitForFrames([&] { return done[1] >= 0 && done[2] >= 0 && done[3] >= 0; }, 60000));
+
+    std::unique_ptr<TStrategy> strategies[4];
+    for (int p = 1; p <= 3; ++p)
+        strategies[p] = MakeStrategy(Levels[p], 100 + p);
+    const std::vector<TModelRow> expected =
+        ModelRows(ServerSeed,
+                  {nullptr, strategies[1].get(), strategies[2].get(), strategies[3].get()}, Games);
+    for (int p = 1; p <= 3; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(done[p], 0);
+        EXPECT_EQ(players[p]->Violations(), 0) << players[p]->Problems().join("; ").toStdString();
+        EXPECT_EQ(SheetRows(players[p]->ScoreSheet()), expected);
+    }
+}
+
+TEST(ServerGames, ThreeStrongPlayerProgramsPlayTheTotalsOfTheModel) {
+    TServerProcess server;
+    constexpr int Games = 3;
+    constexpr uint32_t Seed = 5;
+    const QString program = QCoreApplication::applicationDirPath() + "/voru-player";
+    auto start = [&](const QString& name, const QStringList& where) {
+        auto process = std::make_unique<QProcess>();
+        process->start(program, QStringList{"--server", server.Url.toString(), "--name", name,
+                                            "--level", "strong", "--games", QString::number(Games),
+                                            "--seed", QString::number(Seed)} +
+                                    where);
+        return process;
+    };
+    // Each player joins once the one before sits, so P1, P2 and P3 take
+    // seats 1, 2 and 3.
+    std::unique_ptr<QProcess> players[4];
+    QString out[4];
+    QString code;
+    for (int p = 1; p <= 3; ++p) {
+        players[p] = start(QString("P%1").arg(p),
+                           p == 1 ? QStringList{"--new-table"} : QStringList{"--table", code});
+        ASSERT_TRUE(WaitForFrames([&] {
+            out[p] += QString::fromUtf8(players[p]->readAllStandardOutput());
+            return out[p].contains(QString("seat %1 at table ").arg(p));
+        })) << out[p].toStdString();
+        if (p == 1) code = out[1].section(' ', 1, 1);
+    }
+    for (int p = 1; p <= 3; ++p) {
+        ASSERT_TRUE(players[p]->waitForFinished(120000));
+        EXPECT_EQ(players[p]->exitCode(), 0) << players[p]->readAllStandardError().toStdString();
+        out[p] += QString::fromUtf8(players[p]->readAllStandardOutput());
+    }
+
+    std::unique_ptr<TStrategy> strategies[4];
+    for (int p = 1; p <= 3; ++p)
+        strategies[p] = MakeStrategy(TLevel::Strong, NetStrategySeed(Seed, QString("P%1").arg(p)));
+    const std::vector<TModelRow> rows =
+        ModelRows(ServerSeed,
+                  {nullptr, strategies[1].get(), strategies[2].get(), strategies[3].get()}, Games);
+    int totals[4] = {};
+    for (const TModelRow& r : rows)
+        for (int p = 1; p <= 3; ++p)
+            totals[p] += p == r.Taker ? r.TakerDelta : r.DefenderDelta;
+    const QString expected = QString("games=%1 scores=%2,%3,%4 violations=0")
+                                 .arg(Games)
+                                 .arg(totals[1])
+                                 .arg(totals[2])
+                                 .arg(totals[3]);
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_TRUE(out[p].contains(expected))
+            << out[p].toStdString() << " expected " << expected.toStdString();
+}
