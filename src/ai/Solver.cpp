@@ -39,6 +39,11 @@ int TSolver::Value(const TCompactDeal& deal) {
     return Solve();
 }
 
+bool TSolver::Reaches(const TCompactDeal& deal, int target) {
+    Pos = deal;
+    return Search(target - 1, target) >= target;
+}
+
 int TSolver::ValueAfter(const TCompactDeal& deal, int card) {
     Pos = deal;
     Pos.Play(card);

@@ -30,6 +30,9 @@ class TSolver {
 
     // The taker's score change with best play of all sides from here.
     int Value(const TCompactDeal& deal);
+    // Whether the taker's score change with best play reaches target: one
+    // search with a window of one value, cheaper than the value itself.
+    bool Reaches(const TCompactDeal& deal, int target);
     // The same after the seat to move plays card.
     int ValueAfter(const TCompactDeal& deal, int card);
 
