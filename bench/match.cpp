@@ -15,6 +15,11 @@
 // the exact value of its best lay-away is positive, then plays exactly): no
 // player can reach it, it marks the room above the others.
 //
+// To measure what one idea of the searching player brings, VORU_STRONG_OFF
+// turns ideas off in strong: a comma list of solo (solo searched only for
+// the strongest hands, with a margin), read (no reading of the others'
+// cards), points (no tie-break by card points).
+//
 // Decision times are taken on whatever the machine runs beside; with more
 // threads than idle cores they grow.
 
@@ -23,6 +28,7 @@
 #include "Solver.h"
 #include "Strategy.h"
 #include "StrongRefStrategy.h"
+#include "StrongStrategy.h"
 
 #include <algorithm>
 #include <array>
@@ -196,8 +202,23 @@ bool IsContender(const std::string& name) {
     return false;
 }
 
+TStrongOptions StrongOptions() {
+    TStrongOptions options;
+    const char* off = std::getenv("VORU_STRONG_OFF");
+    const std::string list = off ? off : "";
+    if (list.find("solo") != std::string::npos) {
+        options.SoloForEveryTake = false;
+        options.SoloMargin = 1.0;
+    }
+    if (list.find("read") != std::string::npos) options.ReadPlay = false;
+    if (list.find("points") != std::string::npos) options.PointsTieFrom = 0;
+    return options;
+}
+
 std::unique_ptr<TStrategy> MakeContender(const std::string& name, uint64_t seed,
                                          const TDeal& deal) {
+    if (name == "strong")
+        return std::make_unique<TStrongStrategy>(seed, TSearchBudget{}, StrongOptions());
     if (name == "strong-ref") return std::make_unique<TStrongRefStrategy>(seed);
     if (name == "bound") return std::make_unique<TBound>(deal);
     TLevel level = TLevel::Random;

@@ -50,6 +50,34 @@ int TSolver::ValueAfter(const TCompactDeal& deal, int card) {
     return Solve();
 }
 
+int TSolver::PointsAfter(const TCompactDeal& deal, int card) {
+    Pos = deal;
+    Pos.Play(card);
+    return SearchPoints(-1, 256);
+}
+
+int TSolver::SearchPoints(int alpha, int beta) {
+    if (++NodeCount > Limit) Stopped = true;
+    if (Stopped) return 0;
+    if (Pos.Finished()) return Pos.TakerPoints;
+    const bool maximising = Pos.ToMove() == Pos.Taker;
+    int best = maximising ? -1 : 256;
+    for (TCardMask m = Pos.LegalMoves(); m; m &= m - 1) {
+        const TCompactDeal::TUndo undo = Pos.Play(LowestIndex(m));
+        const int value = SearchPoints(alpha, beta);
+        Pos.Undo(undo);
+        if (maximising) {
+            best = std::max(best, value);
+            alpha = std::max(alpha, value);
+        } else {
+            best = std::min(best, value);
+            beta = std::min(beta, value);
+        }
+        if (alpha >= beta) break;
+    }
+    return best;
+}
+
 int TSolver::BestCard(const TCompactDeal& deal, int& value) {
     const bool taker = deal.ToMove() == deal.Taker;
     int best = -1;

@@ -36,6 +36,12 @@ class TSolver {
     // The same after the seat to move plays card.
     int ValueAfter(const TCompactDeal& deal, int card);
 
+    // The taker's card points at the end (with the pool rule's extra points)
+    // after the seat to move plays card, with both sides playing for points
+    // alone: what breaks a tie of score changes. Searched without the
+    // table, so only for the last few tricks.
+    int PointsAfter(const TCompactDeal& deal, int card);
+
     // The best card of the seat to move and its value; of equal cards the
     // first in deck order.
     int BestCard(const TCompactDeal& deal, int& value);
@@ -55,6 +61,7 @@ class TSolver {
 
     int Solve();
     int Search(int alpha, int beta);
+    int SearchPoints(int alpha, int beta);
 
     TCompactDeal Pos;
     std::vector<TEntry> Table;
