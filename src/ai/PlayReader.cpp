@@ -17,6 +17,15 @@ std::vector<uint16_t> CodesOf(TCardMask mask) {
     return codes;
 }
 
+// Whether the rule could have played card where it chose chosen: of plain
+// cards alike in all but their group, which the rule picks depends on the
+// order of the hand, which nobody else sees.
+bool RuleAlike(uint16_t card, uint16_t chosen) {
+    return card == chosen || (!IsTrump(card) && !IsTrump(chosen) &&
+                              StrengthOf(card) == StrengthOf(chosen) &&
+                              PointsOf(card) == PointsOf(chosen));
+}
+
 TCardMask BitOf(uint16_t code) {
     return TCardMask(1) << IndexOfCode(code);
 }
@@ -68,7 +77,7 @@ double TPlayReader::Weight(const TSampledDeal& sample) const {
             if (q == p) break;
             seen.CurrentTrick[std::size_t(q)] = cards[std::size_t(q)];
         }
-        if (NormalCard(seen) != play.Card) weight *= OffRuleWeight;
+        if (!RuleAlike(play.Card, NormalCard(seen))) weight *= OffRuleWeight;
     }
     return weight;
 }
