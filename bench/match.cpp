@@ -212,6 +212,9 @@ TStrongOptions StrongOptions() {
     }
     if (list.find("read") != std::string::npos) options.ReadPlay = false;
     if (list.find("points") != std::string::npos) options.PointsTieFrom = 0;
+    // VORU_STRONG_READ=weight,tricks tunes the reading.
+    if (const char* read = std::getenv("VORU_STRONG_READ"))
+        std::sscanf(read, "%lf,%d", &options.OffRuleWeight, &options.ReadTricks);
     return options;
 }
 

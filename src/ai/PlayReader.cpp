@@ -4,9 +4,6 @@
 
 namespace {
 
-// The weight of a play the rule would not have made: such plays are common
-// (the others may be searching players), so it must not weigh too much.
-constexpr double OffRuleWeight = 0.35;
 // Candidates drawn for each deal taken.
 constexpr int Candidates = 6;
 
@@ -21,9 +18,9 @@ std::vector<uint16_t> CodesOf(TCardMask mask) {
 // cards alike in all but their group, which the rule picks depends on the
 // order of the hand, which nobody else sees.
 bool RuleAlike(uint16_t card, uint16_t chosen) {
-    return card == chosen || (!IsTrump(card) && !IsTrump(chosen) &&
-                              StrengthOf(card) == StrengthOf(chosen) &&
-                              PointsOf(card) == PointsOf(chosen));
+    return card == chosen ||
+           (!IsTrump(card) && !IsTrump(chosen) && StrengthOf(card) == StrengthOf(chosen) &&
+            PointsOf(card) == PointsOf(chosen));
 }
 
 TCardMask BitOf(uint16_t code) {
@@ -32,8 +29,9 @@ TCardMask BitOf(uint16_t code) {
 
 } // namespace
 
-bool TPlayReader::Prepare(const TPlayerView& view) {
+bool TPlayReader::Prepare(const TPlayerView& view, int readTricks, double offRule) {
     View = &view;
+    OffRule = offRule;
     Plays.clear();
     const int tricks = int(view.Tricks.size());
     auto note = [&](const TTrickCards& cards, int leader, int trick) {
@@ -50,6 +48,9 @@ bool TPlayReader::Prepare(const TPlayerView& view) {
         for (const TPlay& other : Plays)
             if (other.Player == play.Player && other.Trick >= play.Trick)
                 play.Later |= BitOf(other.Card);
+    // Every play tells a hand as it was; only the first tricks' are weighed.
+    while (!Plays.empty() && Plays.back().Trick >= readTricks)
+        Plays.pop_back();
     return !Plays.empty();
 }
 
@@ -77,7 +78,7 @@ double TPlayReader::Weight(const TSampledDeal& sample) const {
             if (q == p) break;
             seen.CurrentTrick[std::size_t(q)] = cards[std::size_t(q)];
         }
-        if (!RuleAlike(play.Card, NormalCard(seen))) weight *= OffRuleWeight;
+        if (!RuleAlike(play.Card, NormalCard(seen))) weight *= OffRule;
     }
     return weight;
 }

@@ -13,9 +13,10 @@
 
 class TPlayReader {
   public:
-    // The plays of the view to read; false when there is nothing to read
-    // (no card of another player played yet).
-    bool Prepare(const TPlayerView& view);
+    // The plays of the view to read, those of its first readTricks tricks, a
+    // play off the rule weighing offRule; false when there is nothing to
+    // read (no card of another player played yet).
+    bool Prepare(const TPlayerView& view, int readTricks = 8, double offRule = 0.35);
 
     // The weight of a sampled deal: 1 when every play of the others is the
     // rule's, less for every play that is not.
@@ -34,5 +35,6 @@ class TPlayReader {
     };
 
     const TPlayerView* View = nullptr;
+    double OffRule = 0.35;
     std::vector<TPlay> Plays;
 };

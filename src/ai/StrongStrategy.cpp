@@ -58,7 +58,8 @@ uint16_t TStrongStrategy::ChooseCard(const TPlayerView& view) {
     const uint16_t fallback = NormalCard(view);
     if (!Sampler.Prepare(view)) return fallback;
 
-    const bool read = Options.ReadPlay && Reader.Prepare(view);
+    const bool read =
+        Options.ReadPlay && Reader.Prepare(view, Options.ReadTricks, Options.OffRuleWeight);
     const bool points = int(view.Hand.size()) <= Options.PointsTieFrom;
 
     Begin();

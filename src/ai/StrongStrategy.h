@@ -35,8 +35,11 @@ struct TStrongOptions {
     bool SoloForEveryTake = true;
     // How much solo must beat taking by, in mean score change.
     double SoloMargin = 0.0;
-    // Deals in play are weighed by the cards the others played.
+    // Deals in play are weighed by the cards the others played in the first
+    // ReadTricks tricks, a play off the rule by OffRuleWeight.
     bool ReadPlay = true;
+    int ReadTricks = 8;
+    double OffRuleWeight = 0.35;
     // With this many cards in hand or fewer, moves of equal score are told
     // apart by card points; 0: never.
     int PointsTieFrom = 4;
