@@ -17,8 +17,9 @@
 //
 // To measure what one idea of the searching player brings, VORU_STRONG_OFF
 // turns ideas off in strong: a comma list of solo (solo searched only for
-// the strongest hands, with a margin), read (no reading of the others'
-// cards), points (no tie-break by card points).
+// the strongest hands, with a margin), points (no tie-break by card
+// points); VORU_STRONG_ON=read turns on the reading of the others' cards,
+// VORU_STRONG_READ=weight,tricks tunes it, VORU_STRONG_TAKE the take margin.
 //
 // Decision times are taken on whatever the machine runs beside; with more
 // threads than idle cores they grow.
@@ -210,9 +211,10 @@ TStrongOptions StrongOptions() {
         options.SoloForEveryTake = false;
         options.SoloMargin = 1.0;
     }
-    if (list.find("read") != std::string::npos) options.ReadPlay = false;
+    const char* on = std::getenv("VORU_STRONG_ON");
+    if (on && std::string(on).find("read") != std::string::npos) options.ReadPlay = true;
     if (list.find("points") != std::string::npos) options.PointsTieFrom = 0;
-    // VORU_STRONG_READ=weight,tricks tunes the reading.
+    if (const char* take = std::getenv("VORU_STRONG_TAKE")) options.TakeMargin = std::atof(take);
     if (const char* read = std::getenv("VORU_STRONG_READ"))
         std::sscanf(read, "%lf,%d", &options.OffRuleWeight, &options.ReadTricks);
     return options;

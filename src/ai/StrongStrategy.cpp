@@ -8,11 +8,6 @@
 
 namespace {
 
-// A hand is taken when its mean score change over the samples beats this.
-// Passing is not worth 0: the next players may take and win, and the pool
-// grows only when all pass. Measured, a slightly negative mean still pays
-// for taking.
-constexpr double TakeMargin = -1.0;
 // Hands this far below a rule-based taker's are passed without a search.
 constexpr double HopelessBelow = TakeStrength - 3.0;
 constexpr double SoloSearchFrom = SoloStrength - 3.0;
@@ -122,8 +117,9 @@ TBid TStrongStrategy::Bid(const TPlayerView& view) {
     if (samples == 0) return TNormalStrategy().Bid(view);
     const double take = double(takeSum) / samples;
     const double solo = double(soloSum) / samples;
-    if (trySolo && solo > std::max(take, TakeMargin) + Options.SoloMargin) return TBid::Solo;
-    return take > TakeMargin ? TBid::Take : TBid::Pass;
+    if (trySolo && solo > std::max(take, Options.TakeMargin) + Options.SoloMargin)
+        return TBid::Solo;
+    return take > Options.TakeMargin ? TBid::Take : TBid::Pass;
 }
 
 std::pair<uint16_t, uint16_t> TStrongStrategy::LayAway(const TPlayerView& view) {

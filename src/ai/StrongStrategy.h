@@ -4,9 +4,8 @@
 // exactly to its end, and takes the move whose average score change is best
 // for its side. The bid and the lay-away come from the same search over
 // sampled deals, which weighs solo against taking for every hand worth
-// taking. In play the deals are weighed by how well they explain the cards
-// the others played, and in the last tricks moves of equal score are told
-// apart by the card points they keep. Work is counted in search positions,
+// taking. In the last tricks moves of equal score are told apart by the
+// card points they keep. Work is counted in search positions,
 // never in time, so a seed repeats every decision on any machine.
 
 #include "Determinizer.h"
@@ -33,11 +32,16 @@ struct TSearchBudget {
 struct TStrongOptions {
     // Solo is searched for every hand searched, not only the strongest.
     bool SoloForEveryTake = true;
+    // A hand is taken when its mean score change over the samples beats
+    // this. Passing is not worth 0: the next players may take and win.
+    double TakeMargin = -1.0;
     // How much solo must beat taking by, in mean score change.
     double SoloMargin = 0.0;
     // Deals in play are weighed by the cards the others played in the first
-    // ReadTricks tricks, a play off the rule by OffRuleWeight.
-    bool ReadPlay = true;
+    // ReadTricks tricks, a play off the rule by OffRuleWeight. Off: against
+    // searching players the rule-based model of their play cost more than
+    // it told.
+    bool ReadPlay = false;
     int ReadTricks = 8;
     double OffRuleWeight = 0.35;
     // With this many cards in hand or fewer, moves of equal score are told
