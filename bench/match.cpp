@@ -15,11 +15,13 @@
 // the exact value of its best lay-away is positive, then plays exactly): no
 // player can reach it, it marks the room above the others.
 //
-// To measure what one idea of the searching player brings, VORU_STRONG_OFF
-// turns ideas off in strong: a comma list of solo (solo searched only for
-// the strongest hands, with a margin), points (no tie-break by card
-// points); VORU_STRONG_ON=read turns on the reading of the others' cards,
-// VORU_STRONG_READ=weight,tricks tunes it, VORU_STRONG_TAKE the take margin.
+// To measure what one idea of the searching player brings, environment
+// variables change strong: VORU_STRONG_OFF=solo searches solo only for the
+// strongest hands and wants it better by a margin, as before;
+// VORU_STRONG_ON=read,points turns on the reading of the others' cards and
+// the tie-break by card points in the last four tricks;
+// VORU_STRONG_READ=weight,tricks tunes the reading and VORU_STRONG_TAKE=m
+// sets the take margin.
 //
 // Decision times are taken on whatever the machine runs beside; with more
 // threads than idle cores they grow.
@@ -213,7 +215,7 @@ TStrongOptions StrongOptions() {
     }
     const char* on = std::getenv("VORU_STRONG_ON");
     if (on && std::string(on).find("read") != std::string::npos) options.ReadPlay = true;
-    if (list.find("points") != std::string::npos) options.PointsTieFrom = 0;
+    if (on && std::string(on).find("points") != std::string::npos) options.PointsTieFrom = 4;
     if (const char* take = std::getenv("VORU_STRONG_TAKE")) options.TakeMargin = std::atof(take);
     if (const char* read = std::getenv("VORU_STRONG_READ"))
         std::sscanf(read, "%lf,%d", &options.OffRuleWeight, &options.ReadTricks);

@@ -4,9 +4,8 @@
 // exactly to its end, and takes the move whose average score change is best
 // for its side. The bid and the lay-away come from the same search over
 // sampled deals, which weighs solo against taking for every hand worth
-// taking. In the last tricks moves of equal score are told apart by the
-// card points they keep. Work is counted in search positions,
-// never in time, so a seed repeats every decision on any machine.
+// taking. Work is counted in search positions, never in time, so a seed
+// repeats every decision on any machine.
 
 #include "Determinizer.h"
 #include "PlayReader.h"
@@ -45,8 +44,9 @@ struct TStrongOptions {
     int ReadTricks = 8;
     double OffRuleWeight = 0.35;
     // With this many cards in hand or fewer, moves of equal score are told
-    // apart by card points; 0: never.
-    int PointsTieFrom = 4;
+    // apart by card points; 0: never. Off: with it from four cards on, 100
+    // deals against the frozen reference scored the same as without it.
+    int PointsTieFrom = 0;
 };
 
 class TStrongStrategy : public TStrategy {
