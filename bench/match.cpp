@@ -8,11 +8,30 @@
 //   voru-match [--deals N] [--seed S] [--pairs strong:normal,normal:easy,...]
 //              [--threads N]
 //
+// Contenders are the levels (random, easy, normal, strong) and two that no
+// player is offered: strong-ref, the searching player as it stood before
+// it read bids and play, frozen so each step is measured against the same
+// player; and bound, which sees every card (it takes or plays solo when
+// the exact value of its best lay-away is positive, then plays exactly): no
+// player can reach it, it marks the room above the others.
+//
+// To measure what one idea of the searching player brings, environment
+// variables change strong: VORU_STRONG_OFF=solo searches solo only for the
+// strongest hands and wants it better by a margin, as before;
+// VORU_STRONG_ON=read,points turns on the reading of the others' cards and
+// the tie-break by card points in the last four tricks;
+// VORU_STRONG_READ=weight,tricks tunes the reading and VORU_STRONG_TAKE=m
+// sets the take margin.
+//
 // Decision times are taken on whatever the machine runs beside; with more
 // threads than idle cores they grow.
 
+#include "HandJudge.h"
 #include "PlayDeal.h"
+#include "Solver.h"
 #include "Strategy.h"
+#include "StrongRefStrategy.h"
+#include "StrongStrategy.h"
 
 #include <algorithm>
 #include <array>
@@ -69,13 +88,158 @@ class TTimed : public TStrategy {
     std::vector<double>& Times;
 };
 
+// Sees every card of the deal it plays in: not a player, a bound.
+class TBound : public TStrategy {
+  public:
+    explicit TBound(const TDeal& deal) : Deal(deal), Solver(20) {}
+
+    TBid Bid(const TPlayerView& view) override {
+        // Solo differs from taking only by its columns and by no pool
+        // points: a hand that loses taking loses solo.
+        if (!Wins(view.Me)) return TBid::Pass;
+        return Best(view.Me, true).first >= Best(view.Me, false).first ? TBid::Solo : TBid::Take;
+    }
+    std::pair<uint16_t, uint16_t> LayAway(const TPlayerView& view) override {
+        return Best(view.Me, view.Solo).second;
+    }
+    uint16_t ChooseCard(const TPlayerView& view) override {
+        TCompactDeal position;
+        for (int p = 1; p <= 3; ++p)
+            MaskOfCodes(Deal.Hand(p), position.Hands[std::size_t(p - 1)]);
+        position.Taker = Deal.Taker() - 1;
+        position.Solo = Deal.Solo();
+        position.Pool = Deal.PoolNow();
+        position.TakerPoints = Deal.TakerPoints();
+        position.TakerTrick = Deal.TakerTrick();
+        position.DefenderTrick = Deal.DefenderTrick();
+        position.Leader = Deal.Leader() - 1;
+        for (int i = 0; i < 3; ++i) {
+            const uint16_t card = Deal.Table()[std::size_t((Deal.Leader() - 1 + i) % 3 + 1)];
+            if (card == 0) break;
+            position.Table[std::size_t(i)] = int8_t(IndexOfCode(card));
+            ++position.OnTable;
+        }
+        Solver.Clear();
+        int value = 0;
+        const int best = Solver.BestCard(position, value);
+        return best >= 0 ? CodeOfIndex(best) : view.Hand.front();
+    }
+
+  private:
+    std::vector<uint16_t> TenOf(int me) const {
+        std::vector<uint16_t> ten = Deal.Hand(me);
+        if (ten.size() == HandCards) {
+            const std::vector<uint16_t> talon = Deal.Talon();
+            ten.insert(ten.end(), talon.begin(), talon.end());
+        }
+        return ten;
+    }
+    TCompactDeal Opening(int me, bool solo, const std::vector<uint16_t>& ten,
+                         std::pair<uint16_t, uint16_t> laidAway) const {
+        TCompactDeal position;
+        for (int p = 1; p <= 3; ++p)
+            if (p != me) MaskOfCodes(Deal.Hand(p), position.Hands[std::size_t(p - 1)]);
+        TCardMask mine = 0, laid = 0;
+        MaskOfCodes(ten, mine);
+        MaskOfCodes(std::array<uint16_t, 2>{laidAway.first, laidAway.second}, laid);
+        position.Hands[std::size_t(me - 1)] = mine & ~laid;
+        position.TakerPoints = PointsOfMask(laid);
+        position.Taker = me - 1;
+        position.Solo = solo;
+        position.Pool = Deal.PoolNow();
+        position.Leader = FirstLeader(Deal.Dealer()) - 1;
+        return position;
+    }
+    // Whether some lay-away wins taking, with best play of all.
+    bool Wins(int me) {
+        const std::vector<uint16_t> ten = TenOf(me);
+        Solver.Clear();
+        // The likeliest lay-aways first, so a winning one is found soon.
+        for (const auto& pair : RankedLayAways(ten, 45))
+            if (Solver.Reaches(Opening(me, false, ten, pair), 1)) return true;
+        return false;
+    }
+    // The exact value of the best lay-away of player's ten cards, taking or solo.
+    std::pair<int, std::pair<uint16_t, uint16_t>> Best(int me, bool solo) {
+        const std::vector<uint16_t> ten = TenOf(me);
+        TCompactDeal position;
+        for (int p = 1; p <= 3; ++p)
+            if (p != me) MaskOfCodes(Deal.Hand(p), position.Hands[std::size_t(p - 1)]);
+        position.Taker = me - 1;
+        position.Solo = solo;
+        position.Pool = Deal.PoolNow();
+        position.Leader = FirstLeader(Deal.Dealer()) - 1;
+        Solver.Clear();
+        int bestValue = -100;
+        std::pair<uint16_t, uint16_t> best{ten[0], ten[1]};
+        for (std::size_t i = 0; i < ten.size(); ++i)
+            for (std::size_t j = i + 1; j < ten.size(); ++j) {
+                TCardMask mine = 0;
+                MaskOfCodes(ten, mine);
+                TCardMask laid = 0;
+                MaskOfCodes(std::array<uint16_t, 2>{ten[i], ten[j]}, laid);
+                TCompactDeal start = position;
+                start.Hands[std::size_t(me - 1)] = mine & ~laid;
+                start.TakerPoints = PointsOfMask(laid);
+                const int value = Solver.Value(start);
+                if (value > bestValue) {
+                    bestValue = value;
+                    best = {ten[i], ten[j]};
+                    if (value == (solo ? 12 : 6)) return {bestValue, best}; // nothing scores more
+                }
+            }
+        return {bestValue, best};
+    }
+
+    const TDeal& Deal;
+    TSolver Solver;
+};
+
+// The contenders of a match: the levels, and the two kept for measuring.
+constexpr const char* ContenderNames[] = {"random", "easy",       "normal",
+                                          "strong", "strong-ref", "bound"};
+
+bool IsContender(const std::string& name) {
+    for (const char* known : ContenderNames)
+        if (name == known) return true;
+    return false;
+}
+
+TStrongOptions StrongOptions() {
+    TStrongOptions options;
+    const char* off = std::getenv("VORU_STRONG_OFF");
+    const std::string list = off ? off : "";
+    if (list.find("solo") != std::string::npos) {
+        options.SoloForEveryTake = false;
+        options.SoloMargin = 1.0;
+    }
+    const char* on = std::getenv("VORU_STRONG_ON");
+    if (on && std::string(on).find("read") != std::string::npos) options.ReadPlay = true;
+    if (on && std::string(on).find("points") != std::string::npos) options.PointsTieFrom = 4;
+    if (const char* take = std::getenv("VORU_STRONG_TAKE")) options.TakeMargin = std::atof(take);
+    if (const char* read = std::getenv("VORU_STRONG_READ"))
+        std::sscanf(read, "%lf,%d", &options.OffRuleWeight, &options.ReadTricks);
+    return options;
+}
+
+std::unique_ptr<TStrategy> MakeContender(const std::string& name, uint64_t seed,
+                                         const TDeal& deal) {
+    if (name == "strong")
+        return std::make_unique<TStrongStrategy>(seed, TSearchBudget{}, StrongOptions());
+    if (name == "strong-ref") return std::make_unique<TStrongRefStrategy>(seed);
+    if (name == "bound") return std::make_unique<TBound>(deal);
+    TLevel level = TLevel::Random;
+    ParseLevel(name, level);
+    return MakeStrategy(level, seed);
+}
+
 double Percentile(std::vector<double> v, double q) {
     if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, std::size_t(q * double(v.size() - 1) + 0.5))];
 }
 
-void Report(TLevel level, const TTally& t) {
+void Report(const std::string& name, const TTally& t) {
     const double n = double(t.PerDeal.size());
     double mean = 0.0;
     for (double x : t.PerDeal)
@@ -86,8 +250,8 @@ void Report(TLevel level, const TTally& t) {
         var += (x - mean) * (x - mean);
     const double half = n > 1 ? 1.96 * std::sqrt(var / (n - 1) / n) : 0.0;
     std::printf(
-        "  %-7s %+7.3f  [%+7.3f, %+7.3f]  %5.1f%%  %5.1f%%  %5.1f%%  %9zu  %7.3f %7.3f %8.3f\n",
-        LevelName(level), mean, mean - half, mean + half, 100.0 * double(t.Takes) / double(t.Seats),
+        "  %-10s %+7.3f  [%+7.3f, %+7.3f]  %5.1f%%  %5.1f%%  %5.1f%%  %9zu  %7.3f %7.3f %8.3f\n",
+        name.c_str(), mean, mean - half, mean + half, 100.0 * double(t.Takes) / double(t.Seats),
         t.Takes ? 100.0 * double(t.TakerWins) / double(t.Takes) : 0.0,
         t.Takes ? 100.0 * double(t.Solos) / double(t.Takes) : 0.0, t.DecisionMs.size(),
         Percentile(t.DecisionMs, 0.5), Percentile(t.DecisionMs, 0.99),
@@ -96,7 +260,7 @@ void Report(TLevel level, const TTally& t) {
 
 // One duplicate deal: the deck and the seeds come from the deal's number
 // alone, so a run repeats whatever the number of threads.
-void PlayDuplicate(const std::array<TLevel, 2>& levels, int d, uint64_t seed,
+void PlayDuplicate(const std::array<std::string, 2>& names, int d, uint64_t seed,
                    std::array<TTally, 2>& tally) {
     TShuffleGenerator dealGen(seed * 1000003 + uint64_t(d));
     const TDeck deck = ShuffledDeck(dealGen);
@@ -108,16 +272,16 @@ void PlayDuplicate(const std::array<TLevel, 2>& levels, int d, uint64_t seed,
     std::array<double, 2> sum{};
     std::array<int, 2> seats{};
     for (const auto& seating : seatings) {
+        TDeal deal(deck, dealer, pool);
         std::vector<std::unique_ptr<TStrategy>> owned;
         std::array<TStrategy*, 4> players{};
         for (int p = 1; p <= 3; ++p) {
             const int who = seating[p - 1];
             owned.push_back(std::make_unique<TTimed>(
-                MakeStrategy(levels[who], seed * 1000003 + uint64_t(d) * 7 + uint64_t(p)),
+                MakeContender(names[who], seed * 1000003 + uint64_t(d) * 7 + uint64_t(p), deal),
                 tally[who].DecisionMs));
             players[p] = owned.back().get();
         }
-        TDeal deal(deck, dealer, pool);
         PlayDeal(deal, players);
         for (int p = 1; p <= 3; ++p) {
             const int who = seating[p - 1];
@@ -135,8 +299,9 @@ void PlayDuplicate(const std::array<TLevel, 2>& levels, int d, uint64_t seed,
         tally[i].PerDeal[d] = sum[i] / seats[i];
 }
 
-void PlayPairing(TLevel a, TLevel b, int deals, uint64_t seed, int threads) {
-    const std::array<TLevel, 2> levels = {a, b};
+void PlayPairing(const std::string& a, const std::string& b, int deals, uint64_t seed,
+                 int threads) {
+    const std::array<std::string, 2> names = {a, b};
     std::vector<std::array<TTally, 2>> tallies(static_cast<std::size_t>(threads));
     for (auto& t : tallies)
         for (TTally& one : t)
@@ -145,7 +310,7 @@ void PlayPairing(TLevel a, TLevel b, int deals, uint64_t seed, int threads) {
     for (int w = 0; w < threads; ++w)
         workers.emplace_back([&, w] {
             for (int d = w; d < deals; d += threads)
-                PlayDuplicate(levels, d, seed, tallies[std::size_t(w)]);
+                PlayDuplicate(names, d, seed, tallies[std::size_t(w)]);
         });
     for (std::thread& worker : workers)
         worker.join();
@@ -164,25 +329,24 @@ void PlayPairing(TLevel a, TLevel b, int deals, uint64_t seed, int threads) {
                                        part.DecisionMs.end());
         }
     }
-    std::printf("%s vs %s: %d duplicate deals, %d plays\n", LevelName(a), LevelName(b), deals,
-                deals * 6);
-    std::printf("  level   mean/deal  95%% interval          take   won    solo   decisions  "
+    std::printf("%s vs %s: %d duplicate deals, %d plays, seed %llu\n", a.c_str(), b.c_str(), deals,
+                deals * 6, static_cast<unsigned long long>(seed));
+    std::printf("  contender  mean/deal  95%% interval          take   won    solo   decisions  "
                 "median    p99      max (ms)\n");
     for (int i = 0; i < 2; ++i)
-        Report(levels[i], tally[i]);
+        Report(names[i], tally[i]);
     std::fflush(stdout);
 }
 
-bool ParsePairs(const std::string& text, std::vector<std::pair<TLevel, TLevel>>& pairs) {
+bool ParsePairs(const std::string& text, std::vector<std::pair<std::string, std::string>>& pairs) {
     std::stringstream list(text);
     std::string item;
     while (std::getline(list, item, ',')) {
         const std::size_t colon = item.find(':');
-        TLevel a, b;
-        if (colon == std::string::npos || !ParseLevel(item.substr(0, colon), a) ||
-            !ParseLevel(item.substr(colon + 1), b))
+        if (colon == std::string::npos || !IsContender(item.substr(0, colon)) ||
+            !IsContender(item.substr(colon + 1)))
             return false;
-        pairs.emplace_back(a, b);
+        pairs.emplace_back(item.substr(0, colon), item.substr(colon + 1));
     }
     return !pairs.empty();
 }
@@ -193,7 +357,7 @@ int main(int argc, char** argv) {
     int deals = 200;
     int threads = 1;
     uint64_t seed = 1;
-    std::vector<std::pair<TLevel, TLevel>> pairs;
+    std::vector<std::pair<std::string, std::string>> pairs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -208,14 +372,11 @@ int main(int argc, char** argv) {
         else {
             std::fprintf(
                 stderr, "usage: voru-match [--deals N] [--seed S] [--pairs a:b,c:d] [--threads N]\n"
-                        "levels: random, easy, normal, strong\n");
+                        "contenders: random, easy, normal, strong, strong-ref, bound\n");
             return 2;
         }
     }
-    if (pairs.empty())
-        pairs = {{TLevel::Strong, TLevel::Normal},
-                 {TLevel::Normal, TLevel::Easy},
-                 {TLevel::Easy, TLevel::Random}};
+    if (pairs.empty()) pairs = {{"strong", "normal"}, {"normal", "easy"}, {"easy", "random"}};
     for (const auto& [a, b] : pairs)
         PlayPairing(a, b, deals, seed, threads);
     return 0;

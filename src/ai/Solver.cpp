@@ -39,10 +39,43 @@ int TSolver::Value(const TCompactDeal& deal) {
     return Solve();
 }
 
+bool TSolver::Reaches(const TCompactDeal& deal, int target) {
+    Pos = deal;
+    return Search(target - 1, target) >= target;
+}
+
 int TSolver::ValueAfter(const TCompactDeal& deal, int card) {
     Pos = deal;
     Pos.Play(card);
     return Solve();
+}
+
+int TSolver::PointsAfter(const TCompactDeal& deal, int card) {
+    Pos = deal;
+    Pos.Play(card);
+    return SearchPoints(-1, 256);
+}
+
+int TSolver::SearchPoints(int alpha, int beta) {
+    if (++NodeCount > Limit) Stopped = true;
+    if (Stopped) return 0;
+    if (Pos.Finished()) return Pos.TakerPoints;
+    const bool maximising = Pos.ToMove() == Pos.Taker;
+    int best = maximising ? -1 : 256;
+    for (TCardMask m = Pos.LegalMoves(); m; m &= m - 1) {
+        const TCompactDeal::TUndo undo = Pos.Play(LowestIndex(m));
+        const int value = SearchPoints(alpha, beta);
+        Pos.Undo(undo);
+        if (maximising) {
+            best = std::max(best, value);
+            alpha = std::max(alpha, value);
+        } else {
+            best = std::min(best, value);
+            beta = std::min(beta, value);
+        }
+        if (alpha >= beta) break;
+    }
+    return best;
 }
 
 int TSolver::BestCard(const TCompactDeal& deal, int& value) {

@@ -30,8 +30,17 @@ class TSolver {
 
     // The taker's score change with best play of all sides from here.
     int Value(const TCompactDeal& deal);
+    // Whether the taker's score change with best play reaches target: one
+    // search with a window of one value, cheaper than the value itself.
+    bool Reaches(const TCompactDeal& deal, int target);
     // The same after the seat to move plays card.
     int ValueAfter(const TCompactDeal& deal, int card);
+
+    // The taker's card points at the end (with the pool rule's extra points)
+    // after the seat to move plays card, with both sides playing for points
+    // alone: what breaks a tie of score changes. Searched without the
+    // table, so only for the last few tricks.
+    int PointsAfter(const TCompactDeal& deal, int card);
 
     // The best card of the seat to move and its value; of equal cards the
     // first in deck order.
@@ -52,6 +61,7 @@ class TSolver {
 
     int Solve();
     int Search(int alpha, int beta);
+    int SearchPoints(int alpha, int beta);
 
     TCompactDeal Pos;
     std::vector<TEntry> Table;

@@ -8,11 +8,6 @@
 
 namespace {
 
-// A taker needs a clear expected gain over passing: the search sees every
-// card in each sample, and so does better as taker than a taker can.
-constexpr double TakeMargin = -1.0;
-// Solo risks twice as much; it must be clearly better than an ordinary take.
-constexpr double SoloMargin = 1.0;
 // Hands this far below a rule-based taker's are passed without a search.
 constexpr double HopelessBelow = TakeStrength - 3.0;
 constexpr double SoloSearchFrom = SoloStrength - 3.0;
@@ -58,27 +53,39 @@ uint16_t TStrongStrategy::ChooseCard(const TPlayerView& view) {
     const uint16_t fallback = NormalCard(view);
     if (!Sampler.Prepare(view)) return fallback;
 
+    const bool read =
+        Options.ReadPlay && Reader.Prepare(view, Options.ReadTricks, Options.OffRuleWeight);
+    const bool points = int(view.Hand.size()) <= Options.PointsTieFrom;
+
     Begin();
-    std::vector<long> sums(legal.size(), 0);
-    std::vector<long> values(legal.size(), 0);
+    std::vector<long> sums(legal.size(), 0), pointSums(legal.size(), 0);
+    std::vector<long> values(legal.size(), 0), pointValues(legal.size(), 0);
     int samples = 0;
     while (MoreSamples(samples)) {
-        const TCompactDeal position = Sampler.PlayPosition(Sampler.Sample(Gen));
-        for (std::size_t i = 0; i < legal.size() && !Solver.Aborted(); ++i)
+        const TSampledDeal sample = read ? Reader.Sample(Sampler, Gen) : Sampler.Sample(Gen);
+        const TCompactDeal position = Sampler.PlayPosition(sample);
+        for (std::size_t i = 0; i < legal.size() && !Solver.Aborted(); ++i) {
             values[i] = Solver.ValueAfter(position, IndexOfCode(legal[i]));
+            if (points) pointValues[i] = Solver.PointsAfter(position, IndexOfCode(legal[i]));
+        }
         if (Solver.Aborted()) break;
-        for (std::size_t i = 0; i < legal.size(); ++i)
+        for (std::size_t i = 0; i < legal.size(); ++i) {
             sums[i] += values[i];
+            pointSums[i] += pointValues[i];
+        }
         ++samples;
     }
     if (samples == 0) return fallback;
     // The taker's side wants the taker's score change high, the defenders
-    // want it low; of equal moves the rule-based choice is taken.
+    // want it low; of moves of equal score the one that keeps a safer margin
+    // of card points, and of moves equal in that too the rule-based choice.
     const bool taker = view.Taker == view.Me;
     auto better = [taker](long a, long b) { return taker ? a > b : a < b; };
     std::size_t best = std::find(legal.begin(), legal.end(), fallback) - legal.begin();
     for (std::size_t i = 0; i < legal.size(); ++i)
-        if (better(sums[i], sums[best])) best = i;
+        if (better(sums[i], sums[best]) ||
+            (sums[i] == sums[best] && better(pointSums[i], pointSums[best])))
+            best = i;
     return legal[best];
 }
 
@@ -86,7 +93,7 @@ TBid TStrongStrategy::Bid(const TPlayerView& view) {
     const double strength = BidStrength(view.Hand);
     if (!Sampler.Prepare(view)) return TNormalStrategy().Bid(view);
     if (strength < HopelessBelow) return TBid::Pass;
-    const bool trySolo = strength >= SoloSearchFrom;
+    const bool trySolo = Options.SoloForEveryTake || strength >= SoloSearchFrom;
 
     Begin();
     long takeSum = 0, soloSum = 0;
@@ -110,8 +117,9 @@ TBid TStrongStrategy::Bid(const TPlayerView& view) {
     if (samples == 0) return TNormalStrategy().Bid(view);
     const double take = double(takeSum) / samples;
     const double solo = double(soloSum) / samples;
-    if (trySolo && solo > std::max(take, TakeMargin) + SoloMargin) return TBid::Solo;
-    return take > TakeMargin ? TBid::Take : TBid::Pass;
+    if (trySolo && solo > std::max(take, Options.TakeMargin) + Options.SoloMargin)
+        return TBid::Solo;
+    return take > Options.TakeMargin ? TBid::Take : TBid::Pass;
 }
 
 std::pair<uint16_t, uint16_t> TStrongStrategy::LayAway(const TPlayerView& view) {

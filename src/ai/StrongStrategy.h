@@ -3,10 +3,12 @@
 // many times over, consistently with what it knows, solves each deal
 // exactly to its end, and takes the move whose average score change is best
 // for its side. The bid and the lay-away come from the same search over
-// sampled deals. Work is counted in search positions, never in time, so a
-// seed repeats every decision on any machine.
+// sampled deals, which weighs solo against taking for every hand worth
+// taking. Work is counted in search positions, never in time, so a seed
+// repeats every decision on any machine.
 
 #include "Determinizer.h"
+#include "PlayReader.h"
 #include "Solver.h"
 #include "Strategy.h"
 
@@ -24,10 +26,33 @@ struct TSearchBudget {
     int TableBits = 18; // the transposition table holds 2^TableBits positions
 };
 
+// What the searching player weighs beyond the search itself; each can be
+// turned off to measure what it brings.
+struct TStrongOptions {
+    // Solo is searched for every hand searched, not only the strongest.
+    bool SoloForEveryTake = true;
+    // A hand is taken when its mean score change over the samples beats
+    // this. Passing is not worth 0: the next players may take and win.
+    double TakeMargin = -1.0;
+    // How much solo must beat taking by, in mean score change.
+    double SoloMargin = 0.0;
+    // Deals in play are weighed by the cards the others played in the first
+    // ReadTricks tricks, a play off the rule by OffRuleWeight. Off: against
+    // searching players the rule-based model of their play cost more than
+    // it told.
+    bool ReadPlay = false;
+    int ReadTricks = 8;
+    double OffRuleWeight = 0.35;
+    // With this many cards in hand or fewer, moves of equal score are told
+    // apart by card points; 0: never. Off: with it from four cards on, 100
+    // deals against the frozen reference scored the same as without it.
+    int PointsTieFrom = 0;
+};
+
 class TStrongStrategy : public TStrategy {
   public:
-    explicit TStrongStrategy(uint64_t seed, TSearchBudget budget = {})
-        : Gen(seed), Budget(budget), Solver(budget.TableBits) {}
+    explicit TStrongStrategy(uint64_t seed, TSearchBudget budget = {}, TStrongOptions options = {})
+        : Gen(seed), Budget(budget), Options(options), Solver(budget.TableBits) {}
 
     TBid Bid(const TPlayerView& view) override;
     std::pair<uint16_t, uint16_t> LayAway(const TPlayerView& view) override;
@@ -41,7 +66,9 @@ class TStrongStrategy : public TStrategy {
 
     std::mt19937_64 Gen;
     TSearchBudget Budget;
+    TStrongOptions Options;
     TSolver Solver;
     TDeterminizer Sampler;
+    TPlayReader Reader;
     uint64_t StartNodes = 0;
 };

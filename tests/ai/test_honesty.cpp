@@ -1,8 +1,9 @@
 // A computer player decides from its own view only: two deals that differ
 // only in cards this player cannot see give it the same view and the same
-// decision.
+// decision, and the person at that seat the same hint.
 
 #include "DealHelpers.h"
+#include "Hint.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,8 @@ TEST(Honesty, HiddenCardsChangeNeitherTheViewNorTheDecision) {
                 else
                     EXPECT_EQ(first->ChooseCard(a), second->ChooseCard(b));
             }
+            // The hint for a person sees no more than the computer players.
+            EXPECT_EQ(HintFor(a, original.Phase(), seed), HintFor(b, other.Phase(), seed));
             ++compared;
         }
     EXPECT_GT(compared, 10);

@@ -2,6 +2,7 @@
 // other move), and a seed repeats its decisions.
 
 #include "DealHelpers.h"
+#include "StrongRefStrategy.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,24 @@ TEST(Levels, ASeedRepeatsItsDecisions) {
             PlayWithLevel(second, level, uint64_t(i));
             EXPECT_EQ(MovesOf(first), MovesOf(second));
         }
+    }
+}
+
+TEST(Levels, TheFrozenReferenceMakesOnlyLegalMovesAndRepeatsItself) {
+    for (int i = 0; i < 4; ++i) {
+        const TDeck deck = DeckOfSeed(uint64_t(500 + i));
+        std::array<TDeal, 2> deals = {TDeal(deck, i % 3 + 1, 1), TDeal(deck, i % 3 + 1, 1)};
+        for (TDeal& deal : deals) {
+            std::vector<std::unique_ptr<TStrategy>> owned;
+            std::array<TStrategy*, 4> players{};
+            for (int p = 1; p <= 3; ++p) {
+                owned.push_back(std::make_unique<TStrongRefStrategy>(
+                    uint64_t(i * 3 + p), TSearchBudget{1, 2, 5000, 50000, 12}));
+                players[std::size_t(p)] = owned.back().get();
+            }
+            ASSERT_NO_THROW(PlayDeal(deal, players));
+        }
+        EXPECT_EQ(MovesOf(deals[0]), MovesOf(deals[1]));
     }
 }
 

@@ -1,6 +1,8 @@
 // The search against a plain enumeration of every way to play small end
 // positions (the last two or three tricks), written on the rules library
-// alone: the same value, and the same best card.
+// alone: the same value, and the same best card; the same answer to "does
+// the value reach this?", and the same card points when both sides play for
+// points alone.
 
 #include "CompactDeal.h"
 #include "DealHelpers.h"
@@ -26,9 +28,12 @@ struct TPlainPosition {
     bool DefenderTrick = false;
 };
 
-int Enumerate(const TPlainPosition& pos);
+// What the enumeration plays for: the score change, or the taker's points.
+enum class TGoal { Score, Points };
 
-int After(const TPlainPosition& pos, uint16_t card) {
+int Enumerate(const TPlainPosition& pos, TGoal goal = TGoal::Score);
+
+int After(const TPlainPosition& pos, uint16_t card, TGoal goal = TGoal::Score) {
     TPlainPosition next = pos;
     std::vector<uint16_t>& hand = next.Hands[pos.ToMove];
     hand.erase(std::find(hand.begin(), hand.end(), card));
@@ -44,17 +49,18 @@ int After(const TPlainPosition& pos, uint16_t card) {
         next.Trick = {};
         next.Leader = next.ToMove = s.Winner;
     }
-    return Enumerate(next);
+    return Enumerate(next, goal);
 }
 
-int Enumerate(const TPlainPosition& pos) {
+int Enumerate(const TPlainPosition& pos, TGoal goal) {
+    if (pos.Hands[pos.ToMove].empty() && goal == TGoal::Points) return pos.TakerPoints;
     if (pos.Hands[pos.ToMove].empty())
         return ScoreFor(WorkingValue(pos.TakerPoints, pos.TakerTrick, pos.DefenderTrick), pos.Solo)
             .Taker;
     const bool taker = pos.ToMove == pos.Taker;
     int best = taker ? -1000 : 1000;
     for (uint16_t card : LegalCards(pos.Hands[pos.ToMove], pos.Trick[pos.Leader])) {
-        const int value = After(pos, card);
+        const int value = After(pos, card, goal);
         best = taker ? std::max(best, value) : std::min(best, value);
     }
     return best;
@@ -142,6 +148,23 @@ TEST(Solver, EqualsPlainEnumerationOnSmallEndPositions) {
         const int card = solver.BestCard(deal, value);
         EXPECT_EQ(value, plainValue) << "seed " << seed;
         EXPECT_EQ(CodeOfIndex(card), plainCard) << "seed " << seed;
+    }
+}
+
+TEST(Solver, ReachesAndPointsEqualPlainEnumeration) {
+    TSolver solver;
+    for (uint64_t seed = 1; seed <= 200; ++seed) {
+        const TPlainPosition pos = RandomEnd(seed);
+        const TCompactDeal deal = CompactOf(pos);
+        const int value = Enumerate(pos);
+        for (int target : {-10, -6, -4, 2, 4, 6, 10}) {
+            solver.Clear();
+            EXPECT_EQ(solver.Reaches(deal, target), value >= target)
+                << "seed " << seed << " target " << target;
+        }
+        for (uint16_t card : LegalCards(pos.Hands[pos.ToMove], pos.Trick[pos.Leader]))
+            EXPECT_EQ(solver.PointsAfter(deal, IndexOfCode(card)), After(pos, card, TGoal::Points))
+                << "seed " << seed << " card " << card;
     }
 }
 
