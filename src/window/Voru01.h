@@ -88,6 +88,12 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     QToolButton* RulesBtn = nullptr;
     // Opens the rules window beside the table, or brings it forward.
     void ShowRules();
+    // H and the Hint control: the strong computer player's choice for this
+    // player's move, in the status line (and a card to play marked).
+    void ShowHint();
+    QToolButton* HintBtn = nullptr;
+    // The hint's search is seeded alike every time, so one view gives one hint.
+    static constexpr uint64_t HintSeed = 1;
 
     // Asks the player's name; false when the player cancels. By default the
     // modal input dialog; tests put their own question here.

@@ -88,6 +88,9 @@ bool TWindowKeys::HandleKey(int key, bool autoRepeat) {
     case Qt::Key_F1:
         if (OnRules) OnRules();
         return true;
+    case Qt::Key_H:
+        if (OnHint) OnHint();
+        return true;
     default:
         return false;
     }

@@ -5,7 +5,7 @@
 // that is the command shown and otherwise does what a double click on the
 // marked card does; D, T, S, P, N and C press Dial, Take, Solo, Pass, New
 // game and Add computer; R asks for the review of the last deal and F1 for
-// the rules. The keys are heard whichever widget of the window has the
+// the rules, H for a hint. The keys are heard whichever widget of the window has the
 // focus. A key only ever does what the mouse could do at that moment: it goes
 // through the same handlers, and a hidden or disabled button's key does
 // nothing.
@@ -31,6 +31,11 @@ class TWindowKeys : public QObject {
     std::function<void()> OnReview;
     // What F1 opens: the rules. Empty means F1 does nothing.
     std::function<void()> OnRules;
+    // What H asks for: a hint. Empty means H does nothing.
+    std::function<void()> OnHint;
+
+    // Puts the keyboard's mark on a card of the hand (a hint shows it so).
+    void MarkCard(TCard* card) { Focus(card); }
 
     // The card the keyboard acts on, or nullptr before the first Left or Right
     // and after the marked card has left the table.

@@ -4,7 +4,9 @@
 
 #include "Voru01.h"
 
+#include "DealReview.h"
 #include "ErrorReport.h"
+#include "Hint.h"
 #include "RulesWindow.h"
 #include "TableNotes.h"
 #include "Voru01Keys.h"
@@ -23,6 +25,50 @@ void TForm1::SetUpLearning() {
     RulesBtn->setGeometry(346, 207, 40, 25);
     connect(RulesBtn, &QToolButton::clicked, this, &TForm1::ShowRules);
     Keys->OnRules = [this] { ShowRules(); };
+
+    // A hint: what the strongest computer player would choose here, from
+    // this player's view alone. It only shows; the player still chooses.
+    HintBtn = new QToolButton(CardsPanel1);
+    HintBtn->setObjectName("HintBtn");
+    HintBtn->setText("Hint");
+    HintBtn->setAutoRaise(true);
+    HintBtn->setFocusPolicy(Qt::NoFocus);
+    HintBtn->setFont(SpeedButton1->font());
+    HintBtn->setToolTip("What the strong computer player would do in your place (H)");
+    HintBtn->setGeometry(136, 182, 44, 22);
+    connect(HintBtn, &QToolButton::clicked, this, &TForm1::ShowHint);
+    Keys->OnHint = [this] { ShowHint(); };
+}
+
+void TForm1::ShowHint() {
+    Guarded([this] {
+        const TStep step = Seat.Step();
+        const TDeal* deal = Seat.Model();
+        if (!deal || (step != TStep::Choose && step != TStep::LayAway && step != TStep::PlayCard)) {
+            SetStatus("No hint now: it is not your move");
+            return;
+        }
+        const THint hint = HintFor(Seat.View(), deal->Phase(), HintSeed);
+        switch (hint.Kind) {
+        case THint::TKind::Bid:
+            SetStatus(hint.Bid == TBid::Pass   ? QString("Hint: pass")
+                      : hint.Bid == TBid::Solo ? QString("Hint: solo")
+                                               : QString("Hint: take"));
+            break;
+        case THint::TKind::LayAway:
+            SetStatus(QString("Hint: lay away %1 and %2")
+                          .arg(CardText(hint.First), CardText(hint.Second)));
+            break;
+        case THint::TKind::Card:
+            SetStatus(QString("Hint: play %1").arg(CardText(hint.Card)));
+            for (TCard* card : RokaCards->Cards.Objects)
+                if (!card->isHidden() && CodeOf(card) == hint.Card) Keys->MarkCard(card);
+            break;
+        case THint::TKind::None:
+            SetStatus("No hint now: it is not your move");
+            break;
+        }
+    });
 }
 
 void TForm1::ShowRules() {

@@ -1,6 +1,7 @@
 // The window's reaction to single actions, driven directly with the game
 // component's local copy set by hand.
 
+#include "Hint.h"
 #include "WindowTestSupport.h"
 
 namespace {
@@ -95,6 +96,52 @@ TEST_F(Actions, FirstChooserFollowsTheDealer) {
         for (int k = 0; k < 8; ++k)
             EXPECT_EQ(CodeOf(Form->RokaCards->Cards.Card(k)), voru.Deck[(c.Me - 1) * 8 + 1 + k]);
     }
+}
+
+} // namespace
+
+namespace {
+
+// H and the Hint control: at this player's choice, the status line says what
+// the strong computer player would choose from this player's view; at
+// another player's move it says there is no hint. The hint changes nothing.
+TEST_F(Actions, HintSaysTheStrongChoiceOnlyAtThisPlayersMove) {
+    TVoru& voru = *Form->Voru1;
+    StoreName(voru.Names[1], "Anna");
+    StoreName(voru.Names[2], "Bert");
+    StoreName(voru.Names[3], "Cora");
+    TShuffleGenerator gen(4);
+    const TDeck deck = ShuffledDeck(gen);
+    for (int i = 1; i <= DeckCards; ++i)
+        voru.Deck[i] = deck[std::size_t(i - 1)];
+    voru.Dealer = 2;
+    voru.MyNumber = 3; // the player after the dealer chooses first
+    Form->Voru1Action(&voru, actJoined);
+    Form->Voru1Action(&voru, actNewDeal);
+    Form->Voru1Action(&voru, actDealt);
+    ASSERT_EQ(Form->Seat.Step(), TStep::Choose);
+
+    const THint hint = HintFor(Form->Seat.View(), TDealPhase::Bidding, TForm1::HintSeed);
+    const QString expected = hint.Bid == TBid::Pass   ? "Hint: pass"
+                             : hint.Bid == TBid::Solo ? "Hint: solo"
+                                                      : "Hint: take";
+    const QStringList before = Shown();
+    QTest::keyClick(Form.get(), Qt::Key_H);
+    EXPECT_EQ(Form->Label5->text(), expected);
+    Form->Label5->setText("Your choice");
+    Click(Form->HintBtn);
+    EXPECT_EQ(Form->Label5->text(), expected);
+    Form->Label5->setText("Your choice");
+    EXPECT_EQ(Shown().join('\n'), before.join('\n')) << "the hint changed the table";
+
+    // Another player's choice: no hint.
+    Form->Seat.NewGame();
+    voru.MyNumber = 1;
+    Form->Voru1Action(&voru, actJoined);
+    Form->Voru1Action(&voru, actNewDeal);
+    Form->Voru1Action(&voru, actDealt);
+    QTest::keyClick(Form.get(), Qt::Key_H);
+    EXPECT_EQ(Form->Label5->text(), "No hint now: it is not your move");
 }
 
 } // namespace
