@@ -2,14 +2,14 @@
 // Three copies of TVoru in one game folder, joined in order, so that copy n
 // plays as player n; the tests then wait for what each of them needs heard.
 
-#include "GameFolder.h"
+#include "GameCopies.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 
 class TThreeCopies : public ::testing::Test {
   protected:
-    TGameFolder Folder;
+    GameFolder Folder;
     std::unique_ptr<TCopy> Copies[3];
 
     TCopy& P(int n) { return *Copies[n - 1]; }
@@ -18,7 +18,7 @@ class TThreeCopies : public ::testing::Test {
     // their joins.
     void JoinThree() {
         for (auto& c : Copies)
-            c = Folder.NewCopy();
+            c = NewCopy(Folder);
         P(1)->Join("Ann");
         P(2)->Join("Bob");
         P(3)->Join("Cid");

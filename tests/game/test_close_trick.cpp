@@ -1,7 +1,7 @@
 // The card tables as the game component shows them, and the settling of a
 // trick into the record.
 
-#include "GameFolder.h"
+#include "GameCopies.h"
 #include "Voru.h"
 
 #include <gtest/gtest.h>
@@ -132,8 +132,8 @@ class CloseTrickTest : public ::testing::TestWithParam<TrickCase> {};
 
 TEST_P(CloseTrickTest, WinnerPointsAndSides) {
     const TrickCase& c = GetParam();
-    TGameFolder folder;
-    auto copy = folder.NewCopy();
+    GameFolder folder;
+    auto copy = NewCopy(folder);
     TVoru& voru = *copy->Voru;
     voru.Join("Ann");
     voru.Rec.Players = 3; // a game in progress

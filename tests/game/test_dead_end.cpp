@@ -3,7 +3,7 @@
 // the leave of the one that did) and leaves, so a New game can start over.
 
 #include "ErrorCapture.h"
-#include "GameFolder.h"
+#include "GameCopies.h"
 #include "PlayerProgram.h"
 #include "RecordCheck.h"
 
@@ -197,11 +197,11 @@ class StuckTest : public ::testing::TestWithParam<StuckCase> {};
 
 TEST_P(StuckTest, EveryCopyLeavesAndANewGameStarts) {
     const StuckCase& k = GetParam();
-    TGameFolder folder;
+    GameFolder folder;
     std::vector<std::unique_ptr<TCopy>> copies;
     const char* const names[] = {"Ann", "Bob", "Cid"};
     for (const char* name : names) {
-        copies.push_back(folder.NewCopy());
+        copies.push_back(NewCopy(folder));
         (*copies.back())->OutageLimit = 300;
         (*copies.back())->Join(name);
     }
@@ -217,15 +217,15 @@ TEST_P(StuckTest, EveryCopyLeavesAndANewGameStarts) {
 
     TCapturedErrors captured;
     if (k.Arrival == TArrival::Written) {
-        folder.SetBytes(k.Bytes);
+        folder.OverwriteGameBytes(k.Bytes);
     } else {
         const QString other = folder.Dir.filePath("other.rec");
         QFile f(other);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(k.Bytes);
         f.close();
-        ASSERT_TRUE(QFile::rename(other, folder.FilePath()) ||
-                    (QFile::remove(folder.FilePath()) && QFile::rename(other, folder.FilePath())));
+        ASSERT_TRUE(QFile::rename(other, folder.GameFile()) ||
+                    (QFile::remove(folder.GameFile()) && QFile::rename(other, folder.GameFile())));
     }
     ASSERT_TRUE(WaitFor([&] { return all([](TCopy& c) { return !c->Connected; }); }))
         << "every copy leaves";
@@ -233,9 +233,9 @@ TEST_P(StuckTest, EveryCopyLeavesAndANewGameStarts) {
     const QString said = k.Why.isEmpty()
                              ? QString("The game file %1 did not answer for 0.3 seconds: it held "
                                        "a damaged record. This copy has left the game.")
-                                   .arg(folder.FilePath())
+                                   .arg(folder.GameFile())
                              : QString("The game in %1 cannot go on: %2. This copy has left it.")
-                                   .arg(folder.FilePath(), k.Why);
+                                   .arg(folder.GameFile(), k.Why);
     ASSERT_FALSE(captured.Messages.isEmpty());
     for (const QString& m : captured.Messages)
         EXPECT_EQ(m, said);

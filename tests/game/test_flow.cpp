@@ -263,8 +263,8 @@ TEST(StartPlay, ThePlayerAfterTheDealerLeadsTheFirstTrick) {
     for (uint16_t dealer = 1; dealer <= 3; ++dealer)
         for (uint16_t taker = 1; taker <= 3; ++taker) {
             SCOPED_TRACE(testing::Message() << "dealer " << dealer << ", taker " << taker);
-            TGameFolder folder;
-            auto copy = folder.NewCopy();
+            GameFolder folder;
+            auto copy = NewCopy(folder);
             TVoru& voru = *copy->Voru;
             voru.Join("Ann");
             voru.Rec.Players = 3; // a game in progress; the others are not there

@@ -5,7 +5,7 @@
 // never been there; killing the new holder of its seat still posts a leave.
 
 #include "ErrorCapture.h"
-#include "GameFolder.h"
+#include "GameCopies.h"
 #include "RecordFile.h"
 
 #include <QTimer>
@@ -28,7 +28,7 @@ void PrintTo(const Ghost& k, std::ostream* os) {
 
 class GhostTest : public ::testing::TestWithParam<Ghost> {
   protected:
-    TGameFolder Folder;
+    GameFolder Folder;
     std::vector<std::unique_ptr<TCopy>> Old, New;
 
     bool AllHeard(const std::vector<std::unique_ptr<TCopy>>& copies, TAction a) {
@@ -41,7 +41,7 @@ class GhostTest : public ::testing::TestWithParam<Ghost> {
 TEST_P(GhostTest, LeavesWithoutWritingIntoTheNewGame) {
     const Ghost k = GetParam();
     for (const char* name : OldNames) {
-        Old.push_back(Folder.NewCopy());
+        Old.push_back(NewCopy(Folder));
         (*Old.back())->Join(name);
     }
     ASSERT_TRUE(WaitFor([&] { return AllHeard(Old, actNewDeal); }));
@@ -70,7 +70,7 @@ TEST_P(GhostTest, LeavesWithoutWritingIntoTheNewGame) {
             EXPECT_EQ(ghost->Ticks, ghostTicks) << "the ghost has not polled yet";
             EXPECT_EQ(Folder.Record().Actions[3], actJoined) << "the leave it missed is gone";
         }
-        New.push_back(Folder.NewCopy());
+        New.push_back(NewCopy(Folder));
         (*New.back())->Join(NewNames[n - 1]);
         ASSERT_EQ((*New.back())->MyNumber, n);
         if (n == 1) ghostWrites = ghost->Writes;
@@ -128,10 +128,10 @@ INSTANTIATE_TEST_SUITE_P(Ghost, GhostTest,
 // A joiner whose seat stays held by a copy that never polls again is refused
 // after SeatWait with a message that says why, and writes nothing.
 TEST(Ghost, AJoinerIsRefusedWhileTheSeatStaysHeld) {
-    TGameFolder folder;
+    GameFolder folder;
     std::vector<std::unique_ptr<TCopy>> old;
     for (const char* name : OldNames) {
-        old.push_back(folder.NewCopy());
+        old.push_back(NewCopy(folder));
         (*old.back())->Join(name);
     }
     ASSERT_TRUE(WaitFor([&] {
@@ -142,9 +142,9 @@ TEST(Ghost, AJoinerIsRefusedWhileTheSeatStaysHeld) {
     (*old[0])->Timer->stop();
     (*old[1])->Abandon();
     ASSERT_TRUE(WaitFor([&] { return !(*old[2])->Connected; }));
-    const QByteArray before = folder.Bytes();
+    const QByteArray before = folder.GameBytes();
 
-    auto dan = folder.NewCopy();
+    auto dan = NewCopy(folder);
     (*dan)->SeatWait = 100;
     try {
         (*dan)->Join("Dan");
@@ -153,10 +153,10 @@ TEST(Ghost, AJoinerIsRefusedWhileTheSeatStaysHeld) {
         EXPECT_EQ(e.Message(), QString("Player 1 of the last game in %1 has not yet noticed that "
                                        "the game ended, so that seat is not free. Try again in "
                                        "a moment")
-                                   .arg(folder.FilePath()));
+                                   .arg(folder.GameFile()));
     }
     EXPECT_FALSE((*dan)->Connected);
-    EXPECT_EQ(folder.Bytes(), before);
+    EXPECT_EQ(folder.GameBytes(), before);
     (*old[0])->Timer->start(0);
     ASSERT_TRUE(WaitFor([&] { return old[0]->HasHeard(actLeft); }));
     (*dan)->Join("Dan");

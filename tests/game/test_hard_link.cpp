@@ -5,7 +5,7 @@
 // never written.
 
 #include "ErrorCapture.h"
-#include "GameFolder.h"
+#include "GameCopies.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -50,15 +50,15 @@ nlink_t Links(const QString& path) {
 }
 
 TEST(HardLink, AGameFileWithASecondNameIsRefusedAtJoin) {
-    TGameFolder folder;
+    GameFolder folder;
     OutsideFile outside;
-    ASSERT_TRUE(outside.LinkAs(folder.FilePath()));
-    auto copy = folder.NewCopy();
+    ASSERT_TRUE(outside.LinkAs(folder.GameFile()));
+    auto copy = NewCopy(folder);
     try {
         (*copy)->Join("Ann");
         ADD_FAILURE() << "joined through a hard link";
     } catch (const EInOutError& e) {
-        EXPECT_EQ(e.Message(), Refusal(folder.FilePath()));
+        EXPECT_EQ(e.Message(), Refusal(folder.GameFile()));
     }
     EXPECT_FALSE((*copy)->Connected);
     EXPECT_EQ((*copy)->MyNumber, 0);
@@ -70,20 +70,20 @@ TEST(HardLink, AGameFileWithASecondNameIsRefusedAtJoin) {
 // Renamed over the game file while a copy plays: the poll reports it once
 // and stays in the game; neither the poll nor the leave writes the file.
 TEST(HardLink, AHardLinkRenamedOverTheGameFileDuringTheGameIsRefused) {
-    TGameFolder folder;
+    GameFolder folder;
     OutsideFile outside;
-    auto copy = folder.NewCopy();
+    auto copy = NewCopy(folder);
     TCapturedErrors captured;
     (*copy)->Join("Ann");
     ASSERT_TRUE(WaitFor([&] { return copy->HasHeard(actJoined); }));
     const QString second = folder.Dir.filePath("other.rec");
     ASSERT_TRUE(outside.LinkAs(second));
     ASSERT_EQ(::rename(QFile::encodeName(second).constData(),
-                       QFile::encodeName(folder.FilePath()).constData()),
+                       QFile::encodeName(folder.GameFile()).constData()),
               0);
     ASSERT_TRUE(WaitFor([&] { return !captured.Messages.isEmpty(); }));
     ASSERT_TRUE(TicksPass(*copy->Voru, 3));
-    EXPECT_EQ(captured.Messages, QStringList{Refusal(folder.FilePath()) + "."});
+    EXPECT_EQ(captured.Messages, QStringList{Refusal(folder.GameFile()) + "."});
     EXPECT_TRUE((*copy)->Connected);
     EXPECT_FALSE((*copy)->InOutage()) << "a refusal is no outage";
     copy.reset(); // the leaving write is refused too

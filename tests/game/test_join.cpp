@@ -1,7 +1,7 @@
 // Joining: the first copy makes the file, the next ones take the next
 // numbers, the third starts the first deal, a fourth is refused.
 
-#include "GameFolder.h"
+#include "GameCopies.h"
 #include "RecordCheck.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 namespace {
 
 TEST(Join, FirstCopyWritesExactlyTheNewRecord) {
-    TGameFolder folder;
-    auto c = folder.NewCopy();
+    GameFolder folder;
+    auto c = NewCopy(folder);
     (*c)->Join("Ann");
 
     QByteArray expected(164, '\0');
@@ -20,7 +20,7 @@ TEST(Join, FirstCopyWritesExactlyTheNewRecord) {
     expected[9] = 'n';
     expected[10] = 'n';
     expected[86] = 2; // Dealer = 2
-    EXPECT_EQ(folder.Bytes().toHex(), expected.toHex());
+    EXPECT_EQ(folder.GameBytes().toHex(), expected.toHex());
 
     EXPECT_EQ((*c)->MyNumber, 1);
     EXPECT_TRUE((*c)->Connected);
@@ -33,8 +33,8 @@ TEST(Join, FirstCopyWritesExactlyTheNewRecord) {
 }
 
 TEST(Join, ThreeCopiesMeetAndTheThirdStartsTheFirstDeal) {
-    TGameFolder folder;
-    auto a = folder.NewCopy(), b = folder.NewCopy(), c = folder.NewCopy();
+    GameFolder folder;
+    auto a = NewCopy(folder), b = NewCopy(folder), c = NewCopy(folder);
     std::vector<uint16_t> dealerAtNewDeal;
     for (TCopy* copy : {a.get(), b.get(), c.get()}) {
         TVoru* v = copy->Voru.get();
@@ -72,15 +72,15 @@ TEST(Join, ThreeCopiesMeetAndTheThirdStartsTheFirstDeal) {
     ASSERT_TRUE(AllSettled(folder, {a.get(), b.get(), c.get()}));
 
     // A fourth copy is refused and changes no byte of the file.
-    const QByteArray before = folder.Bytes();
-    auto d = folder.NewCopy();
+    const QByteArray before = folder.GameBytes();
+    auto d = NewCopy(folder);
     try {
         (*d)->Join("Dan");
         FAIL() << "a fourth player joined";
     } catch (const TVoruError& e) {
         EXPECT_EQ(e.Message(), "To many player");
     }
-    EXPECT_EQ(folder.Bytes(), before);
+    EXPECT_EQ(folder.GameBytes(), before);
     EXPECT_EQ((*d)->MyNumber, 0);
     EXPECT_FALSE((*d)->Connected);
     EXPECT_FALSE((*d)->Timer->isActive());
@@ -99,10 +99,10 @@ TEST(Join, NamesAreCutAndStoredOneBytePerCharacter) {
         {QString::fromUtf8("Zoë Ångström"), QString::fromUtf8("Zoë Ångström")},
     };
     for (const Case& k : cases) {
-        TGameFolder folder;
-        auto c = folder.NewCopy();
+        GameFolder folder;
+        auto c = NewCopy(folder);
         (*c)->Join(k.Given);
-        const QByteArray bytes = folder.Bytes();
+        const QByteArray bytes = folder.GameBytes();
         ASSERT_EQ(bytes.size(), 164);
         EXPECT_EQ(uint8_t(bytes[7]), k.Stored.size()) << k.Given.toStdString();
         EXPECT_EQ(bytes.mid(8, k.Stored.size()), k.Stored.toLatin1()) << k.Given.toStdString();
@@ -111,27 +111,27 @@ TEST(Join, NamesAreCutAndStoredOneBytePerCharacter) {
 }
 
 TEST(Join, AShorterNameLeavesTheRemainsOfALongerOne) {
-    TGameFolder folder;
+    GameFolder folder;
     {
-        auto first = folder.NewCopy();
+        auto first = NewCopy(folder);
         (*first)->Join("Bartholomew");
     } // leaves: the record is emptied, the characters stay
-    auto second = folder.NewCopy();
+    auto second = NewCopy(folder);
     (*second)->Join("Al");
-    const QByteArray bytes = folder.Bytes();
+    const QByteArray bytes = folder.GameBytes();
     EXPECT_EQ(uint8_t(bytes[7]), 2);
     EXPECT_EQ(bytes.mid(8, 11), QByteArray("Alrtholomew"));
     EXPECT_EQ((*second)->NameOf(1), "Al");
 }
 
 TEST(Join, ShortOrLongFilesAndAnEmptiedRecord) {
-    TGameFolder folder;
+    GameFolder folder;
     // Shorter than a record: no game; the file is made anew.
-    folder.SetBytes(QByteArray(100, '\x07'));
-    auto a = folder.NewCopy();
+    folder.OverwriteGameBytes(QByteArray(100, '\x07'));
+    auto a = NewCopy(folder);
     (*a)->Join("Ann");
     EXPECT_EQ((*a)->MyNumber, 1);
-    QByteArray bytes = folder.Bytes();
+    QByteArray bytes = folder.GameBytes();
     ASSERT_EQ(bytes.size(), 164);
     EXPECT_EQ(bytes.mid(90, 52), QByteArray(52, '\0')) << "no remains of the short file";
 
@@ -141,12 +141,12 @@ TEST(Join, ShortOrLongFilesAndAnEmptiedRecord) {
     emptied.Deck[1] = 17;
     emptied.Taker = 3;
     emptied.Solo = 1;
-    folder.SetRecord(emptied);
-    folder.SetBytes(folder.Bytes() + QByteArray("tail"));
-    auto b = folder.NewCopy();
+    folder.OverwriteRecord(emptied);
+    folder.OverwriteGameBytes(folder.GameBytes() + QByteArray("tail"));
+    auto b = NewCopy(folder);
     (*b)->Join("Bob");
     EXPECT_EQ((*b)->MyNumber, 1) << "an emptied record takes player 1";
-    bytes = folder.Bytes();
+    bytes = folder.GameBytes();
     EXPECT_EQ(bytes.size(), 168);
     EXPECT_EQ(bytes.right(4), QByteArray("tail"));
     const TGameRecord rec = folder.Record();
@@ -157,8 +157,8 @@ TEST(Join, ShortOrLongFilesAndAnEmptiedRecord) {
 }
 
 TEST(Join, ThirdCopyStopsWaitingWhenTheGameIsGone) {
-    TGameFolder folder;
-    auto a = folder.NewCopy(), b = folder.NewCopy(), c = folder.NewCopy();
+    GameFolder folder;
+    auto a = NewCopy(folder), b = NewCopy(folder), c = NewCopy(folder);
     (*a)->Join("Ann");
     (*b)->Join("Bob");
     ASSERT_TRUE(AllSettled(folder, {a.get(), b.get()}));

@@ -3,15 +3,15 @@
 
 #include "ErrorCapture.h"
 #include "ErrorReport.h"
-#include "GameFolder.h"
+#include "GameCopies.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 struct LeaveTest : ::testing::Test {
-    TGameFolder Folder;
-    std::unique_ptr<TCopy> A = Folder.NewCopy(), B = Folder.NewCopy(), C = Folder.NewCopy();
+    GameFolder Folder;
+    std::unique_ptr<TCopy> A = NewCopy(Folder), B = NewCopy(Folder), C = NewCopy(Folder);
 
     void SetUp() override {
         (*A)->Join("Ann");
@@ -28,7 +28,7 @@ struct LeaveTest : ::testing::Test {
         rec.Solo = 1;
         rec.Pool = 2;
         rec.Confirms = 1;
-        Folder.SetRecord(rec);
+        Folder.OverwriteRecord(rec);
         ASSERT_TRUE(TicksPass(*B->Voru, 2)); // the leaver's image holds them too
     }
 };
@@ -69,38 +69,38 @@ TEST_F(LeaveTest, TheFileHoldsTheEmptiedRecordAndTheOthersHearItOnce) {
     EXPECT_EQ((*A)->MyNumber, 1);
     EXPECT_EQ(Folder.Record().Players, 1);
     EXPECT_EQ(Folder.Record().Deck[1], 9);
-    const QByteArray joined = Folder.Bytes();
+    const QByteArray joined = Folder.GameBytes();
     C.reset();
-    EXPECT_EQ(Folder.Bytes(), joined);
+    EXPECT_EQ(Folder.GameBytes(), joined);
 }
 
 TEST(Leave, ACopyThatNeverJoinedWritesNothing) {
-    TGameFolder folder;
-    folder.NewCopy().reset();
-    EXPECT_FALSE(QFile::exists(folder.FilePath()));
+    GameFolder folder;
+    NewCopy(folder).reset();
+    EXPECT_FALSE(QFile::exists(folder.GameFile()));
 
-    auto a = folder.NewCopy();
+    auto a = NewCopy(folder);
     (*a)->Join("Ann");
     ASSERT_TRUE(WaitFor([&] { return a->HasHeard(actJoined); }));
-    const QByteArray before = folder.Bytes();
-    folder.NewCopy().reset();
-    EXPECT_EQ(folder.Bytes(), before);
+    const QByteArray before = folder.GameBytes();
+    NewCopy(folder).reset();
+    EXPECT_EQ(folder.GameBytes(), before);
 }
 
 TEST(Leave, AFailingLeaveIsReportedNotThrown) {
-    TGameFolder folder;
-    auto a = folder.NewCopy();
+    GameFolder folder;
+    auto a = NewCopy(folder);
     (*a)->Join("Ann");
     (*a)->Timer->stop();
     // The file is gone: a read fails and leaves the handle closed, and the
     // leave finds no file to write.
-    QFile::remove(folder.FilePath());
+    QFile::remove(folder.GameFile());
     EXPECT_THROW((*a)->ReadRecord(), EInOutError);
     TCapturedErrors captured;
     QStringList& reports = captured.Messages;
     a.reset();
     EXPECT_EQ(reports, QStringList{"File not found."});
-    EXPECT_FALSE(QFile::exists(folder.FilePath()));
+    EXPECT_FALSE(QFile::exists(folder.GameFile()));
 }
 
 } // namespace

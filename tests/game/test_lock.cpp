@@ -1,7 +1,7 @@
 // The lock on the record: read-modify-writes of several processes at once
 // lose nothing, and the lock belongs to one open of the file.
 
-#include "GameFolder.h"
+#include "GameCopies.h"
 #include "RecordFile.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +33,9 @@ bool RunChildren(const std::function<int()>& body) {
 }
 
 TEST(Lock, ProcessesCountingThroughTheRecordFileLoseNoUpdate) {
-    TGameFolder folder;
-    folder.SetRecord(TGameRecord{});
-    const QString path = folder.FilePath();
+    GameFolder folder;
+    folder.OverwriteRecord(TGameRecord{});
+    const QString path = folder.GameFile();
     ASSERT_TRUE(RunChildren([&] {
         try {
             RecordFile f(GameRecordSize);
@@ -62,8 +62,8 @@ TEST(Lock, ProcessesCountingThroughTheRecordFileLoseNoUpdate) {
 // The same through TVoru's own read-modify-write, while the parent copy keeps
 // polling and acknowledging on the same file.
 TEST(Lock, CopiesCountingThroughTRecordUpdateLoseNoUpdate) {
-    TGameFolder folder;
-    auto c = folder.NewCopy();
+    GameFolder folder;
+    auto c = NewCopy(folder);
     (*c)->Join("Ann");
     TVoru& v = *c->Voru;
     ASSERT_TRUE(RunChildren([&] {
@@ -90,7 +90,7 @@ TEST(Lock, CopiesCountingThroughTRecordUpdateLoseNoUpdate) {
 // and a record of absent players is no game.
 TEST(Lock, CopiesJoiningAtOnceTakeDistinctNumbers) {
     for (int round = 0; round < 20; ++round) {
-        TGameFolder folder;
+        GameFolder folder;
         int go[2], results[2], release[2];
         ASSERT_EQ(::pipe(go), 0);
         ASSERT_EQ(::pipe(results), 0);
@@ -141,11 +141,11 @@ TEST(Lock, CopiesJoiningAtOnceTakeDistinctNumbers) {
 }
 
 TEST(Lock, TheLockBelongsToOneOpenAndGoesWithItsClose) {
-    TGameFolder folder;
-    folder.SetRecord(TGameRecord{});
+    GameFolder folder;
+    folder.OverwriteRecord(TGameRecord{});
     RecordFile a(GameRecordSize), b(GameRecordSize);
-    a.Assign(folder.FilePath());
-    b.Assign(folder.FilePath());
+    a.Assign(folder.GameFile());
+    b.Assign(folder.GameFile());
     b.LockTimeoutMs = 20;
     a.Open();
     b.Open();

@@ -2,7 +2,7 @@
 // store is the only way TVoru reaches its record, so the whole protocol (join,
 // posting, acknowledging, presence) runs on it, and no file is made.
 
-#include "GameFolder.h"
+#include "GameCopies.h"
 #include "MemoryRecordStore.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +10,12 @@
 namespace {
 
 TEST(MemoryStore, ThreeCopiesJoinAndPlayAFewSteps) {
-    TGameFolder folder; // named as the game folder, so a file would show
+    GameFolder folder; // named as the game folder, so a file would show
     auto record = std::make_shared<TMemoryRecord>();
     std::vector<std::unique_ptr<TCopy>> copies;
     const char* const names[] = {"Ann", "Bob", "Cid"};
     for (const char* name : names) {
-        copies.push_back(folder.NewCopy());
+        copies.push_back(NewCopy(folder));
         (*copies.back())->UseStore(std::make_unique<TMemoryRecordStore>(record));
         (*copies.back())->Join(name);
     }
@@ -70,7 +70,7 @@ TEST(MemoryStore, ThreeCopiesJoinAndPlayAFewSteps) {
     EXPECT_EQ(rec.Active, 1);
     EXPECT_EQ(rec.Trick[3], 17);
     EXPECT_EQ(TVoru::NameText(rec.Names[2]), "Bob");
-    EXPECT_FALSE(QFile::exists(folder.FilePath())) << "the store is the only record";
+    EXPECT_FALSE(QFile::exists(folder.GameFile())) << "the store is the only record";
 
     // Presence is modelled too: a copy that dies is missed, and its leave is
     // written on its behalf.

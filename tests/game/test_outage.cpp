@@ -6,7 +6,7 @@
 // file and what failed.
 
 #include "ErrorCapture.h"
-#include "GameFolder.h"
+#include "GameCopies.h"
 #include "RecordFile.h"
 
 #include <QDir>
@@ -28,7 +28,7 @@ struct TOutage {
 
 struct OutageCase {
     const char* What;
-    std::function<TOutage(const TGameFolder&, RecordFile&)> Make;
+    std::function<TOutage(const GameFolder&, RecordFile&)> Make;
     QString Cause; // what the message past the bound says failed
 };
 void PrintTo(const OutageCase& k, std::ostream* os) {
@@ -37,9 +37,9 @@ void PrintTo(const OutageCase& k, std::ostream* os) {
 
 const OutageCase OutageCases[] = {
     {"the lock held by another program",
-     [](const TGameFolder& f, RecordFile& holder) {
+     [](const GameFolder& f, RecordFile& holder) {
          return TOutage{[&f, &holder] {
-                            holder.Assign(f.FilePath());
+                            holder.Assign(f.GameFile());
                             holder.Open();
                             holder.LockExclusive();
                         },
@@ -47,17 +47,17 @@ const OutageCase OutageCases[] = {
      },
      "another program kept it locked (I/O error 11)"},
     {"the file removed and made again",
-     [](const TGameFolder& f, RecordFile&) {
+     [](const GameFolder& f, RecordFile&) {
          auto bytes = std::make_shared<QByteArray>();
          return TOutage{[&f, bytes] {
-                            *bytes = f.Bytes();
-                            QFile::remove(f.FilePath());
+                            *bytes = f.GameBytes();
+                            QFile::remove(f.GameFile());
                         },
-                        [&f, bytes] { f.SetBytes(*bytes); }};
+                        [&f, bytes] { f.OverwriteGameBytes(*bytes); }};
      },
      "it was not there (File not found)"},
     {"the folder renamed away and back",
-     [](const TGameFolder& f, RecordFile&) {
+     [](const GameFolder& f, RecordFile&) {
          const QString path = f.Dir.path();
          return TOutage{[path] { QDir().rename(path, path + ".away"); },
                         [path] { QDir().rename(path + ".away", path); }};
@@ -67,7 +67,7 @@ const OutageCase OutageCases[] = {
 
 class OutageTest : public ::testing::TestWithParam<OutageCase> {
   protected:
-    TGameFolder Folder;
+    GameFolder Folder;
     RecordFile Holder{GameRecordSize};
     std::vector<std::unique_ptr<TCopy>> Copies;
     std::vector<QStringList> Status{3};
@@ -75,7 +75,7 @@ class OutageTest : public ::testing::TestWithParam<OutageCase> {
     void JoinThree(int outageLimit) {
         const char* const names[] = {"Ann", "Bob", "Cid"};
         for (int i = 0; i < 3; ++i) {
-            Copies.push_back(Folder.NewCopy());
+            Copies.push_back(NewCopy(Folder));
             TVoru& v = *Copies.back()->Voru;
             v.LockWait = 100;
             v.OutageLimit = outageLimit;
@@ -137,7 +137,7 @@ TEST_P(OutageTest, PastTheBoundEveryCopyGivesUpAndSaysWhy) {
 
     const QString why = QString("The game file %1 did not answer for 0.3 seconds: %2. This copy "
                                 "has left the game")
-                            .arg(Folder.FilePath(), k.Cause);
+                            .arg(Folder.GameFile(), k.Cause);
     EXPECT_EQ(captured.Messages, QStringList(3, why + "."));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Status[i], (QStringList{Retrying, why})) << "player " << i + 1;
@@ -145,7 +145,7 @@ TEST_P(OutageTest, PastTheBoundEveryCopyGivesUpAndSaysWhy) {
         EXPECT_EQ((*Copies[i])->MyNumber, 0);
     }
     // Their locks went with them: the next Join starts a new game.
-    auto dan = Folder.NewCopy();
+    auto dan = NewCopy(Folder);
     (*dan)->Join("Dan");
     EXPECT_EQ((*dan)->MyNumber, 1);
 }
@@ -166,11 +166,11 @@ namespace {
 // trick's three confirmations bring the next trick, and nobody is told of a
 // failure.
 TEST(OutageConfirmations, AnOkGivenDuringAnOutageIsCountedWhenTheFileAnswers) {
-    TGameFolder folder;
+    GameFolder folder;
     std::vector<std::unique_ptr<TCopy>> copies;
     const char* const names[] = {"Ann", "Bob", "Cid"};
     for (const char* name : names) {
-        copies.push_back(folder.NewCopy());
+        copies.push_back(NewCopy(folder));
         (*copies.back())->LockWait = 100;
         (*copies.back())->Join(name);
     }
@@ -188,7 +188,7 @@ TEST(OutageConfirmations, AnOkGivenDuringAnOutageIsCountedWhenTheFileAnswers) {
     rec.Trick = {14, 1, 33, 35};
     for (int n = 1; n <= 3; ++n)
         rec.Actions[n] = actTrickDone;
-    folder.SetRecord(rec);
+    folder.OverwriteRecord(rec);
     ASSERT_TRUE(WaitFor([&] {
         for (auto& c : copies)
             if (!c->HasHeard(actTrickDone)) return false;
@@ -199,7 +199,7 @@ TEST(OutageConfirmations, AnOkGivenDuringAnOutageIsCountedWhenTheFileAnswers) {
     (*copies[0])->ConfirmTrick();
     (*copies[1])->ConfirmTrick();
     RecordFile holder(GameRecordSize);
-    holder.Assign(folder.FilePath());
+    holder.Assign(folder.GameFile());
     holder.Open();
     holder.LockExclusive();
     (*copies[2])->ConfirmTrick(); // the lock stays taken: the OK waits

@@ -4,7 +4,7 @@
 #include "BrokenRecords.h"
 #include "ErrorCapture.h"
 #include "ErrorReport.h"
-#include "GameFolder.h"
+#include "GameCopies.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@ namespace {
 
 // A joined copy whose actJoined is taken up: nothing pending.
 struct PollTest : ::testing::Test {
-    TGameFolder Folder;
-    std::unique_ptr<TCopy> C = Folder.NewCopy();
+    GameFolder Folder;
+    std::unique_ptr<TCopy> C = NewCopy(Folder);
 
     void SetUp() override {
         (*C)->Join("Ann");
@@ -25,16 +25,16 @@ struct PollTest : ::testing::Test {
     }
     timespec ModifiedAt() const {
         struct stat st {};
-        ::stat(Folder.FilePath().toLocal8Bit().constData(), &st);
+        ::stat(Folder.GameFile().toLocal8Bit().constData(), &st);
         return st.st_mtim;
     }
 };
 
 TEST_F(PollTest, IdleTicksWriteNothing) {
-    const QByteArray before = Folder.Bytes();
+    const QByteArray before = Folder.GameBytes();
     const timespec modified = ModifiedAt();
     ASSERT_TRUE(TicksPass(*C->Voru, 5));
-    EXPECT_EQ(Folder.Bytes(), before);
+    EXPECT_EQ(Folder.GameBytes(), before);
     const timespec after = ModifiedAt();
     EXPECT_EQ(after.tv_sec, modified.tv_sec);
     EXPECT_EQ(after.tv_nsec, modified.tv_nsec);
@@ -52,7 +52,7 @@ TEST_F(PollTest, AcknowledgesBeforeTheHandlerRuns) {
     rec.Pool = 4;
     rec.Actions[1] = actDealt;
     rec.Actions[2] = actDealt;
-    Folder.SetRecord(rec);
+    Folder.OverwriteRecord(rec);
     ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actDealt); }));
     EXPECT_EQ(seenInFile, actIdle);
     EXPECT_EQ(seenInRec, actIdle);
@@ -112,11 +112,11 @@ TEST_F(PollTest, AHandlerMayCloseItsOwnCopy) {
 TEST_F(PollTest, AFailingFileIsAnOutageAndThePollRecovers) {
     struct Case {
         const char* What;
-        std::function<void(const TGameFolder&)> Break;
+        std::function<void(const GameFolder&)> Break;
     };
     const Case cases[] = {
-        {"short file", [](const TGameFolder& f) { f.SetBytes(f.Bytes().left(10)); }},
-        {"file removed", [](const TGameFolder& f) { QFile::remove(f.FilePath()); }},
+        {"short file", [](const GameFolder& f) { f.OverwriteGameBytes(f.GameBytes().left(10)); }},
+        {"file removed", [](const GameFolder& f) { QFile::remove(f.GameFile()); }},
     };
     QStringList status;
     (*C)->OnStatus = [&](const QString& s) { status << s; };
@@ -124,7 +124,7 @@ TEST_F(PollTest, AFailingFileIsAnOutageAndThePollRecovers) {
         SCOPED_TRACE(k.What);
         TCapturedErrors captured;
         status.clear();
-        const QByteArray good = Folder.Bytes();
+        const QByteArray good = Folder.GameBytes();
         k.Break(Folder);
         ASSERT_TRUE(WaitFor([&] { return !status.isEmpty(); }));
         EXPECT_EQ((*C)->Timer->interval(), (*C)->RetryInterval);
@@ -133,7 +133,7 @@ TEST_F(PollTest, AFailingFileIsAnOutageAndThePollRecovers) {
         EXPECT_EQ(status, QStringList{"The game file does not answer; retrying..."});
         EXPECT_TRUE(C->Heard.empty());
 
-        Folder.SetBytes(good);
+        Folder.OverwriteGameBytes(good);
         Folder.Post(actTurn);
         ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actTurn); }));
         EXPECT_EQ((*C)->Timer->interval(), (*C)->PollInterval);
@@ -156,7 +156,7 @@ TEST_F(PollTest, AFailingWriteIsReportedOnceAndTheCopyStaysInTheGame) {
     // The action is posted while the copy does not poll, so its first tick
     // after that meets the refusing file.
     (*C)->Timer->stop();
-    Folder.SetRecord(posted);
+    Folder.OverwriteRecord(posted);
     {
         WritesRefused refused;
         (*C)->Timer->start((*C)->PollInterval);
@@ -190,14 +190,14 @@ TEST_F(PollTest, ABrokenRecordIsIgnored) {
         TGameRecord broken = rec;
         broken.Pool = 2;
         k.Break(broken);
-        Folder.SetRecord(broken);
-        const QByteArray before = Folder.Bytes();
+        Folder.OverwriteRecord(broken);
+        const QByteArray before = Folder.GameBytes();
         ASSERT_TRUE(TicksPass(*C->Voru, 3));
-        EXPECT_EQ(Folder.Bytes(), before);
+        EXPECT_EQ(Folder.GameBytes(), before);
         EXPECT_TRUE(C->Heard.empty());
         EXPECT_NE((*C)->Pool, 2) << "the local copy keeps the last sound record";
 
-        Folder.SetRecord(rec);
+        Folder.OverwriteRecord(rec);
         ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actTurn); }));
         EXPECT_EQ((*C)->Pool, 1);
         C->Heard.clear();

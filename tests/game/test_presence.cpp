@@ -4,7 +4,7 @@
 
 #include "ErrorCapture.h"
 #include "ErrorReport.h"
-#include "GameFolder.h"
+#include "GameCopies.h"
 #include "RecordFile.h"
 
 #include <QDir>
@@ -16,12 +16,12 @@ const char* const PlayerNames[] = {"Ann", "Bob", "Cid"};
 
 // A folder with up to three joined copies, every action taken up.
 struct TTable {
-    TGameFolder Folder;
+    GameFolder Folder;
     std::vector<std::unique_ptr<TCopy>> Copies;
 
     void Join(int players) {
         for (int i = 0; i < players; ++i) {
-            Copies.push_back(Folder.NewCopy());
+            Copies.push_back(NewCopy(Folder));
             (*Copies.back())->Join(PlayerNames[i]);
         }
         if (players == 3) {
@@ -69,9 +69,9 @@ TEST_P(VanishTest, TheOthersWriteTheLeaveOnceAndEndTheGame) {
     TGameRecord rec = table.Folder.Record();
     rec.Pool = 2;
     rec.Deck[1] = 9;
-    table.Folder.SetRecord(rec);
+    table.Folder.OverwriteRecord(rec);
 
-    TObserver observer(table.Folder.FilePath());
+    TObserver observer(table.Folder.GameFile());
     for (int n = 1; n <= k.Players; ++n)
         EXPECT_TRUE(observer.Present(n)) << "player " << n;
     table.Player(k.Dies)->Abandon();
@@ -104,9 +104,9 @@ TEST_P(VanishTest, TheOthersWriteTheLeaveOnceAndEndTheGame) {
         EXPECT_EQ(after.Actions[n], survivor ? actIdle : actLeft) << "entry " << n;
         EXPECT_FALSE(observer.Present(n)) << "a copy that heard the leave let go of " << n;
     }
-    EXPECT_EQ(table.Folder.Bytes().size(), 164) << "the presence bytes are never written";
+    EXPECT_EQ(table.Folder.GameBytes().size(), 164) << "the presence bytes are never written";
 
-    auto next = table.Folder.NewCopy();
+    auto next = NewCopy(table.Folder);
     (*next)->Join("Dan");
     EXPECT_EQ((*next)->MyNumber, 1);
 }
@@ -130,17 +130,17 @@ TEST(Presence, JoinOnARecordOfVanishedPlayersStartsANewGame) {
         for (auto& c : table.Copies)
             (*c)->Abandon();
         EXPECT_EQ(table.Folder.Record().Players, players);
-        table.Folder.SetBytes(table.Folder.Bytes() + "tail");
+        table.Folder.OverwriteGameBytes(table.Folder.GameBytes() + "tail");
 
-        auto next = table.Folder.NewCopy();
+        auto next = NewCopy(table.Folder);
         (*next)->Join("Dan");
         EXPECT_EQ((*next)->MyNumber, 1);
         const TGameRecord rec = table.Folder.Record();
         EXPECT_EQ(rec.Players, 1);
         EXPECT_EQ(TVoru::NameText(rec.Names[1]), "Dan");
         EXPECT_EQ(rec.Actions[1], actJoined);
-        EXPECT_EQ(table.Folder.Bytes().size(), 164) << "made anew";
-        EXPECT_TRUE(TObserver(table.Folder.FilePath()).Present(1));
+        EXPECT_EQ(table.Folder.GameBytes().size(), 164) << "made anew";
+        EXPECT_TRUE(TObserver(table.Folder.GameFile()).Present(1));
     }
 }
 
@@ -155,15 +155,15 @@ TEST(Presence, AFullRecordWithOnePlayerPresentIsRefused) {
     table.Player(2)->Abandon();
     table.Player(3)->Abandon();
 
-    const QByteArray before = table.Folder.Bytes();
-    auto dan = table.Folder.NewCopy();
+    const QByteArray before = table.Folder.GameBytes();
+    auto dan = NewCopy(table.Folder);
     try {
         (*dan)->Join("Dan");
         FAIL() << "joined a full game";
     } catch (const TVoruError& e) {
         EXPECT_EQ(e.Message(), "To many player");
     }
-    EXPECT_EQ(table.Folder.Bytes(), before);
+    EXPECT_EQ(table.Folder.GameBytes(), before);
     EXPECT_EQ((*dan)->MyNumber, 0);
 
     ann->Timer->start(ann->PollInterval);
@@ -180,7 +180,7 @@ TEST(Presence, AFullRecordWithOnePlayerPresentIsRefused) {
 TEST(Presence, TheLockIsHeldExactlyWhileJoined) {
     TTable table;
     ASSERT_NO_FATAL_FAILURE(table.Join(2));
-    TObserver observer(table.Folder.FilePath());
+    TObserver observer(table.Folder.GameFile());
     EXPECT_TRUE(observer.Present(1));
     EXPECT_TRUE(observer.Present(2));
     EXPECT_FALSE(observer.Present(3));
@@ -189,8 +189,8 @@ TEST(Presence, TheLockIsHeldExactlyWhileJoined) {
     ASSERT_TRUE(WaitFor([&] { return table.Player(1).HasHeard(actLeft); }));
     EXPECT_FALSE(observer.Present(1));
 
-    TGameFolder full;
-    auto c = full.NewCopy();
+    GameFolder full;
+    auto c = NewCopy(full);
     try {
         WritesRefused refused;
         (*c)->Join("Ann");
@@ -199,7 +199,7 @@ TEST(Presence, TheLockIsHeldExactlyWhileJoined) {
         EXPECT_EQ(e.ErrorCode, EFBIG) << e.what();
     }
     EXPECT_FALSE((*c)->Connected);
-    EXPECT_FALSE(TObserver(full.FilePath()).Present(1));
+    EXPECT_FALSE(TObserver(full.GameFile()).Present(1));
 }
 
 // The file is taken away and given back, or cut short and written again,
@@ -210,12 +210,13 @@ TEST(Presence, TheLockIsHeldExactlyWhileJoined) {
 TEST(Presence, AFileThatFailsAndComesBackEndsNoGame) {
     struct Case {
         const char* What;
-        std::function<void(const TGameFolder&)> Break;
+        std::function<void(const GameFolder&)> Break;
         bool NewFile; // what comes back is another file than the one joined
     };
     const Case cases[] = {
-        {"removed", [](const TGameFolder& f) { QFile::remove(f.FilePath()); }, true},
-        {"cut short", [](const TGameFolder& f) { f.SetBytes(f.Bytes().left(50)); }, false},
+        {"removed", [](const GameFolder& f) { QFile::remove(f.GameFile()); }, true},
+        {"cut short", [](const GameFolder& f) { f.OverwriteGameBytes(f.GameBytes().left(50)); },
+         false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.What);
@@ -224,7 +225,7 @@ TEST(Presence, AFileThatFailsAndComesBackEndsNoGame) {
         for (auto& c : table.Copies)
             (*c)->PresenceGrace = 1000;
         TCapturedErrors captured;
-        const QByteArray good = table.Folder.Bytes();
+        const QByteArray good = table.Folder.GameBytes();
         k.Break(table.Folder);
         ASSERT_TRUE(WaitFor([&] {
             for (auto& c : table.Copies)
@@ -233,8 +234,8 @@ TEST(Presence, AFileThatFailsAndComesBackEndsNoGame) {
         }));
         TCopy& cid = table.Player(3);
         cid->Timer->stop();
-        table.Folder.SetBytes(good);
-        TObserver observer(table.Folder.FilePath());
+        table.Folder.OverwriteGameBytes(good);
+        TObserver observer(table.Folder.GameFile());
         ASSERT_TRUE(WaitFor([&] { return observer.Present(1) && observer.Present(2); }));
         if (k.NewFile) {
             EXPECT_FALSE(observer.Present(3)) << "Cid's lock is on the old file";
@@ -259,7 +260,7 @@ TEST(Presence, AFileThatFailsAndComesBackEndsNoGame) {
         TGameRecord turn = table.Folder.Record();
         EXPECT_EQ(turn.Players, 3);
         turn.Active = turn.Leader = 3;
-        table.Folder.SetRecord(turn);
+        table.Folder.OverwriteRecord(turn);
         table.Folder.Post(actTurn);
         ASSERT_TRUE(WaitFor([&] {
             for (auto& c : table.Copies)

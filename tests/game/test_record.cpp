@@ -2,7 +2,7 @@
 // and writing the whole record, the empty state, and the sanity check.
 
 #include "BrokenRecords.h"
-#include "GameFolder.h"
+#include "GameCopies.h"
 #include "Nobody.h"
 #include "RecordCheck.h"
 #include "RecordFile.h"
@@ -26,9 +26,9 @@ std::pair<int, QString> IoErrorOf(const std::function<void()>& body) {
 }
 
 TEST(RecordFile, StepsOnAHandleThatIsNotOpen) {
-    TGameFolder folder;
+    GameFolder folder;
     RecordFile f(GameRecordSize);
-    f.Assign(folder.FilePath());
+    f.Assign(folder.GameFile());
     TGameRecord rec{};
     const std::pair<int, QString> expected103{103, "I/O error 103"};
     EXPECT_EQ(IoErrorOf([&] { f.Close(); }), expected103);
@@ -41,12 +41,12 @@ TEST(RecordFile, StepsOnAHandleThatIsNotOpen) {
 }
 
 TEST(RecordFile, CreateReadWriteAndShortReads) {
-    TGameFolder folder;
-    folder.SetBytes(QByteArray(300, 'x'));
+    GameFolder folder;
+    folder.OverwriteGameBytes(QByteArray(300, 'x'));
     RecordFile f(GameRecordSize);
-    f.Assign(folder.FilePath());
+    f.Assign(folder.GameFile());
     f.Create();
-    EXPECT_EQ(folder.Bytes().size(), 0) << "Create truncates";
+    EXPECT_EQ(folder.GameBytes().size(), 0) << "Create truncates";
     TGameRecord rec{};
     rec.Pool = 7;
     f.Seek(0);
@@ -63,9 +63,9 @@ TEST(RecordFile, CreateReadWriteAndShortReads) {
     EXPECT_FALSE(f.IsOpen());
     // Open keeps what the file holds; the mode follows the umask.
     f.Open();
-    EXPECT_EQ(folder.Bytes().size(), 164);
+    EXPECT_EQ(folder.GameBytes().size(), 164);
     struct stat st {};
-    ASSERT_EQ(::stat(folder.FilePath().toLocal8Bit().constData(), &st), 0);
+    ASSERT_EQ(::stat(folder.GameFile().toLocal8Bit().constData(), &st), 0);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
@@ -78,8 +78,8 @@ TEST(Record, ReadAndWriteBeforeJoinFailWith103) {
 }
 
 TEST(Record, ReadRecordRefreshesTheLocalCopyOnly) {
-    TGameFolder folder;
-    auto c = folder.NewCopy();
+    GameFolder folder;
+    auto c = NewCopy(folder);
     (*c)->Join("Ann");
     (*c)->Timer->stop();
     TGameRecord rec = folder.Record();
@@ -97,7 +97,7 @@ TEST(Record, ReadRecordRefreshesTheLocalCopyOnly) {
     rec.DefenderPoints = 0xFFFF;
     rec.Confirms = 2;
     StoreName(rec.Names[2], "Bob");
-    folder.SetRecord(rec);
+    folder.OverwriteRecord(rec);
 
     (*c)->ReadRecord();
     TVoru& v = *c->Voru;
@@ -116,23 +116,23 @@ TEST(Record, ReadRecordRefreshesTheLocalCopyOnly) {
     EXPECT_EQ(v.MyNumber, 1) << "not part of the record";
 
     // WriteRecord writes the image back whole, and only the first 164 bytes.
-    folder.SetBytes(folder.Bytes() + "tail");
+    folder.OverwriteGameBytes(folder.GameBytes() + "tail");
     v.Rec.Pool = 6;
     v.WriteRecord();
     EXPECT_EQ(folder.Record().Pool, 6);
-    EXPECT_EQ(folder.Bytes().right(4), QByteArray("tail"));
+    EXPECT_EQ(folder.GameBytes().right(4), QByteArray("tail"));
 }
 
 TEST(Record, AShortFileFailsTheReadAndKeepsTheBytesThatArrived) {
-    TGameFolder folder;
-    auto c = folder.NewCopy();
+    GameFolder folder;
+    auto c = NewCopy(folder);
     (*c)->Join("Ann");
     (*c)->Timer->stop();
     TGameRecord rec = folder.Record();
     rec.Active = 2;
     rec.Pool = 3;
-    folder.SetRecord(rec);
-    folder.SetBytes(folder.Bytes().left(100));
+    folder.OverwriteRecord(rec);
+    folder.OverwriteGameBytes(folder.GameBytes().left(100));
     EXPECT_EQ(IoErrorOf([&] { (*c)->ReadRecord(); }),
               (std::pair<int, QString>{100, "Read beyond end of file"}));
     EXPECT_EQ((*c)->Rec.Active, 2) << "the bytes that arrived";
@@ -196,19 +196,19 @@ TEST(RecordCheck, TheEdgesOfEveryInvariant) {
 TEST(RecordCheck, JoinTreatsABrokenRecordAsNoGame) {
     for (const BrokenCase& k : BrokenCases) {
         SCOPED_TRACE(k.What);
-        TGameFolder folder;
+        GameFolder folder;
         TGameRecord r{};
         r.Players = 1;
         r.Dealer = 2;
         r.Actions[1] = r.Actions[2] = r.Actions[3] = actIdle;
         StoreName(r.Names[1], "Ann");
         k.Break(r);
-        folder.SetRecord(r);
-        folder.SetBytes(folder.Bytes() + "tail");
-        auto c = folder.NewCopy();
+        folder.OverwriteRecord(r);
+        folder.OverwriteGameBytes(folder.GameBytes() + "tail");
+        auto c = NewCopy(folder);
         (*c)->Join("Bob");
         EXPECT_EQ((*c)->MyNumber, 1);
-        const QByteArray bytes = folder.Bytes();
+        const QByteArray bytes = folder.GameBytes();
         EXPECT_EQ(bytes.size(), 164) << "made anew";
         TGameRecord written{};
         std::memcpy(&written, bytes.constData(), sizeof written);
@@ -222,7 +222,7 @@ TEST(RecordCheck, JoinTreatsABrokenRecordAsNoGame) {
 // passes every permission check, so the Join runs in a child process that has
 // become the unprivileged user "nobody" first.
 TEST(Record, JoinInAFolderThatCannotBeWrittenIsRefused) {
-    TGameFolder folder;
+    GameFolder folder;
     ASSERT_EQ(::chmod(folder.Dir.path().toLocal8Bit().constData(), 0755), 0);
     const QString locked = folder.Dir.filePath("locked");
     ASSERT_TRUE(QDir().mkdir(locked));

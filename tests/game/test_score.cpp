@@ -1,6 +1,6 @@
 // ConfirmGame's reading of the score table, and the score sheet.
 
-#include "GameFolder.h"
+#include "GameCopies.h"
 #include "ScoreSheet.h"
 #include "Voru.h"
 
@@ -22,8 +22,8 @@ class ConfirmGameTest : public ::testing::TestWithParam<GameCase> {};
 
 TEST_P(ConfirmGameTest, ScoresAndKeepsTheRealPoints) {
     const GameCase& c = GetParam();
-    TGameFolder folder;
-    auto copy = folder.NewCopy();
+    GameFolder folder;
+    auto copy = NewCopy(folder);
     TVoru& voru = *copy->Voru;
     voru.Join("Ann");
     voru.Rec.Players = 3; // a game in progress

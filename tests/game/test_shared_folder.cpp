@@ -6,7 +6,7 @@
 #include "CardSet.h"
 #include "DirCheck.h"
 #include "ErrorReport.h"
-#include "GameFolder.h"
+#include "GameCopies.h"
 #include "GameLocation.h"
 #include "StrangeFiles.h"
 
@@ -51,28 +51,28 @@ QString ExpectedRefusal(const QString& file, const QString& kind) {
 TEST(SharedFolder, AGameFileThatIsNoRegularFileIsNeverOpenedNorWritten) {
     for (const TStrangeCase& k : StrangeCases) {
         SCOPED_TRACE(k.What);
-        TGameFolder folder;
+        GameFolder folder;
         OutsideFile outside;
         const QString target =
             k.Kind == TStrange::DanglingLink ? outside.Dir.filePath("made.rec") : outside.Path;
-        if (!MakeStrange(k.Kind, folder.FilePath(), target)) {
+        if (!MakeStrange(k.Kind, folder.GameFile(), target)) {
             ADD_FAILURE() << "could not make " << k.What << " (as root the tests can)";
             continue;
         }
-        const mode_t kind = KindOf(folder.FilePath());
-        auto copy = folder.NewCopy();
+        const mode_t kind = KindOf(folder.GameFile());
+        auto copy = NewCopy(folder);
         try {
             (*copy)->Join("Ann");
             ADD_FAILURE() << "joined through " << k.What;
         } catch (const EInOutError& e) {
-            EXPECT_EQ(e.Message(), ExpectedRefusal(folder.FilePath(), k.KindText));
+            EXPECT_EQ(e.Message(), ExpectedRefusal(folder.GameFile(), k.KindText));
         }
         EXPECT_FALSE((*copy)->Connected);
         EXPECT_EQ((*copy)->MyNumber, 0);
         EXPECT_EQ(outside.Now(), outside.Bytes) << "the file the link points at is unchanged";
         EXPECT_FALSE(QFile::exists(outside.Dir.filePath("made.rec")))
             << "no file made through a link";
-        EXPECT_EQ(KindOf(folder.FilePath()), kind) << "the name is left as it was";
+        EXPECT_EQ(KindOf(folder.GameFile()), kind) << "the name is left as it was";
     }
 }
 
@@ -80,20 +80,20 @@ TEST(SharedFolder, AGameFileThatIsNoRegularFileIsNeverOpenedNorWritten) {
 // the poll reports it once and stays in the game, and the file it points at
 // is never written.
 TEST(SharedFolder, AGameFileReplacedByALinkDuringTheGameIsNotFollowed) {
-    TGameFolder folder;
+    GameFolder folder;
     OutsideFile outside;
-    auto copy = folder.NewCopy();
+    auto copy = NewCopy(folder);
     QStringList reports;
     const auto old = SetErrorReporter([&](const QString& m) { reports << m; });
     (*copy)->Join("Ann");
     ASSERT_TRUE(WaitFor([&] { return copy->HasHeard(actJoined); }));
-    ASSERT_TRUE(QFile::remove(folder.FilePath()));
-    ASSERT_TRUE(QFile::link(outside.Path, folder.FilePath()));
+    ASSERT_TRUE(QFile::remove(folder.GameFile()));
+    ASSERT_TRUE(QFile::link(outside.Path, folder.GameFile()));
     ASSERT_TRUE(WaitFor([&] { return !reports.isEmpty(); }));
     ASSERT_TRUE(TicksPass(*copy->Voru, 2));
     SetErrorReporter(old);
     // The report ends with a full stop, as every report does.
-    EXPECT_EQ(reports, QStringList{ExpectedRefusal(folder.FilePath(), "a symbolic link") + "."});
+    EXPECT_EQ(reports, QStringList{ExpectedRefusal(folder.GameFile(), "a symbolic link") + "."});
     EXPECT_TRUE((*copy)->Connected);
     copy.reset(); // the leaving write fails too, and goes nowhere
     EXPECT_EQ(outside.Now(), outside.Bytes);
@@ -209,14 +209,14 @@ TEST(GameLocation, TheGameFolderIsChosenInOrder) {
 }
 
 TEST(DirCheck, ALocalFolderGivesTheLocksAndAGameInItIsLeftAlone) {
-    TGameFolder folder;
-    auto a = folder.NewCopy(), b = folder.NewCopy();
+    GameFolder folder;
+    auto a = NewCopy(folder), b = NewCopy(folder);
     (*a)->Join("Ann");
     (*b)->Join("Bob");
-    const QByteArray before = folder.Bytes();
+    const QByteArray before = folder.GameBytes();
     const TDirCheck check = CheckGameDir(folder.Dir.path());
     EXPECT_TRUE(check.Ok) << check.Lines.join('\n').toStdString();
-    EXPECT_EQ(folder.Bytes(), before);
+    EXPECT_EQ(folder.GameBytes(), before);
     ASSERT_TRUE(TicksPass(*a->Voru, 3));
     EXPECT_FALSE(a->HasHeard(actLeft)) << "nobody was taken for gone";
 

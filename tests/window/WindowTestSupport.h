@@ -8,6 +8,7 @@
 #include "CardSet.h"
 #include "ErrorCapture.h"
 #include "ErrorReport.h"
+#include "GameFolder.h"
 #include "RecordFile.h"
 #include "Seat.h"
 #include "TestSupport.h"
@@ -30,59 +31,6 @@
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
-
-// The card set file the build puts beside the programs.
-inline QString BuiltCardSetFile() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(CardSetFileName);
-}
-
-// A temporary game folder; with a card set file when asked.
-struct GameFolder {
-    QTemporaryDir Dir;
-
-    QString Path() const { return Dir.path(); }
-    QString File(const QString& name) const { return Dir.filePath(name); }
-
-    void CopyBuiltCardSet() const {
-        ASSERT_TRUE(QFile::copy(BuiltCardSetFile(), File(CardSetFileName)));
-    }
-    void WriteCardSet(const QByteArray& text) const {
-        QFile file(File(CardSetFileName));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
-
-    QString GameFile() const { return File("Voru.rec"); }
-    QByteArray GameBytes() const {
-        QFile file(GameFile());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    // The game file made anew with these bytes, in one step: a copy that
-    // polls meanwhile finds no file or the whole file, never a short one.
-    void SetGameBytes(const QByteArray& bytes) const {
-        QSaveFile file(GameFile());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-        ASSERT_TRUE(file.commit());
-    }
-    // Writes the record as a copy does: in place, under the exclusive lock.
-    void WriteRecord(const TGameRecord& rec) const {
-        RecordFile file(GameRecordSize);
-        file.Assign(GameFile());
-        file.Open();
-        file.LockExclusive();
-        file.Seek(0);
-        file.Write(&rec);
-        file.Close();
-    }
-    // The record in the game file; zeros when the file holds none.
-    TGameRecord Record() const {
-        TGameRecord rec{};
-        const QByteArray bytes = GameBytes();
-        if (bytes.size() >= qsizetype(sizeof rec)) std::memcpy(&rec, bytes.constData(), sizeof rec);
-        return rec;
-    }
-};
 
 // Records every message handed to the error report while it lives.
 using CapturedErrors = TCapturedErrors;
@@ -150,9 +98,7 @@ inline std::unique_ptr<TForm1> MakeWindow(const GameFolder& folder, const QStrin
 
 // Waits until the window's game component has ticked n more times.
 inline bool TicksPass(const TForm1& window, unsigned long n) {
-    const TVoru& voru = *window.Voru1;
-    const unsigned long target = voru.Ticks + n;
-    return WaitFor([&] { return voru.Ticks >= target; });
+    return TicksPass(*window.Voru1, n);
 }
 
 // The hand's cards still in play.
