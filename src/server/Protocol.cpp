@@ -47,7 +47,8 @@ bool Text(const QJsonObject& json, const char* key, int maxLength, bool required
 bool Card(const QJsonValue& v, uint16_t& card) {
     if (!v.isDouble()) return false;
     const double d = v.toDouble();
-    if (d != double(int(d)) || d < 1 || d > MaxCardCode) return false;
+    // The range first: converting a number outside int's range is undefined.
+    if (!(d >= 1 && d <= MaxCardCode) || d != double(int(d))) return false;
     card = uint16_t(d);
     return true;
 }
@@ -82,7 +83,9 @@ bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QStrin
     switch (message.Type) {
     case TClientMessage::Hello: {
         const QJsonValue v = json["version"];
-        if (!v.isDouble() || v.toDouble() != double(int(v.toDouble()))) {
+        const double d = v.toDouble();
+        // The range first: converting a number outside int's range is undefined.
+        if (!v.isDouble() || !(d >= -1e9 && d <= 1e9) || d != double(int(d))) {
             error = "hello names the protocol version as a whole number";
             return false;
         }

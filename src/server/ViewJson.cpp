@@ -7,7 +7,7 @@ const char* const BidNames[] = {"none", "pass", "take", "solo"};
 bool SeatNumber(const QJsonValue& value, int& seat, bool zeroAllowed) {
     if (!value.isDouble()) return false;
     const double d = value.toDouble();
-    if (d != double(int(d)) || d < (zeroAllowed ? 0 : 1) || d > 3) return false;
+    if (!(d >= (zeroAllowed ? 0 : 1) && d <= 3) || d != double(int(d))) return false;
     seat = int(d);
     return true;
 }
@@ -15,7 +15,7 @@ bool SeatNumber(const QJsonValue& value, int& seat, bool zeroAllowed) {
 bool CardOrNone(const QJsonValue& value, uint16_t& card) {
     if (!value.isDouble()) return false;
     const double d = value.toDouble();
-    if (d != double(int(d)) || d < 0 || d > MaxCardCode) return false;
+    if (!(d >= 0 && d <= MaxCardCode) || d != double(int(d))) return false;
     card = uint16_t(d);
     return true;
 }
