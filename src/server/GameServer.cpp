@@ -198,7 +198,9 @@ void TGameServer::Receive(QWebSocket* socket, const QString& text) {
             return;
         }
         c.Greeted = true;
-        Send(socket, Frame({{"type", "welcome"}, {"version", ProtocolVersion}}));
+        // The grace lets a client tell its player how long an away seat is kept.
+        Send(socket,
+             Frame({{"type", "welcome"}, {"version", ProtocolVersion}, {"grace", Config.GraceMs}}));
         return;
     }
     Handle(c, message);

@@ -79,8 +79,8 @@ void TTableNotes::SetNotice(const QString& text) {
 void TTableNotes::ShowBids() {
     for (QLabel* label : Bids)
         label->hide();
-    const TDealJournal& journal = Form->Seat.Journal();
-    if (!journal.HasDeal() || !Form->Voru1->Connected) return;
+    const TDealJournal& journal = Form->Playing->Journal();
+    if (!journal.HasDeal() || !Form->Playing->Joined()) return;
     for (int p = 1; p <= 3; ++p) {
         QLabel* label = BidLabel(p);
         const QString text = BidText(journal.Bids[std::size_t(p)]);
@@ -91,7 +91,7 @@ void TTableNotes::ShowBids() {
 }
 
 void TTableNotes::ShowAction(TAction action) {
-    const TVoru& voru = *Form->Voru1;
+    const TPlayedSeat& voru = *Form->Playing;
     switch (action) {
     case actJoined:
         SetNotice("Waiting for players to join: Add computer (C) fills a free seat; F1 for the "
@@ -103,11 +103,11 @@ void TTableNotes::ShowAction(TAction action) {
     case actNewDeal:
         // A deal nobody took, or the result of the one just scored, stays in
         // view until the next deal is dealt.
-        if (Form->Seat.Journal().HasDeal() && Form->Seat.Journal().AllPassed)
+        if (Form->Playing->Journal().HasDeal() && Form->Playing->Journal().AllPassed)
             SetNotice(QString("All passed: the pool is %1; %2 deals")
-                          .arg(QString::number(voru.Pool), voru.NameOf(voru.Dealer)));
-        else if (!(Form->Seat.Journal().Scored && Form->LastDeal.Game > 0))
-            SetNotice(QString("%1 deals").arg(voru.NameOf(voru.Dealer)));
+                          .arg(QString::number(voru.Pool()), voru.NameOf(voru.Dealer())));
+        else if (!(Form->Playing->Journal().Scored && Form->LastDeal.Game > 0))
+            SetNotice(QString("%1 deals").arg(voru.NameOf(voru.Dealer())));
         break;
     case actDealt:
     case actNextChoice:

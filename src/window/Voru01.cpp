@@ -4,6 +4,7 @@
 #include "ErrorReport.h"
 #include "Exceptions.h"
 #include "GameLocation.h"
+#include "OnlineSeat.h"
 #include "Random.h"
 #include "Voru01Keys.h"
 
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QProcess>
 
 namespace {
 const QColor clBlack(0, 0, 0);
@@ -52,8 +54,8 @@ void SwapFaces(TCard* a, TCard* b) {
 }
 
 TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFile)
-    : QWidget(parent), DealGen(ClockSeededGenerator()), FGameDir(gameDir),
-      FCardSetFile(cardSetFile) {
+    : QWidget(parent), FGameDir(gameDir), FCardSetFile(cardSetFile),
+      DealGen(ClockSeededGenerator()) {
     setupUi(this);
     // Names come from the game file and the players: a name that looks like
     // markup is shown as the text it is, never rendered.
@@ -102,9 +104,18 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFi
     SetUpReview();
     SetUpComputers();
     SetUpLearning();
+    SetUpOnline();
 }
 
 TForm1::~TForm1() {
+    // A window closed at a server's table keeps its seat there for the
+    // server's grace: opened again, it takes the seat back with its token.
+    if (Online) Online->Connection->CloseKeepingSeat();
+    if (FLocalServer) {
+        FLocalServer->terminate();
+        if (!FLocalServer->waitForFinished(3000)) FLocalServer->kill();
+        FLocalServer->waitForFinished(1000);
+    }
     FormDestroy();
     // Leaving the game is the game component's destruction; it goes first, while
     // every control its handler could reach still exists.
@@ -196,6 +207,7 @@ void TForm1::BitBtn1Click() {
         ShowComputerControl();
         AddComputersOnJoin();
         ShowComputerControl();
+        ShowOnlineControl();
     });
 }
 
@@ -205,7 +217,7 @@ void TForm1::SetStatus(const QString& text) {
 }
 
 void TForm1::ShowTrick() {
-    const TTrickCards table = Seat.Table();
+    const TTrickCards table = Playing->Table();
     for (int i = 1; i <= 3; ++i) {
         if (!TrickCards[i]) continue;
         const uint16_t code = table[std::size_t(i)];
@@ -225,19 +237,18 @@ void TForm1::ShowTrick() {
 }
 
 void TForm1::ShowTrickDone() {
-    const int me = Voru1->MyNumber;
+    const int me = Playing->Me();
     ShowTrick();
     SetStatus("Press OK for continue");
     OkBtn->show();
     RokaCards->SetOnCardDblClick(nullptr);
-    SetAutoSizedText(Label8, QString::number(me == Voru1->Taker ? int(Voru1->TakerPoints)
-                                                                : Voru1->SignedDefenderPoints()));
-    if (Voru1->Active >= 1 && Voru1->Active <= 3 && PlayerLabels[Voru1->Active])
-        SetTransparent(PlayerLabels[Voru1->Active], false);
+    SetAutoSizedText(Label8, QString::number(me == Playing->Taker() ? Playing->TakerPoints()
+                                                                    : Playing->DefenderPoints()));
+    if (Playing->Active() >= 1 && Playing->Active() <= 3 && PlayerLabels[Playing->Active()])
+        SetTransparent(PlayerLabels[Playing->Active()], false);
 }
 
 void TForm1::Voru1Action(QObject*, TAction action) {
-    const int me = Voru1->MyNumber;
     // The seat brings its deal up to the record, whatever actions this copy
     // missed, and checks every step on the way; the window then draws from it.
     const bool newDeal = Seat.Hear(action);
@@ -250,23 +261,30 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         }
         return;
     }
+    ShowAction(action, newDeal);
+}
+
+void TForm1::ShowAction(TAction action, bool newDeal) {
+    const int me = Playing->Me();
     if (newDeal) ShowNewDeal();
-    if (Seat.HasDeal() && action != actNewDeal && action != actLeft) {
-        ShowHand();
+    if (Playing->HasDeal() && action != actNewDeal && action != actLeft) {
+        // The talon's faces first: the hand leaves out the cards that lie
+        // in the talon's places while the taker exchanges.
         ShowTalon(newDeal);
+        ShowHand();
     }
     switch (action) {
     case actJoined: {
-        Label3->setText(Voru1->NameOf(me));
-        setWindowTitle("VORU " + Voru1->NameOf(me));
+        Label3->setText(Playing->NameOf(me));
+        setWindowTitle("VORU " + Playing->NameOf(me));
         PlayerLabels[me] = Label3;
         TrickCards[me] = GCard3;
         int p = NextPlayer(uint16_t(me));
-        Label1->setText(Voru1->NameOf(p));
+        Label1->setText(Playing->NameOf(p));
         PlayerLabels[p] = Label1;
         TrickCards[p] = GCard1;
         p = NextPlayer(uint16_t(p));
-        Label2->setText(Voru1->NameOf(p));
+        Label2->setText(Playing->NameOf(p));
         PlayerLabels[p] = Label2;
         TrickCards[p] = GCard2;
         // The score sheet's header shows the names known so far.
@@ -275,34 +293,34 @@ void TForm1::Voru1Action(QObject*, TAction action) {
     }
     case actNewDeal:
         ShowNewDeal();
-        if (Seat.Step() == TStep::Dial) SetStatus("Your dial");
+        if (Playing->Step() == TStep::Dial) SetStatus("Your dial");
         break;
     case actDealt:
     case actNextChoice: {
         // The first chooser after the deal, or the one a pass handed on to.
-        const int chooser = action == actDealt ? NextPlayer(Voru1->Dealer) : Voru1->Active;
-        SetStatus("Waiting for player " + Voru1->NameOf(chooser) + " choice...");
-        if (Seat.Step() == TStep::Choose) SetStatus("Your choice");
+        const int chooser = action == actDealt ? NextPlayer(Playing->Dealer()) : Playing->Active();
+        SetStatus("Waiting for player " + Playing->NameOf(chooser) + " choice...");
+        if (Playing->Step() == TStep::Choose) SetStatus("Your choice");
         break;
     }
     case actTaken:
         ShowTaken();
         // The last chooser took: the status names the taker's choice.
-        SetStatus(Voru1->Active == me
+        SetStatus(Playing->Active() == me
                       ? QString("Your choice")
-                      : "Waiting for player " + Voru1->NameOf(Voru1->Active) + " choice...");
+                      : "Waiting for player " + Playing->NameOf(Playing->Active()) + " choice...");
         break;
     case actTurn: {
         if (!FTakenShown) ShowTaken();
-        SetStatus("Waiting for " + Voru1->NameOf(Voru1->Active) + " turn...");
-        if (Voru1->Active == me) SetStatus("Your turn");
+        SetStatus("Waiting for " + Playing->NameOf(Playing->Active()) + " turn...");
+        if (Playing->Active() == me) SetStatus("Your turn");
         ShowTrick();
         // The points of this player's side; the defenders' change only with a
         // trick, so showing them here changes nothing a window that heard the
         // trick shows.
         SetAutoSizedText(Label8,
-                         QString::number(me == Voru1->Taker ? int(Voru1->TakerPoints)
-                                                            : Voru1->SignedDefenderPoints()));
+                         QString::number(me == Playing->Taker() ? Playing->TakerPoints()
+                                                                : Playing->DefenderPoints()));
         for (QLabel* label : PlayerLabels)
             if (label) SetTransparent(label, true);
         break;
@@ -321,6 +339,7 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         return;
     }
     ShowCommands(action);
+    ShowOnlineControl();
 }
 
 void TForm1::ShowNewDeal() {
@@ -328,7 +347,7 @@ void TForm1::ShowNewDeal() {
     for (TCard* card : {MCard1, MCard2, MCard3, GCard1, GCard2, GCard3})
         card->SetShowDeck(true);
     MCard2->hide();
-    SetAutoSizedText(Label6, QString::number(Voru1->Pool));
+    SetAutoSizedText(Label6, QString::number(Playing->Pool()));
     SetAutoSizedText(Label8, "0");
     SelectedCard = nullptr;
     FTakenShown = false;
@@ -337,7 +356,7 @@ void TForm1::ShowNewDeal() {
             SetFontColor(label, clBlack);
             SetTransparent(label, true);
         }
-    SetStatus("Waiting for player " + Voru1->NameOf(Voru1->Dealer) + " dial...");
+    SetStatus("Waiting for player " + Playing->NameOf(Playing->Dealer()) + " dial...");
     DialBtn->show();
     RokaCards->SetOnCardClick(nullptr);
     RokaCards->SetOnCardDblClick(nullptr);
@@ -346,13 +365,13 @@ void TForm1::ShowNewDeal() {
 }
 
 void TForm1::ShowHand() {
-    std::vector<uint16_t> codes = Seat.Hand();
+    std::vector<uint16_t> codes = Playing->Hand();
     std::vector<uint16_t> shown;
     for (TCard* card : RokaCards->Cards.Objects)
         if (!card->isHidden()) shown.push_back(CodeOf(card));
     // The taker's exchange with the talon is this player's own selection,
     // kept in the card faces until Play.
-    const std::vector<uint16_t> talon = Seat.Talon();
+    const std::vector<uint16_t> talon = Playing->Talon();
     if (!talon.empty()) {
         codes.insert(codes.end(), talon.begin(), talon.end());
         for (const TCard* place : {MCard1, MCard3}) {
@@ -367,16 +386,17 @@ void TForm1::ShowHand() {
     SelectedCard = nullptr;
     RokaCards->ShowCodes(codes);
     RokaCards->SetOnCardClick([this](QObject* sender) { RokaCardsCardClick(sender); });
-    if (Seat.Step() == TStep::PlayCard)
+    if (Playing->Step() == TStep::PlayCard)
         RokaCards->SetOnCardDblClick([this](QObject* sender) { RokaCardsCardDblClick(sender); });
 }
 
 void TForm1::ShowTalon(bool newDeal) {
-    const TDeal* deal = Seat.Model();
-    if (!deal || (!newDeal && deal->Phase() != TDealPhase::Bidding)) return;
     // Until a player takes, the talon lies face down; its faces are the
-    // deal's talon, shown to the taker alone once taken.
-    const std::vector<uint16_t> talon = deal->Talon();
+    // deal's talon, shown to the taker alone once taken. A copy that learns
+    // them only when its player takes (at a server) sets them then, once.
+    const std::vector<uint16_t> talon = Playing->TalonFaces();
+    if (talon.size() != 2) return;
+    if (!newDeal && Playing->Phase() != TDealPhase::Bidding && FTakenShown) return;
     TCardValue value;
     TCardSuit suit;
     TCardsPanel::DecodeCard(talon[0], value, suit);
@@ -388,14 +408,14 @@ void TForm1::ShowTalon(bool newDeal) {
 }
 
 void TForm1::ShowTaken() {
-    const bool taker = Voru1->Taker == Voru1->MyNumber;
+    const bool taker = Playing->Taker() == Playing->Me();
     // The talon can be exchanged with only while the taker has not laid away.
-    const bool offerTalon = Seat.Step() == TStep::LayAway;
+    const bool offerTalon = Playing->Step() == TStep::LayAway;
     FTakenShown = true;
     MCard1->SetShowDeck(!taker);
     MCard3->SetShowDeck(!taker);
     for (int p = 1; p <= 3; ++p)
-        if (PlayerLabels[p]) SetFontColor(PlayerLabels[p], p == Voru1->Taker ? clRed : clBlue);
+        if (PlayerLabels[p]) SetFontColor(PlayerLabels[p], p == Playing->Taker() ? clRed : clBlue);
     if (taker && offerTalon) {
         MCard1->OnClick = [this](QObject* sender) { MCard1Click(sender); };
         MCard3->OnClick = MCard1->OnClick;
@@ -405,7 +425,7 @@ void TForm1::ShowTaken() {
 void TForm1::ShowCommands(TAction action) {
     // The commands follow from the step and from Active, Dealer and Taker
     // alone, so a window that missed an action offers what is due all the same.
-    const TStep step = Seat.Step();
+    const TStep step = Playing->Step();
     const bool bidding = action != actNewDeal;
     const bool taken = action == actTaken || action == actTurn || action == actTrickDone;
     DialBtn->setEnabled(step == TStep::Dial);
@@ -429,8 +449,8 @@ void TForm1::ShowCommands(TAction action) {
 
 void TForm1::ShowNotJoined() {
     QString leaver;
-    if (Voru1->Active >= 1 && Voru1->Active <= 3 && PlayerLabels[Voru1->Active])
-        leaver = PlayerLabels[Voru1->Active]->text();
+    if (Playing->Active() >= 1 && Playing->Active() <= 3 && PlayerLabels[Playing->Active()])
+        leaver = PlayerLabels[Playing->Active()]->text();
 
     RokaCards->SetOnCardClick(nullptr);
     RokaCards->SetOnCardDblClick(nullptr);
@@ -463,4 +483,5 @@ void TForm1::ShowNotJoined() {
     SpeedButton1->setEnabled(true);
     SpeedButton1->show();
     PaintBox1->update();
+    ShowOnlineControl();
 }

@@ -7,8 +7,10 @@
 
 #include "Arrays.h"
 #include "DealReview.h"
+#include "FileSeat.h"
 #include "Seat.h"
 #include "Strategy.h"
+#include "TableLink.h"
 #include "Voru.h"
 #include "ui_Voru01.h"
 
@@ -19,6 +21,10 @@
 #include <optional>
 
 class QComboBox;
+class QProcess;
+class QTimer;
+class TOnlineDialog;
+class TOnlineSeat;
 class TComputerPlayers;
 class TTableNotes;
 class TWindowKeys;
@@ -55,6 +61,11 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // The game component, and what this player's copy knows of the game.
     TVoru* Voru1 = new TVoru(this);
     TSeat Seat{*Voru1, {}};
+    // The seat this window plays: the file game's, or a table's of a game
+    // server while it plays there (Voru01Online.cpp).
+    TFileSeat FileSeat{*Voru1, Seat, DealGen, Computers};
+    TPlayedSeat* Playing = &FileSeat;
+    TOnlineSeat* Online = nullptr;
     // The keyboard's way through the same commands (Voru01Keys.cpp).
     TWindowKeys* Keys = nullptr;
 
@@ -106,6 +117,28 @@ class TForm1 : public QWidget, public Ui_TForm1 {
 
     // The handler of Voru1's OnAction.
     void Voru1Action(QObject* sender, TAction action);
+    // The reaction to a step of the game, wherever it is kept; newDeal when
+    // the step brought a hand the window had not shown.
+    void ShowAction(TAction action, bool newDeal);
+
+    // Playing at a game server (Voru01Online.cpp). The control in the button
+    // strip (and O) opens the dialog: the server's address, New table, Join,
+    // and a server on this machine for players of the same network.
+    QToolButton* OnlineBtn = nullptr;
+    QPointer<TOnlineDialog> OnlineDialog;
+    void ShowOnlineDialog();
+    // Joins the table at address, or takes back the seat this machine kept
+    // there; a new table when the code is empty.
+    void PlayOnline(const TTableAddress& address);
+    // Starts voru-server on this machine for players of its network; the
+    // address they type, or empty with why in error.
+    QUrl HostServer(QString& error, const QString& listen = QString());
+    // Where the online settings are kept (the server's address, the seats'
+    // tokens): readable only by this user. Tests name a file of their own.
+    QString OnlineSettingsFile;
+    // The line of a name label: the name, and for a seat kept for a lost
+    // connection, that it is away and how long it is kept.
+    QString PlayerLabelText(int player) const;
 
     // The handlers attached at run time to the hand and the talon cards.
     void RokaCardsCardClick(QObject* sender);
@@ -134,6 +167,14 @@ class TForm1 : public QWidget, public Ui_TForm1 {
 
   private:
     void FormCreate();
+    void SetUpOnline();
+    void ShowPlayerLabels();
+    void ShowScored();
+    // Back to the file game after the online table ended or failed.
+    void EndOnline(const QString& why);
+    void SaveSeat(const QString& code, const QString& token);
+    QString SavedToken(const QUrl& server, const QString& code) const;
+    void ShowOnlineControl();
     void SetUpComputers();
     void SetUpLearning();
     // The bids and the notices after each action the window has shown.
@@ -182,6 +223,12 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     TShuffleGenerator DealGen;
     // The taker's colours and talon are shown for this deal.
     bool FTakenShown = false;
+    // The game server this window started for its network, and the timer
+    // that counts an away seat's time down in its label.
+    QProcess* FLocalServer = nullptr;
+    QTimer* FAwayTimer = nullptr;
+    // The status line as it was when the connection was lost.
+    std::optional<QString> FStatusBeforeLoss;
 };
 
 // A label's own font colour and whether it fills its background (its teal).

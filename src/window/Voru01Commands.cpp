@@ -1,7 +1,7 @@
 // The player's commands: deal, take, solo, pass, the exchange with the talon,
 // the start of play, playing a card and confirming a trick or a game. Each
-// changes the window and calls one operation of Voru1; the next step of the
-// table comes back through Voru1Action.
+// changes the window and calls one command of the seat it plays; the next step
+// of the table comes back through ShowAction.
 //
 // When that operation fails (the shared file does not answer), the command is
 // offered again: Take, Solo and Play change the window only after the call, so
@@ -48,12 +48,12 @@ void TForm1::DialBtnClick() {
 }
 
 void TForm1::DealCards() {
-    Seat.Dial(DealGen);
+    Playing->Dial();
 }
 
 void TForm1::TakeBtnClick() {
     Guarded([this] {
-        if (!Seat.Bid(TBid::Take)) return;
+        if (!Playing->Bid(TBid::Take)) return;
         for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn})
             button->setEnabled(false);
     });
@@ -61,7 +61,7 @@ void TForm1::TakeBtnClick() {
 
 void TForm1::SoloBtnClick() {
     Guarded([this] {
-        if (!Seat.Bid(TBid::Solo)) return;
+        if (!Playing->Bid(TBid::Solo)) return;
         for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn})
             button->setEnabled(false);
     });
@@ -72,7 +72,7 @@ void TForm1::PassBtnClick() {
         const std::array<QToolButton*, 3> choice{TakeBtn, PassBtn, SoloBtn};
         for (QToolButton* button : choice)
             button->setEnabled(false);
-        OfferAgainOnFailure([this] { Seat.Bid(TBid::Pass); },
+        OfferAgainOnFailure([this] { Playing->Bid(TBid::Pass); },
                             [&] {
                                 for (QToolButton* button : choice)
                                     button->setEnabled(true);
@@ -112,7 +112,7 @@ void TForm1::MCard1Click(QObject* sender) {
 
 void TForm1::PlayBtnClick() {
     Guarded([this] {
-        if (!Seat.LayAway(CodeOf(MCard1), CodeOf(MCard3))) return;
+        if (!Playing->LayAway(CodeOf(MCard1), CodeOf(MCard3))) return;
         PlayBtn->setEnabled(false);
         // The two cards are laid away now: from here on the talon place shows
         // them and then the last trick, and no click exchanges with it.
@@ -127,7 +127,7 @@ void TForm1::RokaCardsCardDblClick(QObject* sender) {
         if (!card) return;
         // A card that does not follow is refused, silently, while the hand
         // holds one that does.
-        const std::vector<uint16_t> playable = Seat.PlayableCards();
+        const std::vector<uint16_t> playable = Playing->PlayableCards();
         if (std::find(playable.begin(), playable.end(), CodeOf(card)) == playable.end()) return;
         PlayHandCard(card);
     });
@@ -142,7 +142,7 @@ void TForm1::PlayHandCard(TCard* card) {
     card->hide();
     RokaCards->Arrange();
     RokaCards->SetOnCardDblClick(nullptr);
-    OfferAgainOnFailure([this, code] { Seat.Play(code); },
+    OfferAgainOnFailure([this, code] { Playing->Play(code); },
                         [this, card] {
                             // The turn has not passed on: the card goes back
                             // into the hand, lowered, and may be played again.
@@ -175,10 +175,7 @@ void TForm1::OkBtnClick() {
         // A confirmation that fails shows the finished trick and OK again.
         OfferAgainOnFailure(
             [this] {
-                if (Seat.Confirm()) {
-                    KeepScoredDeal();
-                    PaintBox1->update();
-                }
+                if (Playing->Confirm()) ShowScored();
             },
             [this] { ShowTrickDone(); });
     });

@@ -10,7 +10,6 @@
 #include "Exceptions.h"
 
 #include <QComboBox>
-#include <algorithm>
 
 namespace {
 constexpr TLevel OfferedLevels[] = {TLevel::Easy, TLevel::Normal, TLevel::Strong};
@@ -51,19 +50,7 @@ void TForm1::SetComputerLevel(TLevel level) {
 }
 
 int TForm1::SeatsFree() const {
-    if (!Voru1 || !Voru1->Connected || Voru1->MyNumber == 0) return 0;
-    // A leave empties the record: the copy is about to forget its game, and
-    // no seat of it can be filled any more.
-    if (LeaveWasPosted(Voru1->Rec)) return 0;
-    const int players = std::clamp<int>(Voru1->Rec.Players, 0, 3);
-    // A computer player started but not yet in the record holds its seat.
-    QStringList joined;
-    for (int p = 1; p <= players; ++p)
-        joined << Voru1->NameOf(p);
-    int joining = 0;
-    for (const QString& name : Computers->Names())
-        if (!joined.contains(name)) ++joining;
-    return std::max(0, 3 - players - joining);
+    return Playing->FreeSeats();
 }
 
 void TForm1::ShowComputerControl() {
@@ -78,13 +65,13 @@ void TForm1::AddComputer(TLevel level) {
     // The control is hidden then; a click that came before it hid is told why
     // nothing starts.
     if (free == 0)
-        throw Exception(Voru1->Connected && Voru1->MyNumber != 0 && !LeaveWasPosted(Voru1->Rec)
+        throw Exception(Playing->Joined()
                             ? "No computer player can be added: every seat of this game is taken"
                             : "No computer player can be added: join a game first with New game");
     // Named by its strength and the seat it will take, short enough for the
     // name labels over the trick and the columns of the score sheet.
     const QString name = QString("%1 %2").arg(LevelCaption(level)).arg(4 - free);
-    Computers->Add(Voru1->GameDir, level, name);
+    Playing->AddComputer(level, name);
 }
 
 void TForm1::AddComputersOnJoin() {

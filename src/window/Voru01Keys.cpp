@@ -91,6 +91,9 @@ bool TWindowKeys::HandleKey(int key, bool autoRepeat) {
     case Qt::Key_H:
         if (OnHint) OnHint();
         return true;
+    case Qt::Key_O:
+        if (OnOnline) OnOnline();
+        return true;
     default:
         return false;
     }

@@ -5,9 +5,9 @@
 // that is the command shown and otherwise does what a double click on the
 // marked card does; D, T, S, P, N and C press Dial, Take, Solo, Pass, New
 // game and Add computer; R asks for the review of the last deal and F1 for
-// the rules, H for a hint. The keys are heard whichever widget of the window has the
-// focus. A key only ever does what the mouse could do at that moment: it goes
-// through the same handlers, and a hidden or disabled button's key does
+// the rules, H for a hint, O for the dialog that plays at a game server. The keys are heard
+// whichever widget of the window has the focus. A key only ever does what the mouse could do at
+// that moment: it goes through the same handlers, and a hidden or disabled button's key does
 // nothing.
 
 #include <QObject>
@@ -33,6 +33,8 @@ class TWindowKeys : public QObject {
     std::function<void()> OnRules;
     // What H asks for: a hint. Empty means H does nothing.
     std::function<void()> OnHint;
+    // What O opens: the dialog of the game servers. Empty means O does nothing.
+    std::function<void()> OnOnline;
 
     // Puts the keyboard's mark on a card of the hand (a hint shows it so).
     void MarkCard(TCard* card) { Focus(card); }

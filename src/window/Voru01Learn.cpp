@@ -42,13 +42,13 @@ void TForm1::SetUpLearning() {
 
 void TForm1::ShowHint() {
     Guarded([this] {
-        const TStep step = Seat.Step();
-        const TDeal* deal = Seat.Model();
-        if (!deal || (step != TStep::Choose && step != TStep::LayAway && step != TStep::PlayCard)) {
+        const TStep step = Playing->Step();
+        if (!Playing->HasDeal() ||
+            (step != TStep::Choose && step != TStep::LayAway && step != TStep::PlayCard)) {
             SetStatus("No hint now: it is not your move");
             return;
         }
-        const THint hint = HintFor(Seat.View(), deal->Phase(), HintSeed);
+        const THint hint = HintFor(Playing->View(), Playing->Phase(), HintSeed);
         switch (hint.Kind) {
         case THint::TKind::Bid:
             SetStatus(hint.Bid == TBid::Pass   ? QString("Hint: pass")

@@ -25,9 +25,9 @@ void TForm1::SetUpReview() {
 }
 
 void TForm1::KeepScoredDeal() {
-    LastDeal.Journal = Seat.Journal();
+    LastDeal.Journal = Playing->Journal();
     for (int p = 1; p <= 3; ++p)
-        LastDeal.Names[std::size_t(p)] = Voru1->NameOf(p);
+        LastDeal.Names[std::size_t(p)] = Playing->NameOf(p);
     LastDeal.Game = Sheet.Games();
     // The table shows the result until the next deal is dealt.
     if (Notes) Notes->ShowScored();

@@ -38,7 +38,7 @@ void TForm1::PaintBox1Paint() {
             // A long name is cut with an ellipsis, so it never reaches into
             // the next column.
             const QString name =
-                metrics.elidedText(Voru1->NameOf(j + 1), Qt::ElideRight, colWidth - 2);
+                metrics.elidedText(Playing->NameOf(j + 1), Qt::ElideRight, colWidth - 2);
             textOut(centred(j, name), 2, name);
             const int x = nrWidth + colWidth * j;
             // A line ends short of its end point, so the last pixel is height - 1.

@@ -31,7 +31,16 @@ TParsedWindowOptions ParseWindowOptions(const QStringList& arguments) {
                                    "The strength of the computer players: easy, normal or "
                                    "strong. Default: normal.",
                                    "LEVEL", "normal");
-    parser.addOptions({help, dir, pos, computers, level});
+    const QCommandLineOption server(
+        "server",
+        "Plays at the game server at ADDRESS (host:port, ws://host:port or wss://host:port) "
+        "instead of a game folder: with --table, at that table; else the dialog opens with it.",
+        "ADDRESS");
+    const QCommandLineOption table("table", "The code of the table to join at --server.", "CODE");
+    parser.addOptions({help, dir, pos, computers, level, server, table});
+    parser.addPositionalArgument(
+        "link", "An invitation link voru://HOST:PORT/CODE: joins that table of that server.",
+        "[link]");
 
     TParsedWindowOptions result;
     // Read before the application exists, the parser does not know the
@@ -49,9 +58,24 @@ TParsedWindowOptions ParseWindowOptions(const QStringList& arguments) {
         result.Text = usage;
         return result;
     }
-    if (!parser.positionalArguments().isEmpty())
-        return bad("Unexpected argument: " + parser.positionalArguments().first());
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1 || (!positional.isEmpty() && !positional.first().contains("://")))
+        return bad("Unexpected argument: " + positional.value(positional.size() > 1 ? 1 : 0));
     TWindowOptions options;
+    QString error;
+    if (!positional.isEmpty()) {
+        if (parser.isSet(server) || parser.isSet(table))
+            return bad("Give a link, or --server and --table, not both.");
+        if (!ParseTableLink(positional.first(), options.Table, error)) return bad(error);
+    }
+    if (parser.isSet(table) && !parser.isSet(server)) return bad("--table needs --server.");
+    if (parser.isSet(server)) {
+        if (!ParseServerAddress(parser.value(server), options.Table.Server, error))
+            return bad(error);
+        if (parser.isSet(table) &&
+            !ParseTableInput(parser.value(table), options.Table.Server, options.Table, error))
+            return bad(error);
+    }
     options.Dir = parser.value(dir);
     if (parser.isSet(dir) && options.Dir.isEmpty()) return bad("--dir needs a folder.");
     if (parser.isSet(pos)) {

@@ -3,6 +3,7 @@
 // opens.
 
 #include "Strategy.h"
+#include "TableLink.h"
 
 #include <QPoint>
 #include <QString>
@@ -15,6 +16,9 @@ struct TWindowOptions {
     std::optional<QPoint> Pos;     // --pos X,Y: the window's place on the screen
     int Computers = 0;             // --computers N: computer players added on joining
     TLevel Level = TLevel::Normal; // --level: their strength, and the one first offered
+    // A table of a game server to open at once: a voru:// link, or --server
+    // and --table. A server without a table opens the dialog with it filled in.
+    TTableAddress Table;
 };
 
 struct TParsedWindowOptions {

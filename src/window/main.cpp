@@ -2,10 +2,14 @@
 // and the game window, until the window is closed.
 
 #include "Application.h"
+#include "ErrorReport.h"
 #include "GameLocation.h"
+#include "OnlineDialog.h"
 #include "Voru01.h"
 #include "WindowOptions.h"
 
+#include <QLineEdit>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -40,5 +44,19 @@ int main(int argc, char** argv) {
     form1.SetComputerLevel(parsed.Options->Level);
     form1.ComputersOnJoin = parsed.Options->Computers;
     form1.show();
+    // A link or --server: the window goes to that table (or to the dialog)
+    // once it is shown, so a failure is said over it.
+    const TTableAddress table = parsed.Options->Table;
+    if (!table.Server.isEmpty())
+        QTimer::singleShot(0, &form1, [&form1, table] {
+            if (table.Code.isEmpty()) {
+                form1.ShowOnlineDialog();
+                if (form1.OnlineDialog)
+                    form1.OnlineDialog->ServerEdit->setText(
+                        QString("%1:%2").arg(table.Server.host()).arg(table.Server.port()));
+            } else {
+                Guarded([&] { form1.PlayOnline(table); });
+            }
+        });
     return app.exec();
 }

@@ -1,0 +1,96 @@
+#pragma once
+// TOnlineSeat: the seat a window plays at a table of a game server. It draws
+// nothing and decides nothing: it keeps the last state the server sent, and
+// when that state has moved on a step it announces the action that the game
+// of the shared file would have announced for the same step, so the window
+// reacts to both alike. The state is whole, so a window that missed steps, or
+// got its seat back after a lost connection, draws the table from it alone.
+
+#include "OnlineState.h"
+#include "PlayedSeat.h"
+#include "ScoreSheet.h"
+#include "TableConnection.h"
+
+#include <QObject>
+#include <functional>
+
+class TOnlineSeat : public QObject, public TPlayedSeat {
+    Q_OBJECT
+  public:
+    // sheet: the score sheet the window draws; it starts anew here.
+    TOnlineSeat(TScoreSheet& sheet, QObject* parent = nullptr);
+
+    TTableConnection* Connection = new TTableConnection(this);
+
+    // A step of the table, as the game file would announce it; newDeal when
+    // it brought a hand this seat had not seen.
+    std::function<void(TAction action, bool newDeal)> OnAction;
+    // A deal was scored: its row is on the sheet and the journal holds it.
+    std::function<void()> OnScored;
+    // A player came, went away or came back.
+    std::function<void()> OnPlayers;
+
+    const TOnlineState& State() const { return Last; }
+    bool HasState() const { return Seen; }
+    // The time left of the grace of a seat that is away, as far as this copy
+    // can tell (it counts from when it saw the seat go); -1 when not away.
+    int AwaySecondsLeft(int player) const;
+
+    // TPlayedSeat
+    int Me() const override { return Seen ? Last.Seat : 0; }
+    bool Joined() const override { return Seen && Last.Stage != TTableStageSeen::Over; }
+    QString NameOf(int player) const override;
+    int Active() const override;
+    int Dealer() const override { return Last.Dealer; }
+    int Taker() const override { return Last.HasView ? Last.View.Taker : 0; }
+    int Pool() const override { return Last.Pool; }
+    int TakerPoints() const override { return Last.TakerPoints; }
+    int DefenderPoints() const override { return Last.DefenderPoints; }
+    TStep Step() const override;
+    bool HasDeal() const override { return Last.HasView; }
+    TDealPhase Phase() const override;
+    TPlayerView View() const override { return Last.View; }
+    std::vector<uint16_t> Hand() const override { return Last.View.Hand; }
+    std::vector<uint16_t> Talon() const override;
+    std::vector<uint16_t> TalonFaces() const override;
+    TTrickCards Table() const override;
+    std::vector<uint16_t> PlayableCards() const override { return Last.MayPlay; }
+    const TDealJournal& Journal() const override { return DealJournal; }
+    bool Dial() override;
+    bool Bid(TBid bid) override;
+    bool LayAway(uint16_t first, uint16_t second) override;
+    bool Play(uint16_t card) override;
+    bool Confirm() override;
+    int FreeSeats() const override;
+    void AddComputer(TLevel level, const QString& name) override;
+
+    // Takes up one state frame (the connection hands them here).
+    void TakeState(const QJsonObject& frame);
+    // Says the last step again, so the window draws it anew (after a
+    // refused move, whose card or button the window had already changed).
+    void Redraw();
+    // The same, once the next state has come: after a lost connection, a move
+    // sent just before may not have reached the server.
+    void RedrawWithNextState() { RedrawDue = true; }
+
+  private:
+    void UpdateJournal();
+    TAction ActionOf(const TOnlineState& s) const;
+
+    TScoreSheet& Sheet;
+    TOnlineState Last;
+    bool Seen = false;
+    bool RedrawDue = false;
+    QString LastKey;
+    QString LastNames;
+    int ShownDeal = -1;
+    TAction LastAction = actIdle;
+    TDealJournal DealJournal;
+    // The hand as dealt and the talon as the taker saw it, kept from the
+    // states of the deal; a copy that came in later knows what it was shown.
+    int JournalDeal = -1;
+    std::vector<uint16_t> DealtHand;
+    std::vector<uint16_t> SeenTalon;
+    // When this copy saw each seat go away (ms since the epoch), 0 when not away.
+    std::array<qint64, 4> AwaySince{};
+};

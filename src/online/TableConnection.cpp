@@ -1,0 +1,185 @@
+#include "TableConnection.h"
+
+#include "ErrorReport.h"
+#include "LowDelay.h"
+#include "Protocol.h"
+
+#include <QJsonDocument>
+#include <QTimer>
+#include <QWebSocket>
+
+TTableConnection::TTableConnection(QObject* parent) : QObject(parent) {}
+
+TTableConnection::~TTableConnection() {
+    if (Socket) Socket->disconnect(this);
+}
+
+bool TTableConnection::Connected() const {
+    return Socket && Socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void TTableConnection::Open(const QUrl& server, const QString& name, const QString& code,
+                            const QString& token, bool joinIfGone) {
+    ServerUrl = server;
+    Name = name;
+    Code = code;
+    SeatToken = token;
+    JoinIfGone = joinIfGone;
+    ReconnectsLeft = ReconnectTries;
+    NextPauseMs = FirstPauseMs;
+    Finished = false;
+    Leaving = false;
+    Connect();
+}
+
+void TTableConnection::Connect() {
+    if (Socket) {
+        Socket->disconnect(this);
+        Socket->deleteLater();
+    }
+    Socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    Socket->setSslConfiguration(Ssl);
+    connect(Socket, &QWebSocket::connected, this, [this] { Guarded([this] { OnConnected(); }); });
+    connect(Socket, &QWebSocket::textMessageReceived, this,
+            [this](const QString& text) { Guarded([&] { OnText(text); }); });
+    connect(Socket, &QWebSocket::disconnected, this,
+            [this] { Guarded([this] { OnDisconnected(); }); });
+    Socket->open(ServerUrl);
+}
+
+void TTableConnection::Drop() {
+    if (Socket) Socket->abort();
+}
+
+void TTableConnection::SendRaw(const QByteArray& frame) {
+    if (Connected()) Socket->sendTextMessage(QString::fromUtf8(frame));
+}
+
+void TTableConnection::Send(const QJsonObject& message) {
+    SendRaw(QJsonDocument(message).toJson(QJsonDocument::Compact));
+}
+
+void TTableConnection::Leave() {
+    Finished = true;
+    Leaving = true;
+    if (!Connected()) return;
+    if (SeatNo != 0) Send({{"type", "leave"}});
+    Socket->close();
+}
+
+void TTableConnection::CloseKeepingSeat() {
+    Finished = true;
+    Leaving = true;
+    if (Socket) Socket->close();
+}
+
+void TTableConnection::Fail(const QString& reason) {
+    if (Finished) return;
+    Finished = true;
+    Lost = false;
+    if (Socket) Socket->close();
+    if (OnFailed) OnFailed(reason);
+}
+
+void TTableConnection::OnConnected() {
+    SendAtOnce(Socket);
+    Send({{"type", "hello"}, {"version", ProtocolVersion}});
+}
+
+void TTableConnection::OnDisconnected() {
+    if (Finished || Leaving) return;
+    if (SeatToken.isEmpty() || ReconnectsLeft <= 0) {
+        QString why = Socket ? Socket->errorString() : QString();
+        if (SeatToken.isEmpty())
+            Fail(QString("The game server at %1 cannot be reached%2.")
+                     .arg(ServerUrl.toString(), why.isEmpty() ? QString() : " (" + why + ")"));
+        else
+            Fail("The connection to the game server could not be had again; the seat is lost.");
+        return;
+    }
+    // The seat waits on the server for its grace: take it up again, with
+    // pauses that grow, so a server that is down is not hammered.
+    --ReconnectsLeft;
+    SeatNo = 0;
+    if (!Lost) {
+        Lost = true;
+        if (OnConnectionLost) OnConnectionLost(true);
+    }
+    const int pause = NextPauseMs;
+    NextPauseMs = std::min(MaxPauseMs, NextPauseMs * 2);
+    QTimer::singleShot(pause, this, [this] {
+        if (!Finished) Connect();
+    });
+}
+
+QString RefusalText(const QString& request, const QString& reason, const QString& code) {
+    if (reason == "there is no table with that code")
+        return QString("There is no table %1 on this server: it has ended, or the code is "
+                       "mistyped.")
+            .arg(code);
+    if (request == "resume")
+        return QString("Your seat at table %1 is no longer kept for you (%2).").arg(code, reason);
+    if (request == "join") return QString("Table %1 cannot be joined: %2").arg(code, reason);
+    if (request == "newTable") return "The server makes no new table now: " + reason;
+    if (request == "addComputer") return "No computer player can be added: " + reason;
+    return "The server refused: " + reason;
+}
+
+QString TTableConnection::ReasonOfRefusal(const QJsonObject& message) const {
+    if (message.contains("version"))
+        return QString("This game server speaks version %1 of the game's protocol, and this "
+                       "program version %2: the two cannot play together. Use a Voru of the "
+                       "server's version.")
+            .arg(message["version"].toInt())
+            .arg(ProtocolVersion);
+    return "The game server refused the connection: " + message["reason"].toString();
+}
+
+void TTableConnection::OnText(const QString& text) {
+    const QByteArray frame = text.toUtf8();
+    if (OnFrame) OnFrame(frame);
+    if (Finished) return;
+    const QJsonObject message = QJsonDocument::fromJson(frame).object();
+    const QString type = message["type"].toString();
+    if (type == "welcome") {
+        if (message["grace"].isDouble()) Grace = message["grace"].toInt();
+        if (!SeatToken.isEmpty())
+            Send({{"type", "resume"}, {"code", Code}, {"token", SeatToken}});
+        else if (Code.isEmpty())
+            Send({{"type", "newTable"}});
+        else
+            Send({{"type", "join"}, {"code", Code}, {"name", Name}});
+    } else if (type == "tableCreated") {
+        Code = message["code"].toString();
+        if (OnTableCreated) OnTableCreated(Code, message["link"].toString());
+        Send({{"type", "join"}, {"code", Code}, {"name", Name}});
+    } else if (type == "joined") {
+        Code = message["table"].toString();
+        SeatNo = message["seat"].toInt();
+        SeatToken = message["token"].toString();
+        ReconnectsLeft = ReconnectTries;
+        NextPauseMs = FirstPauseMs;
+        if (OnSeated) OnSeated(Code, SeatNo, SeatToken);
+        if (Lost) {
+            Lost = false;
+            if (OnConnectionLost) OnConnectionLost(false);
+        }
+    } else if (type == "refused") {
+        Fail(ReasonOfRefusal(message));
+    } else if (type == "error") {
+        const QString request = message["request"].toString();
+        const QString reason = message["reason"].toString();
+        if (request == "resume" && SeatNo == 0 && JoinIfGone && !Lost) {
+            // A seat kept from an earlier window has gone; this one joins anew.
+            SeatToken.clear();
+            Send({{"type", "join"}, {"code", Code}, {"name", Name}});
+        } else if ((request == "join" || request == "resume" || request == "newTable") &&
+                   SeatNo == 0) {
+            Fail(RefusalText(request, reason, Code));
+        } else if (OnRefused) {
+            OnRefused(request, reason);
+        }
+    } else if (type == "state") {
+        if (OnState) OnState(message);
+    }
+}

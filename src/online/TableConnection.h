@@ -1,0 +1,103 @@
+#pragma once
+// TTableConnection: one client's connection to a table of a game server. It
+// greets the server, makes a table or joins one by its code, or takes a kept
+// seat back with its token; it hands on every state the server sends, and
+// when the connection is lost it connects again by itself, with pauses that
+// grow, and takes its seat back. The window and the headless network player
+// both play through it; neither speaks the protocol's first steps itself.
+
+#include <QJsonObject>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+class QWebSocket;
+
+class TTableConnection : public QObject {
+    Q_OBJECT
+  public:
+    explicit TTableConnection(QObject* parent = nullptr);
+    ~TTableConnection() override;
+
+    // Every frame from the server, as it came.
+    std::function<void(const QByteArray& frame)> OnFrame;
+    // A state frame of this client's table.
+    std::function<void(const QJsonObject& state)> OnState;
+    // The table made for this client (before it joins it).
+    std::function<void(const QString& code, const QString& link)> OnTableCreated;
+    // Seated (again, after a resume) in seat 1..3 of table code.
+    std::function<void(const QString& code, int seat, const QString& token)> OnSeated;
+    // The server refused a request of the game (a move, addComputer).
+    std::function<void(const QString& request, const QString& reason)> OnRefused;
+    // The connection was lost; it is being had again (status true), or it
+    // is back (status false).
+    std::function<void(bool lost)> OnConnectionLost;
+    // Nothing more can be done: never seated, refused, or the seat could not
+    // be taken back. The reason in plain words for a person.
+    std::function<void(const QString& reason)> OnFailed;
+
+    void SetSslConfiguration(const QSslConfiguration& ssl) { Ssl = ssl; }
+    // Tries after a lost connection; the first pause, doubled up to maxPauseMs.
+    void SetReconnect(int tries, int firstPauseMs, int maxPauseMs) {
+        ReconnectTries = tries;
+        FirstPauseMs = firstPauseMs;
+        MaxPauseMs = maxPauseMs;
+    }
+
+    // Connects to server and joins the table of code (a new table when code
+    // is empty) as name; with a token, takes that seat back instead, and
+    // joins anew when the seat is no longer kept and joinIfGone.
+    void Open(const QUrl& server, const QString& name, const QString& code,
+              const QString& token = QString(), bool joinIfGone = false);
+    void Send(const QJsonObject& message);
+    void SendRaw(const QByteArray& frame);
+    // Gives the seat up and closes.
+    void Leave();
+    // Closes without giving the seat up: the server keeps it for its grace.
+    void CloseKeepingSeat();
+    // Loses the connection as a broken network does (tests); it is had again.
+    void Drop();
+
+    bool Connected() const;
+    bool Reconnecting() const { return Lost; }
+    int Seat() const { return SeatNo; }
+    const QString& Table() const { return Code; }
+    const QString& Token() const { return SeatToken; }
+    const QUrl& Server() const { return ServerUrl; }
+    // How long the server keeps a lost seat, as it said at welcome; 0 unknown.
+    int GraceMs() const { return Grace; }
+    bool Ended() const { return Finished; }
+
+  private:
+    void Connect();
+    void OnConnected();
+    void OnText(const QString& text);
+    void OnDisconnected();
+    void Fail(const QString& reason);
+    QString ReasonOfRefusal(const QJsonObject& message) const;
+
+    QSslConfiguration Ssl = QSslConfiguration::defaultConfiguration();
+    int ReconnectTries = 30;
+    int FirstPauseMs = 250;
+    int MaxPauseMs = 5000;
+    int ReconnectsLeft = 0;
+    int NextPauseMs = 0;
+
+    QWebSocket* Socket = nullptr;
+    QUrl ServerUrl;
+    QString Name;
+    QString Code;
+    QString SeatToken;
+    bool JoinIfGone = false;
+    int SeatNo = 0;
+    int Grace = 0;
+    bool Lost = false;
+    bool Leaving = false;
+    bool Finished = false;
+};
+
+// Why a frame refused a client, in words for a person.
+QString RefusalText(const QString& request, const QString& reason, const QString& code);

@@ -1,0 +1,117 @@
+#include "OnlineDialog.h"
+
+#include "ErrorReport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TOnlineDialog::TOnlineDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Play at a game server");
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    grid->addWidget(new QLabel("Server:"), row, 0);
+    ServerEdit = new QLineEdit;
+    ServerEdit->setObjectName("ServerEdit");
+    ServerEdit->setPlaceholderText("example.org:7350");
+    ServerEdit->setMaxLength(255);
+    grid->addWidget(ServerEdit, row, 1);
+    NewTableBtn = new QPushButton("New table");
+    NewTableBtn->setObjectName("NewTableBtn");
+    NewTableBtn->setToolTip("Make a table at this server and sit down at it");
+    grid->addWidget(NewTableBtn, row++, 2);
+
+    grid->addWidget(new QLabel("Table:"), row, 0);
+    JoinEdit = new QLineEdit;
+    JoinEdit->setObjectName("JoinEdit");
+    JoinEdit->setPlaceholderText("a code like 7WMP-AM31, or a voru:// link");
+    JoinEdit->setMaxLength(255);
+    grid->addWidget(JoinEdit, row, 1);
+    JoinBtn = new QPushButton("Join");
+    JoinBtn->setObjectName("JoinBtn");
+    JoinBtn->setDefault(true);
+    grid->addWidget(JoinBtn, row++, 2);
+
+    CodeLabel = new QLabel;
+    CodeLabel->setObjectName("CodeLabel");
+    CodeLabel->setTextFormat(Qt::PlainText);
+    CodeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(CodeLabel, row++, 0, 1, 3);
+    LinkEdit = new QLineEdit;
+    LinkEdit->setObjectName("LinkEdit");
+    LinkEdit->setReadOnly(true);
+    grid->addWidget(LinkEdit, row, 0, 1, 2);
+    CopyBtn = new QPushButton("Copy link");
+    CopyBtn->setObjectName("CopyBtn");
+    grid->addWidget(CopyBtn, row++, 2);
+    LinkEdit->hide();
+    CopyBtn->hide();
+
+    HostBtn = new QPushButton("Host a server on this machine");
+    HostBtn->setObjectName("HostBtn");
+    HostBtn->setToolTip("For players on the same network: they connect to this machine");
+    grid->addWidget(HostBtn, row++, 0, 1, 3);
+    HostLabel = new QLabel;
+    HostLabel->setObjectName("HostLabel");
+    HostLabel->setTextFormat(Qt::PlainText);
+    HostLabel->setWordWrap(true);
+    HostLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    HostLabel->hide();
+    grid->addWidget(HostLabel, row++, 0, 1, 3);
+
+    MessageLabel = new QLabel;
+    MessageLabel->setObjectName("MessageLabel");
+    MessageLabel->setTextFormat(Qt::PlainText);
+    MessageLabel->setWordWrap(true);
+    grid->addWidget(MessageLabel, row++, 0, 1, 3);
+    auto* close = new QPushButton("Close");
+    close->setAutoDefault(false);
+    grid->addWidget(close, row++, 2);
+    grid->setColumnMinimumWidth(1, 260);
+
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(NewTableBtn, &QPushButton::clicked, this, [this] {
+        Guarded([this] {
+            if (OnNewTable) OnNewTable(ServerEdit->text());
+        });
+    });
+    connect(JoinBtn, &QPushButton::clicked, this, [this] {
+        Guarded([this] {
+            if (OnJoin) OnJoin(ServerEdit->text(), JoinEdit->text());
+        });
+    });
+    connect(HostBtn, &QPushButton::clicked, this, [this] {
+        Guarded([this] {
+            if (OnHost) OnHost();
+        });
+    });
+    connect(CopyBtn, &QPushButton::clicked, this, [this] {
+        QApplication::clipboard()->setText(LinkEdit->text());
+        ShowMessage("The link is copied: send it to the other players.");
+    });
+}
+
+void TOnlineDialog::ShowTable(const QString& code, const QString& link) {
+    CodeLabel->setText(QString("Table %1: the others join with this code or the link.").arg(code));
+    LinkEdit->setText(link);
+    LinkEdit->show();
+    CopyBtn->show();
+    JoinEdit->setText(code);
+}
+
+void TOnlineDialog::ShowHosting(const QString& address) {
+    HostLabel->setText(QString("A server runs on this machine until this window closes. Players "
+                               "on your network type %1 as the server. It does not encrypt: "
+                               "use it only on a network you trust.")
+                           .arg(address));
+    HostLabel->show();
+    HostBtn->setEnabled(false);
+    ServerEdit->setText(address);
+}
+
+void TOnlineDialog::ShowMessage(const QString& text) {
+    MessageLabel->setText(text);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// TOnlineDialog: the small dialog that takes a window to a game server. The
+// server's address (remembered for next time); New table, which then shows
+// the table's code and link with a button that copies the link; Join, for a
+// code or a pasted link; and a server started on this machine for players on
+// the same network, with the address they type. It only asks and shows: the
+// window does the connecting and says what became of it here.
+
+#include <QDialog>
+#include <QUrl>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TOnlineDialog : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TOnlineDialog(QWidget* parent = nullptr);
+
+    QLineEdit* ServerEdit = nullptr;
+    QPushButton* NewTableBtn = nullptr;
+    QLineEdit* JoinEdit = nullptr;
+    QPushButton* JoinBtn = nullptr;
+    QPushButton* HostBtn = nullptr;
+    QLabel* CodeLabel = nullptr;
+    QLineEdit* LinkEdit = nullptr;
+    QPushButton* CopyBtn = nullptr;
+    QLabel* HostLabel = nullptr;
+    QLabel* MessageLabel = nullptr;
+
+    std::function<void(const QString& server)> OnNewTable;
+    std::function<void(const QString& server, const QString& codeOrLink)> OnJoin;
+    std::function<void()> OnHost;
+
+    // A table was made (or joined): its code and link, ready to be passed on.
+    void ShowTable(const QString& code, const QString& link);
+    // The server on this machine: the address others type.
+    void ShowHosting(const QString& address);
+    // What went wrong, or what is going on, in plain words.
+    void ShowMessage(const QString& text);
+};

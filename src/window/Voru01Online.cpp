@@ -1,0 +1,317 @@
+// The window at a table of a game server. The online seat announces each
+// step as the file game would, so ShowAction draws it as it draws the file's;
+// what is the network's own is here: the dialog that takes the window to a
+// table, the seat's token kept for a window opened again, a lost connection
+// said in the status line, the away seats in the name labels, and a server
+// started for players of this machine's network.
+
+#include "Voru01.h"
+
+#include "ErrorReport.h"
+#include "Exceptions.h"
+#include "OnlineDialog.h"
+#include "OnlineSeat.h"
+#include "TableNotes.h"
+#include "Voru01Keys.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+constexpr int AwayTickMs = 1000;
+
+QString SeatKey(const QUrl& server, const QString& code) {
+    // One key per server and table; QSettings reads '/' as a group.
+    return "seats/" + QString(QUrl::toPercentEncoding(
+                          QString("%1:%2:%3").arg(server.host()).arg(server.port()).arg(code)));
+}
+} // namespace
+
+void TForm1::SetUpOnline() {
+    if (OnlineSettingsFile.isEmpty())
+        OnlineSettingsFile =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                .filePath("voru/online.ini");
+    // In the strip's free place after the computer's level, shown while no
+    // game runs, as the dialog leads to one.
+    OnlineBtn = new QToolButton(CardsPanel3);
+    OnlineBtn->setObjectName("OnlineBtn");
+    OnlineBtn->setText("Online");
+    OnlineBtn->setAutoRaise(true);
+    OnlineBtn->setFocusPolicy(Qt::NoFocus);
+    OnlineBtn->setFont(SpeedButton1->font());
+    OnlineBtn->setToolTip("Play at a game server: a new table, or join one (O)");
+    OnlineBtn->setGeometry(212, 207, 50, 25);
+    connect(OnlineBtn, &QToolButton::clicked, this, &TForm1::ShowOnlineDialog);
+    Keys->OnOnline = [this] {
+        if (OnlineBtn->isVisible() && OnlineBtn->isEnabled()) ShowOnlineDialog();
+    };
+    FAwayTimer = new QTimer(this);
+    FAwayTimer->setInterval(AwayTickMs);
+    connect(FAwayTimer, &QTimer::timeout, this,
+            [this] { Guarded([this] { ShowPlayerLabels(); }); });
+    ShowOnlineControl();
+}
+
+void TForm1::ShowOnlineControl() {
+    if (!OnlineBtn) return;
+    // The deal's buttons take the strip while a game runs.
+    OnlineBtn->setVisible(DialBtn->isHidden() && !(Playing == &FileSeat && FileSeat.Joined()));
+}
+
+void TForm1::ShowOnlineDialog() {
+    Guarded([this] {
+        if (!OnlineDialog) {
+            OnlineDialog = new TOnlineDialog(this);
+            OnlineDialog->setAttribute(Qt::WA_DeleteOnClose);
+            QSettings settings(OnlineSettingsFile, QSettings::IniFormat);
+            OnlineDialog->ServerEdit->setText(settings.value("server").toString());
+            OnlineDialog->JoinEdit->setText(settings.value("table").toString());
+            if (FLocalServer) OnlineDialog->ShowHosting(settings.value("server").toString());
+            OnlineDialog->OnNewTable = [this](const QString& text) {
+                QUrl server;
+                QString error;
+                if (!ParseServerAddress(text, server, error)) throw Exception(error);
+                PlayOnline({server, QString()});
+            };
+            OnlineDialog->OnJoin = [this](const QString& serverText, const QString& input) {
+                QUrl server;
+                QString error;
+                if (!input.contains("://") && !ParseServerAddress(serverText, server, error))
+                    throw Exception(error);
+                TTableAddress address;
+                if (!ParseTableInput(input, server, address, error)) throw Exception(error);
+                PlayOnline(address);
+            };
+            OnlineDialog->OnHost = [this] {
+                QString error;
+                const QUrl url = HostServer(error);
+                if (url.isEmpty()) throw Exception(error);
+                OnlineDialog->ShowHosting(QString("%1:%2").arg(url.host()).arg(url.port()));
+            };
+        }
+        OnlineDialog->show();
+        OnlineDialog->raise();
+        OnlineDialog->activateWindow();
+    });
+}
+
+QString TForm1::SavedToken(const QUrl& server, const QString& code) const {
+    QSettings settings(OnlineSettingsFile, QSettings::IniFormat);
+    return settings.value(SeatKey(server, code)).toString();
+}
+
+void TForm1::SaveSeat(const QString& code, const QString& token) {
+    QSettings settings(OnlineSettingsFile, QSettings::IniFormat);
+    const QUrl server = Online->Connection->Server();
+    settings.setValue("server", QString("%1:%2").arg(server.host()).arg(server.port()));
+    settings.setValue("table", code);
+    settings.setValue(SeatKey(server, code), token);
+    settings.sync();
+    // A token is the seat: nobody else on this machine reads it.
+    QFile::setPermissions(OnlineSettingsFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TForm1::PlayOnline(const TTableAddress& address) {
+    if (Online || FileSeat.Joined())
+        throw Exception("This window plays a game already: close it and open a new window to "
+                        "play at another table");
+    if (!FCardSetFault.isEmpty()) throw Exception(FCardSetFault);
+    const QString token =
+        address.Code.isEmpty() ? QString() : SavedToken(address.Server, address.Code);
+    QSettings settings(OnlineSettingsFile, QSettings::IniFormat);
+    QString name = settings.value("name").toString();
+    // A seat kept for this machine is taken back under its own name.
+    if (token.isEmpty() || name.isEmpty()) {
+        if (!AskName(name)) return;
+    }
+    settings.setValue("name", name.left(255));
+    settings.sync();
+
+    Online = new TOnlineSeat(Sheet, this);
+    Playing = Online;
+    LastDeal = TScoredDeal();
+    PaintBox1->update();
+    SpeedButton1->setEnabled(false);
+    if (OnlineDialog)
+        OnlineDialog->ShowMessage(QString("Connecting to %1...").arg(address.Server.toString()));
+    SetStatus(QString("Connecting to %1...").arg(address.Server.host()));
+    TOnlineSeat* seat = Online;
+    seat->OnAction = [this, seat](TAction action, bool newDeal) {
+        if (seat != Online) return;
+        if (action == actLeft) {
+            // The leaver's name, plain, for the status line.
+            FAwayTimer->stop();
+            for (int p = 1; p <= 3; ++p)
+                if (PlayerLabels[p]) PlayerLabels[p]->setText(Playing->NameOf(p));
+        }
+        Guarded([&] { ShowAction(action, newDeal); });
+        if (action == actJoined)
+            Guarded([this, seat] {
+                ShowPlayerLabels();
+                setWindowTitle(QString("VORU %1 at %2")
+                                   .arg(Playing->NameOf(Playing->Me()), seat->Connection->Table()));
+            });
+        ShowComputerControl();
+        Guarded([&] { ShowTableNotes(action); });
+        ShowOnlineControl();
+        if (action == actLeft) EndOnline(QString());
+    };
+    seat->OnScored = [this] { Guarded([this] { ShowScored(); }); };
+    seat->OnPlayers = [this] { Guarded([this] { ShowPlayerLabels(); }); };
+    seat->Connection->OnTableCreated = [this](const QString& code, const QString& link) {
+        if (OnlineDialog) OnlineDialog->ShowTable(code, link);
+    };
+    seat->Connection->OnSeated = [this, seat](const QString& code, int, const QString& token) {
+        if (seat != Online) return;
+        SaveSeat(code, token);
+        setWindowTitle(QString("VORU %1 at %2").arg(Playing->NameOf(Playing->Me()), code));
+        if (OnlineDialog) {
+            const QUrl server = seat->Connection->Server();
+            OnlineDialog->ShowTable(code, TableLink(server, code));
+            OnlineDialog->ShowMessage(QString("You sit at table %1.").arg(code));
+        }
+        if (Playing->Step() == TStep::None && Label5->text().startsWith("Connecting"))
+            SetStatus("Waiting for all player...");
+        ShowComputerControl();
+    };
+    seat->Connection->OnConnectionLost = [this, seat](bool lost) {
+        if (seat != Online) return;
+        if (lost) {
+            if (!FStatusBeforeLoss) FStatusBeforeLoss = Label5->text();
+            SetStatus("Connection lost; reconnecting...");
+            return;
+        }
+        if (FStatusBeforeLoss) SetStatus(*FStatusBeforeLoss);
+        FStatusBeforeLoss.reset();
+        seat->RedrawWithNextState();
+    };
+    seat->Connection->OnRefused = [this, seat](const QString& request, const QString& reason) {
+        if (seat != Online) return;
+        // The window had already shown the move; it draws the table as it is.
+        Guarded([seat] { seat->Redraw(); });
+        SetStatus(RefusalText(request, reason, seat->Connection->Table()));
+    };
+    seat->Connection->OnFailed = [this, seat](const QString& reason) {
+        if (seat != Online) return;
+        EndOnline(reason);
+        if (OnlineDialog) OnlineDialog->ShowMessage(reason);
+        ReportError(reason);
+    };
+    seat->Connection->Open(address.Server, name.left(255), address.Code, token, true);
+    ShowOnlineControl();
+}
+
+void TForm1::EndOnline(const QString& why) {
+    if (!Online) return;
+    TOnlineSeat* seat = Online;
+    Online = nullptr;
+    // The seat is over: its token no longer opens anything.
+    if (seat->Connection->Table().size() > 0) {
+        QSettings settings(OnlineSettingsFile, QSettings::IniFormat);
+        settings.remove(SeatKey(seat->Connection->Server(), seat->Connection->Table()));
+    }
+    seat->Connection->Leave();
+    seat->deleteLater();
+    FAwayTimer->stop();
+    FStatusBeforeLoss.reset();
+    if (!why.isEmpty()) {
+        ShowNotJoined();
+        SetStatus(why);
+    }
+    Playing = &FileSeat;
+    SpeedButton1->setEnabled(true);
+    setWindowTitle("VORU");
+    ShowComputerControl();
+    ShowOnlineControl();
+}
+
+QString TForm1::PlayerLabelText(int player) const {
+    const QString name = Playing->NameOf(player);
+    if (!Online) return name;
+    const int left = Online->AwaySecondsLeft(player);
+    if (!Online->State().Players[std::size_t(player)].Away) return name;
+    return left < 0 ? name + " (away)" : QString("%1 (away, %2 s)").arg(name).arg(left);
+}
+
+void TForm1::ShowPlayerLabels() {
+    if (!Online) return;
+    bool away = false;
+    for (int p = 1; p <= 3; ++p) {
+        if (!PlayerLabels[p]) continue;
+        PlayerLabels[p]->setText(PlayerLabelText(p));
+        away = away || Online->State().Players[std::size_t(p)].Away;
+    }
+    if (away && !FAwayTimer->isActive()) FAwayTimer->start();
+    if (!away) FAwayTimer->stop();
+}
+
+void TForm1::ShowScored() {
+    KeepScoredDeal();
+    PaintBox1->update();
+}
+
+QUrl TForm1::HostServer(QString& error, const QString& listen) {
+    if (FLocalServer) {
+        error = "A server runs on this machine already.";
+        return {};
+    }
+    QString address = listen;
+    if (address.isEmpty()) {
+        // The machine's address on its local network, which the others type.
+        for (const QHostAddress& a : QNetworkInterface::allAddresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() &&
+                SchemeForHost(a.toString()) == "ws") {
+                address = a.toString();
+                break;
+            }
+    }
+    if (address.isEmpty()) address = "127.0.0.1";
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("voru-server");
+    if (!QFileInfo(program).isExecutable()) {
+        error = "The game server program is missing: " + program;
+        return {};
+    }
+    for (const QString& port : {QString("7350"), QString("0")}) {
+        auto* process = new QProcess(this);
+        process->setProgram(program);
+        // Plain WebSocket on a network address: this server is for a home
+        // network, and the dialog says that it does not encrypt.
+        process->setArguments({"--listen", address, "--port", port, "--allow-plain", "--quiet"});
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        process->start();
+        // It says where it listens at once, or fails at once; bounded all the same.
+        QString line;
+        QElapsedTimer clock;
+        clock.start();
+        while (!line.contains('\n') && clock.elapsed() < 10000 &&
+               (process->state() != QProcess::NotRunning || process->bytesAvailable() > 0)) {
+            process->waitForReadyRead(1000);
+            line += QString::fromUtf8(process->readAllStandardOutput());
+        }
+        const QString prefix = "listening on ";
+        if (line.startsWith(prefix)) {
+            FLocalServer = process;
+            const QUrl url(line.mid(prefix.size()).trimmed());
+            QSettings settings(OnlineSettingsFile, QSettings::IniFormat);
+            settings.setValue("server", QString("%1:%2").arg(url.host()).arg(url.port()));
+            return url;
+        }
+        error = "The game server could not start: " +
+                QString::fromUtf8(process->readAllStandardError()).trimmed();
+        process->kill();
+        process->waitForFinished(2000);
+        delete process;
+    }
+    return {};
+}

@@ -1,0 +1,351 @@
+// The window at a table of a game server: it plays there as it plays the file
+// game, beside server computers and beside headless network players; a lost
+// connection is said and ridden out with the same hand, trick and sheet; a
+// seat left past the grace ends the game for the others; a window opened
+// again takes its seat back; every failure is said and the window stays usable.
+
+#include "NetPlayer.h"
+#include "OnlineDialog.h"
+#include "OnlineTestSupport.h"
+#include "TableLink.h"
+#include "TableNotes.h"
+#include "WindowOptions.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+namespace {
+
+// A window at a new table of server, seated; the table's code.
+QString SeatAtNewTable(TForm1& w, const QUrl& server) {
+    w.PlayOnline({server, QString()});
+    EXPECT_TRUE(WaitFor([&] { return w.Online && w.Online->Me() != 0; }, 10000));
+    return w.Online ? w.Online->Connection->Table() : QString();
+}
+
+std::unique_ptr<TNetPlayer> NetPlayerAt(const QUrl& server, const QString& code,
+                                        const QString& name) {
+    auto player = std::make_unique<TNetPlayer>(MakeStrategy(TLevel::Normal, 3), 0);
+    player->Start(server, name, code);
+    return player;
+}
+
+void AddServerComputers(TForm1& w, int count) {
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(WaitFor([&] { return w.AddComputerBtn->isVisible(); }, 5000));
+        Click(w.AddComputerBtn);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return w.Online->FreeSeats() == 2 - i ||
+                       w.Online->State().Stage != TTableStageSeen::Waiting;
+            },
+            5000));
+    }
+}
+
+} // namespace
+
+TEST(OnlineLinks, GoodLinksGiveServerAndCodeBadOnesAreRefusedWithAMessage) {
+    const struct {
+        const char* Link;
+        const char* Server; // empty: refused
+        const char* Code;
+    } cases[] = {
+        {"voru://127.0.0.1:7350/7WMP-AM31", "ws://127.0.0.1:7350", "7WMP-AM31"},
+        {"  voru://example.org:9000/7wmpam31/ ", "wss://example.org:9000", "7WMP-AM31"},
+        {"voru://example.org/7WMP-AM31", "wss://example.org:7350", "7WMP-AM31"},
+        {"voru://[::1]:7350/7WMP-AM31", "ws://[::1]:7350", "7WMP-AM31"},
+        {"voru://192.168.1.20:7350/ABCD-EFGH", "ws://192.168.1.20:7350", "ABCD-EFGH"},
+        {"VORU://10.0.0.7:7350/ABCD-EFGH", "ws://10.0.0.7:7350", "ABCD-EFGH"},
+        {"", "", ""},
+        {"http://example.org:7350/7WMP-AM31", "", ""},
+        {"voru://:7350/7WMP-AM31", "", ""},
+        {"voru://example.org:99999/7WMP-AM31", "", ""},
+        {"voru://example.org:7350/", "", ""},
+        {"voru://example.org:7350/7WMP-AM31-XX", "", ""},
+        {"voru://example.org:7350/7W P-AM31", "", ""},
+        {"voru://example.org:7350/7WMP-AM31?x=1", "", ""},
+        {"voru://ann@example.org:7350/7WMP-AM31", "", ""},
+        {"7WMP-AM31", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Link);
+        TTableAddress address;
+        QString error;
+        const bool ok = ParseTableLink(c.Link, address, error);
+        EXPECT_EQ(ok, *c.Server != 0);
+        if (ok) {
+            EXPECT_EQ(address.Server, QUrl(c.Server));
+            EXPECT_EQ(address.Code, c.Code);
+            EXPECT_EQ(TableLink(address.Server, address.Code),
+                      QString("voru://%1:%2/%3")
+                          .arg(address.Server.host().contains(':')
+                                   ? "[" + address.Server.host() + "]"
+                                   : address.Server.host())
+                          .arg(address.Server.port())
+                          .arg(c.Code));
+        } else {
+            EXPECT_TRUE(error.contains("is no table link")) << error.toStdString();
+        }
+    }
+}
+
+TEST(OnlineLinks, TheCommandLineOpensATableByLinkOrByServerAndCode) {
+    const auto parse = [](QStringList args) {
+        return ParseWindowOptions(QStringList{"voru"} + args);
+    };
+    auto link = parse({"voru://127.0.0.1:7350/7WMP-AM31"});
+    ASSERT_TRUE(link.Options);
+    EXPECT_EQ(link.Options->Table.Server, QUrl("ws://127.0.0.1:7350"));
+    EXPECT_EQ(link.Options->Table.Code, "7WMP-AM31");
+    auto both = parse({"--server", "ws://127.0.0.1:7351", "--table", "abcd-efgh"});
+    ASSERT_TRUE(both.Options);
+    EXPECT_EQ(both.Options->Table.Server, QUrl("ws://127.0.0.1:7351"));
+    EXPECT_EQ(both.Options->Table.Code, "ABCD-EFGH");
+    for (const QStringList& bad :
+         {QStringList{"voru://example.org:7350/"}, QStringList{"--table", "ABCD-EFGH"},
+          QStringList{"--server", "ws://127.0.0.1:7351", "--table", "no"}}) {
+        const auto parsed = parse(bad);
+        EXPECT_FALSE(parsed.Options) << bad.join(' ').toStdString();
+        EXPECT_EQ(parsed.ExitCode, 64);
+    }
+}
+
+TEST(OnlineWindow, PlaysScoredDealsBesideTwoServerComputers) {
+    TTestServer server;
+    QTemporaryDir dir;
+    CapturedErrors errors;
+    auto w = OnlineWindow(dir);
+    const QString code = SeatAtNewTable(*w, server.Url);
+    ASSERT_FALSE(code.isEmpty());
+    EXPECT_EQ(w->windowTitle(), "VORU Ann at " + code);
+    AddServerComputers(*w, 2);
+    ASSERT_TRUE(PlayWindowUntil(*w, [&] { return w->Sheet.Games() >= 2; }));
+    // The sheet is the server's: the same totals, and the result of the deal.
+    const TOnlineState& state = w->Online->State();
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_EQ(w->Sheet.Total(p), state.Players[std::size_t(p)].Total);
+    EXPECT_EQ(w->LastDeal.Game, 2);
+    EXPECT_TRUE(w->LastDeal.Journal.Scored);
+    EXPECT_EQ(w->LastDeal.Journal.Hand.size(), 8u);
+    EXPECT_EQ(w->LastDeal.Journal.Tricks.size(), 8u);
+    EXPECT_TRUE(w->Notes->Notice->text().startsWith("Deal 2:"))
+        << w->Notes->Notice->text().toStdString();
+    EXPECT_EQ(w->Label1->text(), state.Players[std::size_t(w->Online->Me() % 3 + 1)].Name);
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
+}
+
+TEST(OnlineWindow, PlaysBesideTwoNetworkPlayers) {
+    TTestServer server;
+    QTemporaryDir dir;
+    CapturedErrors errors;
+    auto w = OnlineWindow(dir);
+    const QString code = SeatAtNewTable(*w, server.Url);
+    auto bob = NetPlayerAt(server.Url, code, "Bob");
+    auto cid = NetPlayerAt(server.Url, code, "Cid");
+    ASSERT_TRUE(PlayWindowUntil(
+        *w, [&] { return w->Sheet.Games() >= 1 && bob->Games() >= 1 && cid->Games() >= 1; }));
+    EXPECT_EQ(w->Sheet.Scores, bob->ScoreSheet().Scores);
+    EXPECT_EQ(w->Sheet.Scores, cid->ScoreSheet().Scores);
+    EXPECT_EQ(bob->Violations() + cid->Violations(), 0);
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
+}
+
+TEST(OnlineWindow, ACutConnectionIsSaidAndTheSameHandTrickAndSheetComeBack) {
+    TTestServer server;
+    QTemporaryDir dir;
+    CapturedErrors errors;
+    auto w = OnlineWindow(dir);
+    SeatAtNewTable(*w, server.Url);
+    AddServerComputers(*w, 2);
+    // Into the second deal, to a trick with a card on the table and this
+    // player to move.
+    ASSERT_TRUE(PlayWindowUntil(*w, [&] {
+        const TOnlineState& s = w->Online->State();
+        int onTable = 0;
+        for (int p = 1; p <= 3; ++p)
+            onTable += s.View.CurrentTrick[std::size_t(p)] != 0;
+        return w->Sheet.Games() >= 1 && s.Phase == "play" && onTable > 0 &&
+               w->Playing->Step() == TStep::PlayCard;
+    }));
+    const auto hand = ShownHand(*w);
+    const auto trick = ShownTrick(*w);
+    const QStringList sheet = w->Sheet.Scores;
+    const QString status = w->Label5->text();
+    const int seat = w->Online->Me();
+    w->Online->Connection->Drop();
+    ASSERT_TRUE(WaitFor([&] { return w->Label5->text() == "Connection lost; reconnecting..."; }));
+    ASSERT_TRUE(WaitFor([&] { return w->Label5->text() == status; }, 10000));
+    EXPECT_EQ(w->Online->Me(), seat);
+    EXPECT_EQ(ShownHand(*w), hand);
+    EXPECT_EQ(ShownTrick(*w), trick);
+    EXPECT_EQ(w->Sheet.Scores, sheet);
+    // And the game goes on from there.
+    const int games = w->Sheet.Games();
+    ASSERT_TRUE(PlayWindowUntil(*w, [&] { return w->Sheet.Games() > games; }));
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
+}
+
+TEST(OnlineWindow, OthersSeeTheSeatAwayThenLeftPastTheGrace) {
+    TTestServer server(OnlineTestConfig(1500));
+    QTemporaryDir dir;
+    CapturedErrors errors;
+    auto w = OnlineWindow(dir);
+    const QString code = SeatAtNewTable(*w, server.Url);
+    auto bob = NetPlayerAt(server.Url, code, "Bob");
+    auto cid = NetPlayerAt(server.Url, code, "Cid");
+    ASSERT_TRUE(PlayWindowUntil(*w, [&] { return w->Online->State().DealNumber >= 1; }));
+    // Bob's connection is lost and he does not come back: the window shows
+    // him away with the time kept, then the leave.
+    const int bobSeat = bob->Seat();
+    bob->Stop(0);
+    bob->DropConnection();
+    QLabel* label = w->PlayerLabels[bobSeat];
+    ASSERT_TRUE(label);
+    ASSERT_TRUE(WaitFor([&] { return label->text().startsWith("Bob (away, "); }))
+        << label->text().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !w->Online; }, 10000));
+    EXPECT_EQ(w->Label5->text(), "Player Bob has left the game");
+    EXPECT_TRUE(w->SpeedButton1->isEnabled());
+    EXPECT_TRUE(WaitFor([&] { return cid->LastState()["stage"].toString() == "over"; }));
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
+}
+
+TEST(OnlineWindow, AWindowOpenedAgainTakesItsSeatBack) {
+    TTestServer server;
+    QTemporaryDir dir;
+    CapturedErrors errors;
+    auto w = OnlineWindow(dir);
+    const QString code = SeatAtNewTable(*w, server.Url);
+    auto bob = NetPlayerAt(server.Url, code, "Bob");
+    auto cid = NetPlayerAt(server.Url, code, "Cid");
+    ASSERT_TRUE(PlayWindowUntil(*w, [&] {
+        return w->Online->State().Phase == "play" && w->Playing->Step() == TStep::PlayCard;
+    }));
+    const int seat = w->Online->Me();
+    const auto hand = ShownHand(*w);
+    // The token is the user's alone.
+    EXPECT_EQ(QFileInfo(w->OnlineSettingsFile).permissions() & 0x0077, 0);
+    w.reset();
+    w = OnlineWindow(dir, "Someone else");
+    w->PlayOnline({server.Url, code});
+    ASSERT_TRUE(WaitFor([&] { return w->Online && w->Online->Me() != 0 && !ShownHand(*w).empty(); },
+                        10000));
+    EXPECT_EQ(w->Online->Me(), seat);
+    EXPECT_EQ(w->Playing->NameOf(seat), "Ann");
+    EXPECT_EQ(ShownHand(*w), hand);
+    EXPECT_TRUE(w->Label5->text() == "Your turn") << w->Label5->text().toStdString();
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
+}
+
+TEST(OnlineWindow, EveryFailureIsSaidAndTheWindowStaysUsable) {
+    TTestServer server;
+    // A server of another protocol version.
+    QWebSocketServer other("other", QWebSocketServer::NonSecureMode);
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&other, &QWebSocketServer::newConnection, [&] {
+        QWebSocket* socket = other.nextPendingConnection();
+        QObject::connect(socket, &QWebSocket::textMessageReceived, [socket](const QString&) {
+            socket->sendTextMessage(
+                R"({"type":"refused","reason":"this server speaks protocol version 2, not 1","version":2})");
+        });
+    });
+    // A port nobody listens on: one that was just given up.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        closedPort = probe.serverPort();
+    }
+    const struct {
+        QUrl Server;
+        QString Code;
+        QString Says;
+    } cases[] = {
+        {QUrl(QString("ws://127.0.0.1:%1").arg(closedPort)), "", "cannot be reached"},
+        {server.Url, "ZZZZ-ZZZZ", "There is no table ZZZZ-ZZZZ on this server"},
+        {QUrl(QString("ws://127.0.0.1:%1").arg(other.serverPort())), "", "speaks version 2"},
+    };
+    QTemporaryDir dir;
+    auto w = OnlineWindow(dir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Says.toStdString());
+        CapturedErrors errors;
+        w->PlayOnline({c.Server, c.Code});
+        ASSERT_TRUE(WaitFor([&] { return !errors.Messages.isEmpty(); }, 10000));
+        EXPECT_TRUE(errors.Messages.first().contains(c.Says))
+            << errors.Messages.first().toStdString();
+        EXPECT_TRUE(w->Label5->text().contains(c.Says));
+        EXPECT_FALSE(w->Online);
+        EXPECT_EQ(w->Playing, &w->FileSeat);
+        EXPECT_TRUE(w->SpeedButton1->isEnabled());
+        EXPECT_TRUE(w->OnlineBtn->isVisible());
+    }
+    // A refused move is said in the status line, and the window plays on.
+    SeatAtNewTable(*w, server.Url);
+    w->Online->Connection->Send({{"type", "play"}, {"card", 1}});
+    ASSERT_TRUE(WaitFor([&] { return w->Label5->text().startsWith("The server refused: "); }));
+    EXPECT_TRUE(w->Online);
+    EXPECT_TRUE(w->AddComputerBtn->isVisible());
+}
+
+TEST(OnlineWindow, TheDialogMakesATableShowsItsLinkAndJoinsByCode) {
+    TTestServer server;
+    QTemporaryDir dir;
+    CapturedErrors errors;
+    auto w = OnlineWindow(dir);
+    ASSERT_TRUE(w->OnlineBtn->isVisible());
+    QTest::keyClick(w.get(), Qt::Key_O);
+    ASSERT_TRUE(w->OnlineDialog);
+    TOnlineDialog& d = *w->OnlineDialog;
+    d.ServerEdit->setText(QString("127.0.0.1:%1").arg(server.Url.port()));
+    Click(d.NewTableBtn);
+    ASSERT_TRUE(WaitFor([&] { return w->Online && w->Online->Me() != 0; }));
+    const QString code = w->Online->Connection->Table();
+    EXPECT_EQ(d.LinkEdit->text(),
+              QString("voru://127.0.0.1:%1/%2").arg(server.Url.port()).arg(code));
+    EXPECT_TRUE(d.CodeLabel->text().contains(code));
+    Click(d.CopyBtn);
+    EXPECT_EQ(QApplication::clipboard()->text(), d.LinkEdit->text());
+    // The address is remembered for the next dialog.
+    d.close();
+    QTest::keyClick(w.get(), Qt::Key_O);
+    ASSERT_TRUE(WaitFor([&] { return bool(w->OnlineDialog); }));
+    EXPECT_EQ(w->OnlineDialog->ServerEdit->text(), QString("127.0.0.1:%1").arg(server.Url.port()));
+    // A second window joins by the pasted link.
+    QTemporaryDir dir2;
+    auto w2 = OnlineWindow(dir2, "Bob");
+    QTest::keyClick(w2.get(), Qt::Key_O);
+    ASSERT_TRUE(w2->OnlineDialog);
+    w2->OnlineDialog->JoinEdit->setText(d.LinkEdit->text());
+    Click(w2->OnlineDialog->JoinBtn);
+    ASSERT_TRUE(WaitFor([&] { return w2->Online && w2->Online->Me() == 2; }));
+    EXPECT_EQ(w->Label1->text(), "Bob");
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
+}
+
+TEST(OnlineWindow, HostsAServerOnThisMachineAndStopsItWhenClosed) {
+    QTemporaryDir dir;
+    CapturedErrors errors;
+    auto w = OnlineWindow(dir);
+    QString error;
+    const QUrl url = w->HostServer(error, "127.0.0.1");
+    ASSERT_FALSE(url.isEmpty()) << error.toStdString();
+    QProcess* process = w->findChild<QProcess*>();
+    ASSERT_TRUE(process);
+    w->PlayOnline({QUrl(QString("ws://127.0.0.1:%1").arg(url.port())), QString()});
+    ASSERT_TRUE(WaitFor([&] { return w->Online && w->Online->Me() == 1; }));
+    w.reset();
+    // The server went with the window: nothing listens there any more.
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, quint16(url.port()));
+    EXPECT_FALSE(probe.waitForConnected(2000));
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
+}
