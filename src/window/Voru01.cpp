@@ -212,10 +212,13 @@ void TForm1::BitBtn1Click() {
 }
 
 void TForm1::SetStatus(const QString& text) {
-    Label5->setText(text);
+    FStatusText = text;
+    // At a server's table, a seat kept for a lost connection is said after
+    // the line, with the time it is still kept.
+    const QString shown = text + AwayNote();
+    Label5->setText(shown);
     Label5->resize(std::max(5, Label5->sizeHint().width()), CardsPanel4->height());
 }
-
 void TForm1::ShowTrick() {
     const TTrickCards table = Playing->Table();
     for (int i = 1; i <= 3; ++i) {

@@ -137,7 +137,7 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // tokens): readable only by this user. Tests name a file of their own.
     QString OnlineSettingsFile;
     // The line of a name label: the name, and for a seat kept for a lost
-    // connection, that it is away and how long it is kept.
+    // connection, that it is away (the status line says how long it is kept).
     QString PlayerLabelText(int player) const;
 
     // The handlers attached at run time to the hand and the talon cards.
@@ -227,6 +227,9 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // that counts an away seat's time down in its label.
     QProcess* FLocalServer = nullptr;
     QTimer* FAwayTimer = nullptr;
+    // The status line's own text, without the note of away seats.
+    QString FStatusText;
+    QString AwayNote() const;
     // The status line as it was when the connection was lost.
     std::optional<QString> FStatusBeforeLoss;
 };

@@ -181,14 +181,14 @@ void TForm1::PlayOnline(const TTableAddress& address) {
             OnlineDialog->ShowTable(code, TableLink(server, code));
             OnlineDialog->ShowMessage(QString("You sit at table %1.").arg(code));
         }
-        if (Playing->Step() == TStep::None && Label5->text().startsWith("Connecting"))
+        if (Playing->Step() == TStep::None && FStatusText.startsWith("Connecting"))
             SetStatus("Waiting for all player...");
         ShowComputerControl();
     };
     seat->Connection->OnConnectionLost = [this, seat](bool lost) {
         if (seat != Online) return;
         if (lost) {
-            if (!FStatusBeforeLoss) FStatusBeforeLoss = Label5->text();
+            if (!FStatusBeforeLoss) FStatusBeforeLoss = FStatusText;
             SetStatus("Connection lost; reconnecting...");
             return;
         }
@@ -225,6 +225,8 @@ void TForm1::EndOnline(const QString& why) {
     seat->deleteLater();
     FAwayTimer->stop();
     FStatusBeforeLoss.reset();
+    // The line no longer speaks of the table's away seats.
+    SetStatus(FStatusText);
     if (!why.isEmpty()) {
         ShowNotJoined();
         SetStatus(why);
@@ -238,10 +240,23 @@ void TForm1::EndOnline(const QString& why) {
 
 QString TForm1::PlayerLabelText(int player) const {
     const QString name = Playing->NameOf(player);
-    if (!Online) return name;
-    const int left = Online->AwaySecondsLeft(player);
-    if (!Online->State().Players[std::size_t(player)].Away) return name;
-    return left < 0 ? name + " (away)" : QString("%1 (away, %2 s)").arg(name).arg(left);
+    if (!Online || !Online->State().Players[std::size_t(player)].Away) return name;
+    return name + " (away)";
+}
+
+QString TForm1::AwayNote() const {
+    // While this window's own connection is lost, what it knew of the others is old.
+    if (!Online || Online->Connection->Reconnecting()) return QString();
+    QString note;
+    for (int p = 1; p <= 3; ++p) {
+        if (!Online->State().Players[std::size_t(p)].Away) continue;
+        const int left = Online->AwaySecondsLeft(p);
+        note += left < 0 ? QString(" - %1 is away").arg(Online->NameOf(p))
+                         : QString(" - %1 is away; the seat is kept %2 s more")
+                               .arg(Online->NameOf(p))
+                               .arg(left);
+    }
+    return note;
 }
 
 void TForm1::ShowPlayerLabels() {
@@ -252,6 +267,7 @@ void TForm1::ShowPlayerLabels() {
         PlayerLabels[p]->setText(PlayerLabelText(p));
         away = away || Online->State().Players[std::size_t(p)].Away;
     }
+    SetStatus(FStatusText);
     if (away && !FAwayTimer->isActive()) FAwayTimer->start();
     if (!away) FAwayTimer->stop();
 }

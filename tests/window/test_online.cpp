@@ -209,8 +209,10 @@ TEST(OnlineWindow, OthersSeeTheSeatAwayThenLeftPastTheGrace) {
     bob->DropConnection();
     QLabel* label = w->PlayerLabels[bobSeat];
     ASSERT_TRUE(label);
-    ASSERT_TRUE(WaitFor([&] { return label->text().startsWith("Bob (away, "); }))
+    ASSERT_TRUE(WaitFor([&] { return label->text() == "Bob (away)"; }))
         << label->text().toStdString();
+    EXPECT_TRUE(w->Label5->text().contains(" - Bob is away; the seat is kept "))
+        << w->Label5->text().toStdString();
     ASSERT_TRUE(WaitFor([&] { return !w->Online; }, 10000));
     EXPECT_EQ(w->Label5->text(), "Player Bob has left the game");
     EXPECT_TRUE(w->SpeedButton1->isEnabled());
