@@ -73,9 +73,10 @@ void TTableConnection::CloseKeepingSeat() {
     if (Socket) Socket->close();
 }
 
-void TTableConnection::Fail(const QString& reason) {
+void TTableConnection::Fail(const QString& reason, const QString& detail) {
     if (Finished) return;
     Finished = true;
+    Detail = detail;
     Lost = false;
     if (Socket) Socket->close();
     if (OnFailed) OnFailed(reason);
@@ -89,12 +90,15 @@ void TTableConnection::OnConnected() {
 void TTableConnection::OnDisconnected() {
     if (Finished || Leaving) return;
     if (SeatToken.isEmpty() || ReconnectsLeft <= 0) {
-        QString why = Socket ? Socket->errorString() : QString();
+        const QString why = Socket ? Socket->errorString() : QString();
+        const QString detail = why.isEmpty() ? QString("the server closed the connection") : why;
         if (SeatToken.isEmpty())
             Fail(QString("The game server at %1 cannot be reached%2.")
-                     .arg(ServerUrl.toString(), why.isEmpty() ? QString() : " (" + why + ")"));
+                     .arg(ServerUrl.toString(), why.isEmpty() ? QString() : " (" + why + ")"),
+                 detail);
         else
-            Fail("The connection to the game server could not be had again; the seat is lost.");
+            Fail("The connection to the game server could not be had again; the seat is lost.",
+                 detail);
         return;
     }
     // The seat waits on the server for its grace: take it up again, with
@@ -165,7 +169,7 @@ void TTableConnection::OnText(const QString& text) {
             if (OnConnectionLost) OnConnectionLost(false);
         }
     } else if (type == "refused") {
-        Fail(ReasonOfRefusal(message));
+        Fail(ReasonOfRefusal(message), message["reason"].toString());
     } else if (type == "error") {
         const QString request = message["request"].toString();
         const QString reason = message["reason"].toString();
@@ -175,7 +179,7 @@ void TTableConnection::OnText(const QString& text) {
             Send({{"type", "join"}, {"code", Code}, {"name", Name}});
         } else if ((request == "join" || request == "resume" || request == "newTable") &&
                    SeatNo == 0) {
-            Fail(RefusalText(request, reason, Code));
+            Fail(RefusalText(request, reason, Code), reason);
         } else if (OnRefused) {
             OnRefused(request, reason);
         }

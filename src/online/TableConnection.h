@@ -60,6 +60,9 @@ class TTableConnection : public QObject {
     void CloseKeepingSeat();
     // Loses the connection as a broken network does (tests); it is had again.
     void Drop();
+    // Hands on nothing more but the frames (OnFrame), and never connects
+    // again; the connection stays as it is.
+    void Finish() { Finished = true; }
 
     bool Connected() const;
     bool Reconnecting() const { return Lost; }
@@ -70,13 +73,15 @@ class TTableConnection : public QObject {
     // How long the server keeps a lost seat, as it said at welcome; 0 unknown.
     int GraceMs() const { return Grace; }
     bool Ended() const { return Finished; }
+    // The server's own words (or the socket's) for the failure OnFailed told.
+    const QString& FailureDetail() const { return Detail; }
 
   private:
     void Connect();
     void OnConnected();
     void OnText(const QString& text);
     void OnDisconnected();
-    void Fail(const QString& reason);
+    void Fail(const QString& reason, const QString& detail);
     QString ReasonOfRefusal(const QJsonObject& message) const;
 
     QSslConfiguration Ssl = QSslConfiguration::defaultConfiguration();
@@ -97,6 +102,7 @@ class TTableConnection : public QObject {
     bool Lost = false;
     bool Leaving = false;
     bool Finished = false;
+    QString Detail;
 };
 
 // Why a frame refused a client, in words for a person.

@@ -1,14 +1,12 @@
 #include "NetPlayer.h"
 
 #include "ErrorReport.h"
-#include "LowDelay.h"
 #include "Protocol.h"
 #include "ViewJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
-#include <QWebSocket>
 
 #include <algorithm>
 
@@ -22,15 +20,43 @@ bool Contains(const QJsonArray& list, const QJsonValue& value) {
 } // namespace
 
 TNetPlayer::TNetPlayer(std::unique_ptr<TStrategy> strategy, int gamesWanted, QObject* parent)
-    : QObject(parent), Strategy(std::move(strategy)), GamesWanted(gamesWanted) {}
-
-TNetPlayer::~TNetPlayer() {
-    if (Socket) Socket->disconnect(this);
+    : QObject(parent), Strategy(std::move(strategy)), GamesWanted(gamesWanted) {
+    Connection->SetReconnect(40, 250, 250);
+    Connection->OnFrame = [this](const QByteArray& frame) {
+        if (OnFrame) OnFrame(frame);
+    };
+    Connection->OnTableCreated = [this](const QString& code, const QString& link) {
+        if (OnTableCreated) OnTableCreated(code, link);
+    };
+    Connection->OnSeated = [this](const QString& code, int seat, const QString&) {
+        if (OnSeated) OnSeated(code, seat);
+        for (const QString& level : ComputersToAdd)
+            Connection->Send({{"type", "addComputer"}, {"level", level}});
+        ComputersToAdd.clear();
+    };
+    // A move sent just before the connection was lost may be lost; the
+    // state after resuming asks again.
+    Connection->OnConnectionLost = [this](bool lost) {
+        if (lost) AnsweredKey.clear();
+    };
+    Connection->OnFailed = [this](const QString&) {
+        ErrorText = Connection->FailureDetail();
+        Done(ExitFailure);
+    };
+    Connection->OnRefused = [this](const QString& request, const QString& reason) {
+        ErrorText = reason;
+        if (request == "addComputer")
+            Done(ExitFailure);
+        else
+            Violation("the server refused " + (request.isEmpty() ? "a message" : request) + ": " +
+                      reason);
+    };
+    Connection->OnState = [this](const QJsonObject& state) {
+        if (!Ended) OnState(state);
+    };
 }
 
-bool TNetPlayer::Connected() const {
-    return Socket && Socket->state() == QAbstractSocket::ConnectedState;
-}
+TNetPlayer::~TNetPlayer() = default;
 
 QString TNetPlayer::Summary() const {
     return QString("games=%1 scores=%2,%3,%4 violations=%5")
@@ -42,121 +68,35 @@ QString TNetPlayer::Summary() const {
 }
 
 void TNetPlayer::Start(const QUrl& server, const QString& name, const QString& code) {
-    ServerUrl = server;
-    Name = name;
-    Code = code;
-    ReconnectsLeft = ReconnectTries;
-    Connect();
-}
-
-void TNetPlayer::Connect() {
-    if (Socket) {
-        Socket->disconnect(this);
-        Socket->deleteLater();
-    }
-    Socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    Socket->setSslConfiguration(Ssl);
-    connect(Socket, &QWebSocket::connected, this, [this] { Guarded([this] { OnConnected(); }); });
-    connect(Socket, &QWebSocket::textMessageReceived, this,
-            [this](const QString& text) { Guarded([&] { OnText(text); }); });
-    connect(Socket, &QWebSocket::disconnected, this,
-            [this] { Guarded([this] { OnDisconnected(); }); });
-    Socket->open(ServerUrl);
+    Connection->Open(server, name, code);
 }
 
 void TNetPlayer::DropConnection() {
-    if (Socket) Socket->abort();
+    Connection->Drop();
 }
 
 void TNetPlayer::SendRaw(const QByteArray& frame) {
-    if (Connected()) Socket->sendTextMessage(QString::fromUtf8(frame));
+    Connection->SendRaw(frame);
 }
 
 void TNetPlayer::Send(const QJsonObject& message) {
-    SendRaw(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    Connection->Send(message);
 }
 
 void TNetPlayer::Leave() {
-    if (!Connected()) return;
-    Leaving = true;
-    if (SeatNo != 0) Send({{"type", "leave"}});
-    Socket->close();
+    if (Connected()) Connection->Leave();
 }
 
 void TNetPlayer::Done(int exitCode) {
     if (Ended) return;
     Ended = true;
+    // Frames still reach OnFrame; nothing is answered or connected again.
+    Connection->Finish();
     if (OnDone) OnDone(exitCode);
 }
 
 void TNetPlayer::Violation(const QString& what) {
     ProblemLog << QString("game %1: %2").arg(Sheet.Games() + 1).arg(what);
-}
-
-void TNetPlayer::OnConnected() {
-    SendAtOnce(Socket);
-    ReconnectsLeft = ReconnectTries;
-    Send({{"type", "hello"}, {"version", ProtocolVersion}});
-}
-
-void TNetPlayer::OnDisconnected() {
-    if (Ended || Leaving) return;
-    if (SeatToken.isEmpty() || ReconnectsLeft <= 0) {
-        ErrorText = Socket ? Socket->errorString() : QString();
-        if (ErrorText.isEmpty()) ErrorText = "the server closed the connection";
-        Done(ExitFailure);
-        return;
-    }
-    // The seat waits on the server for a while: take it up again. A move
-    // sent just before may be lost; the state after resuming asks again.
-    --ReconnectsLeft;
-    SeatNo = 0;
-    AnsweredKey.clear();
-    QTimer::singleShot(ReconnectPauseMs, this, [this] {
-        if (!Ended) Connect();
-    });
-}
-
-void TNetPlayer::OnText(const QString& text) {
-    const QByteArray frame = text.toUtf8();
-    if (OnFrame) OnFrame(frame);
-    if (Ended) return;
-    const QJsonObject message = QJsonDocument::fromJson(frame).object();
-    const QString type = message["type"].toString();
-    if (type == "welcome") {
-        if (!SeatToken.isEmpty())
-            Send({{"type", "resume"}, {"code", Code}, {"token", SeatToken}});
-        else if (Code.isEmpty())
-            Send({{"type", "newTable"}});
-        else
-            Send({{"type", "join"}, {"code", Code}, {"name", Name}});
-    } else if (type == "tableCreated") {
-        Code = message["code"].toString();
-        if (OnTableCreated) OnTableCreated(Code, message["link"].toString());
-        Send({{"type", "join"}, {"code", Code}, {"name", Name}});
-    } else if (type == "joined") {
-        Code = message["table"].toString();
-        SeatNo = message["seat"].toInt();
-        SeatToken = message["token"].toString();
-        if (OnSeated) OnSeated(Code, SeatNo);
-        for (const QString& level : ComputersToAdd)
-            Send({{"type", "addComputer"}, {"level", level}});
-        ComputersToAdd.clear();
-    } else if (type == "refused") {
-        ErrorText = message["reason"].toString();
-        Done(ExitFailure);
-    } else if (type == "error") {
-        ErrorText = message["reason"].toString();
-        const QString request = message["request"].toString();
-        if (request == "join" || request == "resume" || request == "newTable" ||
-            request == "addComputer")
-            Done(ExitFailure);
-        else
-            Violation("the server refused " + (request.isEmpty() ? "a message" : request) + ": " +
-                      ErrorText);
-    } else if (type == "state") {
-        OnState(message);
-    }
 }
 
 QString TNetPlayer::MoveKey(const QJsonObject& state) const {

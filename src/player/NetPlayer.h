@@ -3,10 +3,12 @@
 // (voru-server) with a strategy in place of the player's clicks. The server
 // deals and referees; this client sends the moves its strategy chooses from
 // the seat's view that the server sends, and only moves the server lists as
-// allowed now. A lost connection is taken up again with the seat's token.
+// allowed now. A lost connection is taken up again with the seat's token
+// (TTableConnection, which the window plays through as well).
 
 #include "ScoreSheet.h"
 #include "Strategy.h"
+#include "TableConnection.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -17,8 +19,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QWebSocket;
 
 class TNetPlayer : public QObject {
     Q_OBJECT
@@ -41,14 +41,11 @@ class TNetPlayer : public QObject {
     std::function<void(const QJsonObject& move)> OnMoveSent;
 
     void SetThinkMs(int ms) { ThinkMs = ms; }
-    void SetSslConfiguration(const QSslConfiguration& ssl) { Ssl = ssl; }
+    void SetSslConfiguration(const QSslConfiguration& ssl) { Connection->SetSslConfiguration(ssl); }
     // Computers of these levels are seated at the table once this player sits.
     void SetComputers(const QStringList& levels) { ComputersToAdd = levels; }
     // Reconnect attempts after a lost connection, one every ReconnectPauseMs.
-    void SetReconnect(int tries, int pauseMs) {
-        ReconnectTries = tries;
-        ReconnectPauseMs = pauseMs;
-    }
+    void SetReconnect(int tries, int pauseMs) { Connection->SetReconnect(tries, pauseMs, pauseMs); }
 
     // Connects to server (ws:// or wss://) and joins the table of code, or a
     // new table when code is empty.
@@ -61,10 +58,10 @@ class TNetPlayer : public QObject {
     // Leaves the table and closes the connection.
     void Leave();
 
-    bool Connected() const;
-    int Seat() const { return SeatNo; }
-    const QString& Table() const { return Code; }
-    const QString& Token() const { return SeatToken; }
+    bool Connected() const { return Connection->Connected(); }
+    int Seat() const { return Connection->Seat(); }
+    const QString& Table() const { return Connection->Table(); }
+    const QString& Token() const { return Connection->Token(); }
     const QJsonObject& LastState() const { return State; }
     const QString& LastError() const { return ErrorText; }
     int Games() const { return Sheet.Games(); }
@@ -75,10 +72,6 @@ class TNetPlayer : public QObject {
     QString Summary() const;
 
   private:
-    void Connect();
-    void OnConnected();
-    void OnText(const QString& text);
-    void OnDisconnected();
     void OnState(const QJsonObject& state);
     void Answer();
     void Send(const QJsonObject& message);
@@ -86,28 +79,17 @@ class TNetPlayer : public QObject {
     void Violation(const QString& what);
     QString MoveKey(const QJsonObject& state) const;
 
+    TTableConnection* Connection = new TTableConnection(this);
     std::unique_ptr<TStrategy> Strategy;
     const int GamesWanted;
     int ThinkMs = 0;
-    QSslConfiguration Ssl;
     QStringList ComputersToAdd;
-    int ReconnectTries = 40;
-    int ReconnectPauseMs = 250;
-    int ReconnectsLeft = 0;
-
-    QWebSocket* Socket = nullptr;
-    QUrl ServerUrl;
-    QString Name;
-    QString Code;
-    QString SeatToken;
-    int SeatNo = 0;
     QJsonObject State;
     QString StateKey;
     QString AnsweredKey;
     QString ErrorText;
     TScoreSheet Sheet;
     bool Finished = false;
-    bool Leaving = false;
     bool Ended = false;
     QStringList ProblemLog;
 };
