@@ -110,7 +110,10 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFi
 TForm1::~TForm1() {
     // A window closed at a server's table keeps its seat there for the
     // server's grace: opened again, it takes the seat back with its token.
-    if (Online) Online->Connection->CloseKeepingSeat();
+    if (Online) {
+        ReleaseSeat();
+        Online->Connection->CloseKeepingSeat();
+    }
     if (FLocalServer) {
         FLocalServer->terminate();
         if (!FLocalServer->waitForFinished(3000)) FLocalServer->kill();

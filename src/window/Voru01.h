@@ -174,6 +174,8 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void EndOnline(const QString& why);
     void SaveSeat(const QString& code, const QString& token);
     QString SavedToken(const QUrl& server, const QString& code) const;
+    // The seat is no longer played by this window: another may take it back.
+    void ReleaseSeat();
     void ShowOnlineControl();
     void SetUpComputers();
     void SetUpLearning();

@@ -108,7 +108,19 @@ void TForm1::ShowOnlineDialog() {
 
 QString TForm1::SavedToken(const QUrl& server, const QString& code) const {
     QSettings settings(OnlineSettingsFile, QSettings::IniFormat);
+    // A seat that another window of this machine plays now is not taken from
+    // it: this window joins anew (three windows of one person, say).
+    const qint64 holder = settings.value(SeatKey(server, code) + "-window").toLongLong();
+    if (holder != 0 && holder != QCoreApplication::applicationPid() &&
+        QFileInfo::exists(QString("/proc/%1").arg(holder)))
+        return QString();
     return settings.value(SeatKey(server, code)).toString();
+}
+
+void TForm1::ReleaseSeat() {
+    if (!Online || Online->Connection->Table().isEmpty()) return;
+    QSettings settings(OnlineSettingsFile, QSettings::IniFormat);
+    settings.remove(SeatKey(Online->Connection->Server(), Online->Connection->Table()) + "-window");
 }
 
 void TForm1::SaveSeat(const QString& code, const QString& token) {
@@ -117,6 +129,7 @@ void TForm1::SaveSeat(const QString& code, const QString& token) {
     settings.setValue("server", QString("%1:%2").arg(server.host()).arg(server.port()));
     settings.setValue("table", code);
     settings.setValue(SeatKey(server, code), token);
+    settings.setValue(SeatKey(server, code) + "-window", QCoreApplication::applicationPid());
     settings.sync();
     // A token is the seat: nobody else on this machine reads it.
     QFile::setPermissions(OnlineSettingsFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -219,7 +232,9 @@ void TForm1::EndOnline(const QString& why) {
     // The seat is over: its token no longer opens anything.
     if (seat->Connection->Table().size() > 0) {
         QSettings settings(OnlineSettingsFile, QSettings::IniFormat);
-        settings.remove(SeatKey(seat->Connection->Server(), seat->Connection->Table()));
+        const QString key = SeatKey(seat->Connection->Server(), seat->Connection->Table());
+        settings.remove(key);
+        settings.remove(key + "-window");
     }
     seat->Connection->Leave();
     seat->deleteLater();

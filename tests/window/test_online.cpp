@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
@@ -349,5 +350,26 @@ TEST(OnlineWindow, HostsAServerOnThisMachineAndStopsItWhenClosed) {
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, quint16(url.port()));
     EXPECT_FALSE(probe.waitForConnected(2000));
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
+}
+
+TEST(OnlineWindow, ASeatAnotherWindowOfThisMachinePlaysIsNotTakenFromIt) {
+    TTestServer server;
+    QTemporaryDir dir;
+    CapturedErrors errors;
+    auto first = OnlineWindow(dir);
+    const QString code = SeatAtNewTable(*first, server.Url);
+    // The first window's seat, as if another program of this machine (one
+    // that runs: process 1) played it.
+    {
+        QSettings settings(first->OnlineSettingsFile, QSettings::IniFormat);
+        for (const QString& key : settings.allKeys())
+            if (key.endsWith("-window")) settings.setValue(key, 1);
+    }
+    auto second = OnlineWindow(dir, "Bob");
+    second->PlayOnline({server.Url, code});
+    ASSERT_TRUE(WaitFor([&] { return second->Online && second->Online->Me() != 0; }));
+    EXPECT_EQ(second->Online->Me(), 2);
+    EXPECT_EQ(first->Online->Me(), 1);
     EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
 }
