@@ -100,6 +100,7 @@ void TOnlineDialog::ShowTable(const QString& code, const QString& link) {
     LinkEdit->show();
     CopyBtn->show();
     JoinEdit->setText(code);
+    adjustSize();
 }
 
 void TOnlineDialog::ShowHosting(const QString& address) {
@@ -110,8 +111,10 @@ void TOnlineDialog::ShowHosting(const QString& address) {
     HostLabel->show();
     HostBtn->setEnabled(false);
     ServerEdit->setText(address);
+    adjustSize();
 }
 
 void TOnlineDialog::ShowMessage(const QString& text) {
     MessageLabel->setText(text);
+    adjustSize();
 }

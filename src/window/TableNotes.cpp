@@ -59,7 +59,8 @@ TTableNotes::TTableNotes(TForm1* form) : QObject(form), Form(form) {
     Notice->setGeometry(form->RokaCards->x() + 16, form->RokaCards->y() + 8,
                         form->RokaCards->width() - 32, form->RokaCards->height() - 16);
     Notice->setAttribute(Qt::WA_TransparentForMouseEvents);
-    SetNotice("New game (N) to join; Add computer (C) fills a free seat; F1 for the rules");
+    SetNotice(
+        "New game (N) or Online (O) to join; Add computer (C) fills a free seat; F1 for the rules");
 }
 
 QLabel* TTableNotes::BidLabel(int player) const {
@@ -98,7 +99,8 @@ void TTableNotes::ShowAction(TAction action) {
                   "rules");
         break;
     case actLeft:
-        SetNotice("New game (N) to join; Add computer (C) fills a free seat; F1 for the rules");
+        SetNotice("New game (N) or Online (O) to join; Add computer (C) fills a free seat; F1 for "
+                  "the rules");
         break;
     case actNewDeal:
         // A deal nobody took, or the result of the one just scored, stays in

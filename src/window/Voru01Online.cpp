@@ -26,6 +26,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace {
 constexpr int AwayTickMs = 1000;
@@ -320,6 +322,9 @@ QUrl TForm1::HostServer(QString& error, const QString& listen) {
         // network, and the dialog says that it does not encrypt.
         process->setArguments({"--listen", address, "--port", port, "--allow-plain", "--quiet"});
         process->setProcessChannelMode(QProcess::SeparateChannels);
+        // The server ends with this window's process however it ends (a
+        // signal or a crash runs no destructor).
+        process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         process->start();
         // It says where it listens at once, or fails at once; bounded all the same.
         QString line;

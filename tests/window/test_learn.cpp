@@ -89,8 +89,9 @@ TEST(TableNotes, TheFirstScreenSaysWhatToDo) {
     auto window = MakeWindow(folder, "Anna");
     TForm1& w = *window;
     ASSERT_TRUE(w.Notes->Notice->isVisible());
-    EXPECT_EQ(w.Notes->Notice->text(),
-              "New game (N) to join; Add computer (C) fills a free seat; F1 for the rules");
+    EXPECT_EQ(
+        w.Notes->Notice->text(),
+        "New game (N) or Online (O) to join; Add computer (C) fills a free seat; F1 for the rules");
     // It stands in the empty lower half, where the hand will lie.
     EXPECT_TRUE(w.RokaCards->geometry().contains(w.Notes->Notice->geometry()));
     for (int p = 1; p <= 3; ++p)
