@@ -111,14 +111,16 @@ bool TOnlineSeat::Confirm() {
 
 int TOnlineSeat::FreeSeats() const {
     if (!Seen || Last.Stage != TTableStageSeen::Waiting) return 0;
-    int free = 0;
+    int free = -ComputersAsked;
     for (int p = 1; p <= 3; ++p)
         free += !Last.Players[std::size_t(p)].Taken;
-    return free;
+    return std::max(0, free);
 }
 
 void TOnlineSeat::AddComputer(TLevel level, const QString& name) {
     Connection->Send({{"type", "addComputer"}, {"level", LevelName(level)}, {"name", name}});
+    // Its seat is taken from now on, as far as this window offers seats.
+    ++ComputersAsked;
 }
 
 TAction TOnlineSeat::ActionOf(const TOnlineState& s) const {
@@ -189,6 +191,13 @@ void TOnlineSeat::TakeState(const QJsonObject& frame) {
     TOnlineState s;
     if (!ReadOnlineState(frame, s)) return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // Each computer asked for is seated (one more seat taken) or refused.
+    int takenBefore = 0, takenNow = 0;
+    for (int p = 1; p <= 3; ++p) {
+        takenBefore += Seen && Last.Players[std::size_t(p)].Taken;
+        takenNow += s.Players[std::size_t(p)].Taken;
+    }
+    ComputersAsked = std::max(0, ComputersAsked - std::max(0, takenNow - takenBefore));
     bool playersChanged = !Seen;
     for (int p = 1; p <= 3; ++p) {
         const bool away = s.Players[std::size_t(p)].Away;
@@ -247,6 +256,10 @@ void TOnlineSeat::TakeState(const QJsonObject& frame) {
     if (newDeal) ShownDeal = Last.DealNumber;
     LastAction = action;
     if (OnAction) OnAction(action, newDeal);
+}
+
+void TOnlineSeat::NoteRefusal(const QString& request) {
+    if (request == "addComputer") ComputersAsked = std::max(0, ComputersAsked - 1);
 }
 
 void TOnlineSeat::Redraw() {

@@ -66,6 +66,8 @@ class TOnlineSeat : public QObject, public TPlayedSeat {
 
     // Takes up one state frame (the connection hands them here).
     void TakeState(const QJsonObject& frame);
+    // A request of this seat the server refused (the connection's OnRefused).
+    void NoteRefusal(const QString& request);
     // Says the last step again, so the window draws it anew (after a
     // refused move, whose card or button the window had already changed).
     void Redraw();
@@ -81,6 +83,8 @@ class TOnlineSeat : public QObject, public TPlayedSeat {
     TOnlineState Last;
     bool Seen = false;
     bool RedrawDue = false;
+    // addComputer requests sent since the last state.
+    int ComputersAsked = 0;
     QString LastKey;
     QString LastNames;
     int ShownDeal = -1;

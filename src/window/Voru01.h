@@ -232,6 +232,8 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // The status line's own text, without the note of away seats.
     QString FStatusText;
     QString AwayNote() const;
+    // Computers of --computers are still to be seated at the table joined.
+    bool FComputersDue = false;
     // The status line as it was when the connection was lost.
     std::optional<QString> FStatusBeforeLoss;
 };

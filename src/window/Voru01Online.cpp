@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <csignal>
 #include <sys/prctl.h>
+#include <utility>
 
 namespace {
 constexpr int AwayTickMs = 1000;
@@ -68,7 +69,7 @@ void TForm1::SetUpOnline() {
 void TForm1::ShowOnlineControl() {
     if (!OnlineBtn) return;
     // The deal's buttons take the strip while a game runs.
-    OnlineBtn->setVisible(DialBtn->isHidden() && !(Playing == &FileSeat && FileSeat.Joined()));
+    OnlineBtn->setVisible(DialBtn->isHidden() && !FileSeat.Joined());
 }
 
 void TForm1::ShowOnlineDialog() {
@@ -154,6 +155,7 @@ void TForm1::PlayOnline(const TTableAddress& address) {
     settings.sync();
 
     Online = new TOnlineSeat(Sheet, this);
+    FComputersDue = token.isEmpty();
     Playing = Online;
     LastDeal = TScoredDeal();
     PaintBox1->update();
@@ -171,6 +173,9 @@ void TForm1::PlayOnline(const TTableAddress& address) {
                 if (PlayerLabels[p]) PlayerLabels[p]->setText(Playing->NameOf(p));
         }
         Guarded([&] { ShowAction(action, newDeal); });
+        // --computers: a window that has just sat down at a table fills it.
+        if (action == actJoined && std::exchange(FComputersDue, false))
+            Guarded([this] { AddComputersOnJoin(); });
         if (action == actJoined)
             Guarded([this, seat] {
                 ShowPlayerLabels();
@@ -213,6 +218,7 @@ void TForm1::PlayOnline(const TTableAddress& address) {
     };
     seat->Connection->OnRefused = [this, seat](const QString& request, const QString& reason) {
         if (seat != Online) return;
+        seat->NoteRefusal(request);
         // The window had already shown the move; it draws the table as it is.
         Guarded([seat] { seat->Redraw(); });
         SetStatus(RefusalText(request, reason, seat->Connection->Table()));

@@ -42,13 +42,9 @@ void AddServerComputers(TForm1& w, int count) {
     for (int i = 0; i < count; ++i) {
         ASSERT_TRUE(WaitFor([&] { return w.AddComputerBtn->isVisible(); }, 5000));
         Click(w.AddComputerBtn);
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                return w.Online->FreeSeats() == 2 - i ||
-                       w.Online->State().Stage != TTableStageSeen::Waiting;
-            },
-            5000));
     }
+    ASSERT_TRUE(WaitFor([&] { return w.Online->State().Stage != TTableStageSeen::Waiting; }));
+    EXPECT_FALSE(w.AddComputerBtn->isVisible());
 }
 
 } // namespace
@@ -371,5 +367,20 @@ TEST(OnlineWindow, ASeatAnotherWindowOfThisMachinePlaysIsNotTakenFromIt) {
     ASSERT_TRUE(WaitFor([&] { return second->Online && second->Online->Me() != 0; }));
     EXPECT_EQ(second->Online->Me(), 2);
     EXPECT_EQ(first->Online->Me(), 1);
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
+}
+
+TEST(OnlineWindow, ComputersAskedForOnTheCommandLineFillTheTable) {
+    TTestServer server;
+    QTemporaryDir dir;
+    CapturedErrors errors;
+    auto w = OnlineWindow(dir);
+    w->ComputersOnJoin = 2;
+    w->SetComputerLevel(TLevel::Strong);
+    SeatAtNewTable(*w, server.Url);
+    ASSERT_TRUE(WaitFor([&] { return w->Online->State().Stage != TTableStageSeen::Waiting; }));
+    EXPECT_EQ(w->Playing->NameOf(2), "Strong 2");
+    EXPECT_EQ(w->Playing->NameOf(3), "Strong 3");
+    EXPECT_FALSE(w->AddComputerBtn->isVisible());
     EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
 }
