@@ -136,6 +136,16 @@ TEST(OnlineWindow, PlaysScoredDealsBesideTwoServerComputers) {
     EXPECT_TRUE(w->Notes->Notice->text().startsWith("Deal 2:"))
         << w->Notes->Notice->text().toStdString();
     EXPECT_EQ(w->Label1->text(), state.Players[std::size_t(w->Online->Me() % 3 + 1)].Name);
+    // The review and the hint work from the server's view as from the file's.
+    QTest::keyClick(w.get(), Qt::Key_R);
+    ASSERT_TRUE(w->Review);
+    EXPECT_EQ(w->Review->Game(), 2);
+    w->Review->close();
+    ASSERT_TRUE(PlayWindowUntil(*w, [&] {
+        return w->Playing->Step() == TStep::PlayCard || w->Playing->Step() == TStep::Choose;
+    }));
+    QTest::keyClick(w.get(), Qt::Key_H);
+    EXPECT_TRUE(w->Label5->text().startsWith("Hint: ")) << w->Label5->text().toStdString();
     EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
 }
 
