@@ -106,7 +106,7 @@ void TTableNotes::ShowAction(TAction action) {
         if (Form->Seat.Journal().HasDeal() && Form->Seat.Journal().AllPassed)
             SetNotice(QString("All passed: the pool is %1; %2 deals")
                           .arg(QString::number(voru.Pool), voru.NameOf(voru.Dealer)));
-        else if (!(Form->Seat.Journal().Scored && Form->LastDeal.Game > 0))
+        else if (!(Form->Seat.ScoredNow() && Form->LastDeal.Game > 0))
             SetNotice(QString("%1 deals").arg(voru.NameOf(voru.Dealer)));
         break;
     case actDealt:

@@ -174,12 +174,7 @@ void TForm1::OkBtnClick() {
 
         // A confirmation that fails shows the finished trick and OK again.
         OfferAgainOnFailure(
-            [this] {
-                if (Seat.Confirm()) {
-                    KeepScoredDeal();
-                    PaintBox1->update();
-                }
-            },
+            [this] { Seat.Confirm(); },
             [this] { ShowTrickDone(); });
     });
 }

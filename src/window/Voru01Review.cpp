@@ -25,7 +25,7 @@ void TForm1::SetUpReview() {
 }
 
 void TForm1::KeepScoredDeal() {
-    LastDeal.Journal = Seat.Journal();
+    LastDeal.Journal = Seat.ScoredJournal();
     for (int p = 1; p <= 3; ++p)
         LastDeal.Names[std::size_t(p)] = Voru1->NameOf(p);
     LastDeal.Game = Sheet.Games();
