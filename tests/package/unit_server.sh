@@ -27,7 +27,7 @@ start_server_from_unit() {
   exec="$(sed 's/\(\${[A-Z_]*}\)/\1"/g' <<<"$exec")"
   echo "ExecStart: $exec"
   mkfifo "$work/server.out"
-  eval "$exec" >"$work/server.out" 2>"$work/server.log" &
+  eval "exec $exec" >"$work/server.out" 2>"$work/server.log" &
   pids+=($!)
   local line=""
   read -r -t 20 line <"$work/server.out" || true
