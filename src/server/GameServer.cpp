@@ -27,6 +27,18 @@ QByteArray Frame(const QJsonObject& json) {
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
 
+// The table a request's path names: a path that ends in /t/CODE names CODE
+// (whatever comes before it, so a proxy may serve the game under a path of
+// its own); any other path names none, as every path did before codes were
+// routed. False when /t/ is followed by something that is no code.
+bool PathTableCode(const QString& path, QString& code) {
+    const QStringList parts = path.split('/', Qt::SkipEmptyParts);
+    code.clear();
+    if (parts.size() < 2 || parts[parts.size() - 2] != "t") return true;
+    code = NormalTableCode(parts.back());
+    return !code.isEmpty();
+}
+
 } // namespace
 
 TGameServer::TGameServer(TServerConfig config, bool secure, QObject* parent)
@@ -115,8 +127,18 @@ void TGameServer::OnNewConnection() {
             socket->deleteLater();
             continue;
         }
+        QString pathTable;
+        if (!PathTableCode(socket->requestUrl().path(), pathTable)) {
+            Send(socket, Frame({{"type", "refused"},
+                                {"reason", "the path names no table: /t/ must be followed by a "
+                                           "table code"}}));
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, "no table code in the path");
+            socket->deleteLater();
+            continue;
+        }
         TConnection c;
         c.Socket = socket;
+        c.PathTable = pathTable;
         c.Address = socket->peerAddress().toString();
         c.Credit = Config.MessageBurst;
         c.CreditTime = c.LastHeard = Clock.elapsed();
@@ -201,7 +223,22 @@ void TGameServer::Receive(QWebSocket* socket, const QString& text) {
         Send(socket, Frame({{"type", "welcome"}, {"version", ProtocolVersion}}));
         return;
     }
-    Handle(c, message);
+    if (FitsPath(c, message)) Handle(c, message);
+}
+
+bool TGameServer::FitsPath(TConnection& c, const TClientMessage& m) {
+    if (c.PathTable.isEmpty()) return true;
+    const bool joins = m.Type == TClientMessage::Join || m.Type == TClientMessage::Resume;
+    if (m.Type != TClientMessage::NewTable && !joins) return true;
+    if (joins && NormalTableCode(m.Code) == c.PathTable) return true;
+    const QString request = m.Type == TClientMessage::NewTable ? "newTable"
+                            : m.Type == TClientMessage::Join   ? "join"
+                                                               : "resume";
+    Refuse(c, request,
+           QString("this connection was opened for table %1; connect to / for a new table, or to "
+                   "/t/CODE for the table CODE")
+               .arg(c.PathTable));
+    return false;
 }
 
 void TGameServer::OnDisconnected(QWebSocket* socket) {

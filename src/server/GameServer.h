@@ -48,6 +48,9 @@ class TGameServer : public QObject {
         QString Address;
         bool Greeted = false;
         QString Table; // the code of the table it sits at, empty when none
+        // The table its request's path names (/t/CODE), empty for /: a
+        // proxy routed it here by that code, so it may join no other.
+        QString PathTable;
         int Seat = 0;
         double Credit = 0; // messages it may still send now
         qint64 CreditTime = 0;
@@ -79,6 +82,8 @@ class TGameServer : public QObject {
     void OnDisconnected(QWebSocket* socket);
     void Sweep();
 
+    // False, having refused it, when m is for a table other than the path's.
+    bool FitsPath(TConnection& c, const TClientMessage& m);
     void Handle(TConnection& c, const TClientMessage& m);
     void NewTable(TConnection& c);
     void Join(TConnection& c, const TClientMessage& m);

@@ -81,7 +81,7 @@ void TGameServer::NewTable(TConnection& c) {
     ++count.NewTables;
     QString code;
     do
-        code = NewTableCode();
+        code = NewTableCode(Config.CodePrefix);
     while (Tables.count(code));
     auto entry = std::make_unique<TTableEntry>();
     entry->Code = code;
@@ -90,10 +90,10 @@ void TGameServer::NewTable(TConnection& c) {
     Tables.emplace(code, std::move(entry));
     const QString host = !Config.PublicHost.isEmpty() ? Config.PublicHost : Address().toString();
     const QString hostPart = host.contains(':') ? "[" + host + "]" : host;
-    Send(c.Socket,
-         Frame({{"type", "tableCreated"},
-                {"code", code},
-                {"link", QString("voru://%1:%2/%3").arg(hostPart).arg(Port()).arg(code)}}));
+    const int port = Config.PublicPort ? Config.PublicPort : Port();
+    Send(c.Socket, Frame({{"type", "tableCreated"},
+                          {"code", code},
+                          {"link", QString("voru://%1:%2/%3").arg(hostPart).arg(port).arg(code)}}));
     Log(QString("table %1: created").arg(code));
 }
 
