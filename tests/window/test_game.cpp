@@ -223,6 +223,22 @@ class ThreeWindows : public TThreeWindows {
             })) << "every copy posts the row once all three have confirmed";
         return winner;
     }
+
+    // The first deal: player 3 takes, eight tricks are played, every trick
+    // but the last confirmed.
+    void PlayFirstDealUpToItsLastOk() {
+        ASSERT_NO_FATAL_FAILURE(ExpectNewDeal(2, 0));
+        ASSERT_NO_FATAL_FAILURE(DialAndExpectDeal(2));
+        Click(P(3).TakeBtn);
+        ASSERT_TRUE(WaitFor([&] { return P(3).PlayBtn->isEnabled(); }));
+        Click(P(3).PlayBtn);
+        int leader = 3;
+        for (int trick = 1; trick <= 8; ++trick) {
+            SCOPED_TRACE(trick);
+            leader = PlayTrick(leader, trick == 8, trick < 8);
+            ASSERT_FALSE(HasFailure());
+        }
+    }
 };
 
 TEST_F(ThreeWindows, WholeGameByClicksThenAllPass) {
@@ -375,17 +391,7 @@ TEST_F(ThreeWindows, SoloTakesTheGame) {
 }
 
 TEST_F(ThreeWindows, ALeaveBeforeTheLastOkPostsNoRow) {
-    ExpectNewDeal(2, 0);
-    ASSERT_NO_FATAL_FAILURE(DialAndExpectDeal(2));
-    Click(P(3).TakeBtn);
-    ASSERT_TRUE(WaitFor([&] { return P(3).PlayBtn->isEnabled(); }));
-    Click(P(3).PlayBtn);
-    int leader = 3;
-    for (int trick = 1; trick <= 8; ++trick) {
-        SCOPED_TRACE(trick);
-        leader = PlayTrick(leader, trick == 8, trick < 8);
-        if (HasFailure()) return;
-    }
+    ASSERT_NO_FATAL_FAILURE(PlayFirstDealUpToItsLastOk());
     // Player 1 presses OK after player 3 has left, before its poll hears it.
     P(1).Voru1->Timer->stop();
     W[3].reset();
@@ -413,17 +419,7 @@ TEST_F(ThreeWindows, ALeaveAfterTheLastOksScoresTheDealAlikeEverywhere) {
                 W[p].reset();
             ASSERT_NO_FATAL_FAILURE(OpenAndJoin());
         }
-        ASSERT_NO_FATAL_FAILURE(ExpectNewDeal(2, 0));
-        ASSERT_NO_FATAL_FAILURE(DialAndExpectDeal(2));
-        Click(P(3).TakeBtn);
-        ASSERT_TRUE(WaitFor([&] { return P(3).PlayBtn->isEnabled(); }));
-        Click(P(3).PlayBtn);
-        int leader = 3;
-        for (int trick = 1; trick <= 8; ++trick) {
-            SCOPED_TRACE(trick);
-            leader = PlayTrick(leader, trick == 8, trick < 8);
-            if (HasFailure()) return;
-        }
+        ASSERT_NO_FATAL_FAILURE(PlayFirstDealUpToItsLastOk());
         // Nobody polls meanwhile: the third OK's new deal is written over by
         // the leave before the others could read it.
         for (int p = 1; p <= 3; ++p)
