@@ -128,7 +128,8 @@ function StartTable(app: HTMLElement, typed: string): void {
   let finished: FinishedDeal | null = null;
   let seated = false;
   const drawTimes: number[] = [];
-  (window as unknown as { voruDrawTimes: number[] }).voruDrawTimes = drawTimes;
+  const drawn: string[] = [];
+  Object.assign(window, { voruDrawTimes: drawTimes, voruDrawn: drawn });
 
   const header = Header();
   const tableName = El("span", "code", `Table ${code}`);
@@ -201,6 +202,9 @@ function StartTable(app: HTMLElement, typed: string): void {
 
   const onState = (state: State, arrived: number) => {
     view.Render(state);
+    // The tests act on what the page shows: they wait for the state drawn.
+    drawn.push(JSON.stringify(state));
+    if (drawn.length > 20) drawn.shift();
     requestAnimationFrame(() => drawTimes.push(performance.now() - arrived));
     const v = state.view;
     if (v && state.moves.layAway && v.talon.length === 2) {

@@ -146,6 +146,7 @@ export class TableView {
 
   Render(state: State): void {
     this.State = state;
+    this.Played = false;
     const view = state.view;
     const inDeal = !!view && state.stage !== "newDeal" && state.stage !== "waiting";
     const seats = this.Seats(state);
@@ -359,7 +360,9 @@ export class TableView {
   PlayCard(code: number): void {
     const state = this.State;
     // A card that does not follow is refused, silently, as in the window.
-    if (!state || !state.moves.cards.includes(code)) return;
+    if (!state || !state.moves.cards.includes(code) || this.Played) return;
+    // A double click is two clicks as well: the card goes once.
+    this.Played = true;
     this.Actions.Send({ type: "play", card: code });
     this.Lifted = 0;
     const el = Array.from(this.Hand.children).find((c) => (c as HTMLElement).dataset.code === String(code));
@@ -425,6 +428,7 @@ export class TableView {
   }
 
   private TalonMark = "";
+  private Played = false;
 
   private MarkedRingItem(): number | string {
     return this.TalonMark || this.Marked;
