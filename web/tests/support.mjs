@@ -113,7 +113,7 @@ export const CardName = (code) => `${Values[Math.floor((code - 1) / 4)]} of ${Su
 // Does what a person at the page would do next, by the page's own controls,
 // from what the last state offers; false when nothing is this seat's to do.
 export async function Act(page, state, tap) {
-  const press = (locator) => (tap ? locator.tap() : locator.click());
+  const press = (locator) => (tap ? locator.tap({ timeout: 10000 }) : locator.click({ timeout: 10000 }));
   const button = (name) => page.getByRole("button", { name, exact: true });
   const m = state.moves;
   const one = async (name) => {
@@ -155,6 +155,9 @@ export async function PlayUntil(page, watch, done, { tap = false, deadlineMs = 1
       try {
         await Act(page, state, tap);
       } catch (e) {
+        // The control went away because the table moved on meanwhile (the
+        // move was made): the next state says what is due now.
+        if (watch.states.length > count) continue;
         Diagnostics.push(`while acting on state ${watch.states.length}: ${JSON.stringify(state)}`);
         Diagnostics.push(`states since: ${JSON.stringify(watch.states.slice(count))}`);
         throw e;
