@@ -1,6 +1,7 @@
 #include "GameServer.h"
 
 #include "ErrorReport.h"
+#include "HttpFront.h"
 #include "Secrets.h"
 #include "TableState.h"
 
@@ -47,14 +48,17 @@ TGameServer::TGameServer(TServerConfig config, bool secure, QObject* parent)
       Server(new QWebSocketServer("voru-server", QWebSocketServer::NonSecureMode, this)),
       SeededShuffle(Config.Seed.value_or(0)) {
     Clock.start();
-    // The server takes the connections itself and hands them to the
-    // WebSocket server: so it can tell TCP to send every frame at once (see
-    // LowDelay.h), which QWebSocketServer gives no way to. A TLS handshake
-    // that fails costs nothing more: the socket never comes here.
-    connect(Listener, &QTcpServer::pendingConnectionAvailable, this, [this] {
+    // The server takes the connections itself: so it can tell TCP to send
+    // every frame at once (see LowDelay.h), which QWebSocketServer gives no
+    // way to, and so the same port serves the browser page (HttpFront.h),
+    // which hands each WebSocket upgrade on to the WebSocket server. A TLS
+    // handshake that fails costs nothing more: the socket never comes here.
+    auto* front =
+        new THttpFront([this](QTcpSocket* tcp) { Server->handleConnection(tcp); }, ":/web", this);
+    connect(Listener, &QTcpServer::pendingConnectionAvailable, this, [this, front] {
         while (QTcpSocket* tcp = Listener->nextPendingConnection()) {
             tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            Server->handleConnection(tcp);
+            front->Take(tcp);
         }
     });
     connect(Server, &QWebSocketServer::newConnection, this,
