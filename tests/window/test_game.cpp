@@ -215,12 +215,13 @@ class ThreeWindows : public TThreeWindows {
             EXPECT_EQ(int(w.Sheet.Scores.size()), scoresBefore)
                 << "a row waits until all three have confirmed";
         }
-        if (confirm && last)
+        if (confirm && last) {
             EXPECT_TRUE(WaitFor([&] {
                 return All([&](TForm1& w) {
                     return int(w.Sheet.Scores.size()) == rowsBefore[w.Voru1->MyNumber] + 3;
                 });
             })) << "every copy posts the row once all three have confirmed";
+        }
         return winner;
     }
 
