@@ -13,6 +13,7 @@
 //   voru-server-load --tables 100 --seconds 20 --move-ms 2000   a person's pace
 //   voru-server-load --tables 50 --seconds 10 --move-ms 0        full speed
 
+#include "EpollDispatcher.h"
 #include "server_load_worker.h"
 
 #include <QCommandLineParser>
@@ -124,6 +125,8 @@ bool Await(const std::function<bool()>& condition, int timeoutMs) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A generator holds hundreds of sockets, as the server does.
+    QCoreApplication::setEventDispatcher(new TEpollDispatcher);
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(
