@@ -54,43 +54,61 @@ void TEpollDispatcher::interrupt() {
 
 // -- Sockets --------------------------------------------------------------------------
 
-void TEpollDispatcher::Watch(int fd, TWatch& watch) {
-    uint32_t wanted = 0;
-    for (int type = 0; type < 3; ++type)
-        if (watch.Notifiers[type]) wanted |= Wants[type];
-    if (wanted == watch.Events) return;
-    epoll_event ev{};
-    ev.events = wanted;
-    ev.data.fd = fd;
-    if (wanted == 0) {
-        // A socket closed before its notifiers went has left epoll by itself.
-        epoll_ctl(Epoll, EPOLL_CTL_DEL, fd, &ev);
-        Watches.erase(fd);
-        return;
+void TEpollDispatcher::Changed(int fd, TWatch& watch) {
+    if (watch.Changed) return;
+    watch.Changed = true;
+    ChangedFds.push_back(fd);
+}
+
+void TEpollDispatcher::ApplyChanges() {
+    for (int fd : ChangedFds) {
+        const auto it = Watches.find(fd);
+        if (it == Watches.end()) continue;
+        TWatch& watch = it->second;
+        watch.Changed = false;
+        uint32_t wanted = 0;
+        for (int type = 0; type < 3; ++type)
+            if (watch.Notifiers[type]) wanted |= Wants[type];
+        epoll_event ev{};
+        ev.events = wanted;
+        ev.data.fd = fd;
+        if (wanted == watch.Events) continue;
+        // A number closed and opened again may still or no longer be known to epoll.
+        if (watch.Events == 0) {
+            if (epoll_ctl(Epoll, EPOLL_CTL_ADD, fd, &ev) != 0 && errno == EEXIST)
+                epoll_ctl(Epoll, EPOLL_CTL_MOD, fd, &ev);
+        } else if (epoll_ctl(Epoll, EPOLL_CTL_MOD, fd, &ev) != 0 && errno == ENOENT) {
+            epoll_ctl(Epoll, EPOLL_CTL_ADD, fd, &ev);
+        }
+        watch.Events = wanted;
     }
-    // A number closed and opened again may still or no longer be known to epoll.
-    if (watch.Events == 0) {
-        if (epoll_ctl(Epoll, EPOLL_CTL_ADD, fd, &ev) != 0 && errno == EEXIST)
-            epoll_ctl(Epoll, EPOLL_CTL_MOD, fd, &ev);
-    } else if (epoll_ctl(Epoll, EPOLL_CTL_MOD, fd, &ev) != 0 && errno == ENOENT) {
-        epoll_ctl(Epoll, EPOLL_CTL_ADD, fd, &ev);
-    }
-    watch.Events = wanted;
+    ChangedFds.clear();
 }
 
 void TEpollDispatcher::registerSocketNotifier(QSocketNotifier* notifier) {
     const int fd = int(notifier->socket());
     TWatch& watch = Watches[fd];
     watch.Notifiers[notifier->type()] = notifier;
-    Watch(fd, watch);
+    Changed(fd, watch);
 }
 
 void TEpollDispatcher::unregisterSocketNotifier(QSocketNotifier* notifier) {
     const int fd = int(notifier->socket());
     const auto it = Watches.find(fd);
     if (it == Watches.end() || it->second.Notifiers[notifier->type()] != notifier) return;
-    it->second.Notifiers[notifier->type()] = nullptr;
-    Watch(fd, it->second);
+    TWatch& watch = it->second;
+    watch.Notifiers[notifier->type()] = nullptr;
+    if (watch.Notifiers[0] || watch.Notifiers[1] || watch.Notifiers[2]) {
+        Changed(fd, watch);
+        return;
+    }
+    // At once: the socket may be closed next, and its number given to a new
+    // one in this same round, which epoll must then be told of anew.
+    if (watch.Events != 0) {
+        epoll_event ev{};
+        epoll_ctl(Epoll, EPOLL_CTL_DEL, fd, &ev);
+    }
+    Watches.erase(it);
 }
 
 bool TEpollDispatcher::ActivateSockets(int ready) {
@@ -223,6 +241,7 @@ bool TEpollDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags) {
             timeout = int(std::clamp<qint64>(Queue.begin()->first - NowMs(), 0, 1 << 30));
         emit aboutToBlock();
     }
+    ApplyChanges();
     int ready = epoll_wait(Epoll, Ready.data(), int(Ready.size()), timeout);
     if (ready < 0) ready = 0; // a signal: the caller comes round again
     if (wait) emit awake();

@@ -5,7 +5,7 @@
 // its list of sockets whenever a socket starts or stops waiting to write, so
 // each round costs in proportion to all connections; here a round costs in
 // proportion to the sockets that are ready, and a change of what a socket
-// waits for is one system call. Install it before QCoreApplication exists:
+// waits for is at most one system call. Install it before QCoreApplication exists:
 // QCoreApplication::setEventDispatcher(new TEpollDispatcher).
 //
 // Timers are kept to the millisecond whatever their type asks.
@@ -42,6 +42,7 @@ class TEpollDispatcher : public QAbstractEventDispatcher {
     struct TWatch {
         QSocketNotifier* Notifiers[3] = {};
         uint32_t Events = 0;
+        bool Changed = false;
     };
     struct TTimer {
         qint64 Interval = 0;
@@ -51,7 +52,10 @@ class TEpollDispatcher : public QAbstractEventDispatcher {
         bool Firing = false;
     };
 
-    void Watch(int fd, TWatch& watch);
+    void Changed(int fd, TWatch& watch);
+    // Tells epoll what changed since the last wait: a socket that starts
+    // and stops waiting to write within one round costs nothing.
+    void ApplyChanges();
     bool ActivateSockets(int ready);
     bool FireTimers();
     void Schedule(int timerId, TTimer& timer, qint64 due);
@@ -61,6 +65,7 @@ class TEpollDispatcher : public QAbstractEventDispatcher {
     int WakeFd;
     std::atomic<bool> Interrupted{false};
     std::unordered_map<int, TWatch> Watches;
+    std::vector<int> ChangedFds;
     std::unordered_map<int, TTimer> Timers;
     std::set<std::pair<qint64, int>> Queue; // (due, timer id)
     std::unordered_multimap<const QObject*, int> TimersOf;
