@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -139,6 +140,8 @@ int main(int argc, char** argv) {
         "move-ms", "Pause before each move: 0 plays at full speed (default 2000).", "MS", "2000");
     const QCommandLineOption workersOption(
         "workers", "Generator processes (default: one per 250 tables).", "W", "0");
+    const QCommandLineOption tlsOption(
+        "tls", "The server speaks TLS (wss://) with a certificate made for the run by openssl.");
     const QCommandLineOption noPinOption(
         "no-pin", "Leaves the server and the generators on any core the system picks.");
     const QCommandLineOption serverOption("server-program", "The voru-server program.", "PATH",
@@ -150,8 +153,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption firstOption("first-table", "The worker's first table.", "T", "0");
     const QCommandLineOption allOption("all-tables", "Tables of all workers.", "N", "0");
     const QCommandLineOption boundOption("bound-s", "The worker's time bound.", "S", "600");
+    const QCommandLineOption caOption("ca-cert", "The certificate to trust (worker).", "PEM");
     parser.addOptions({tablesOption, secondsOption, moveOption, workersOption, noPinOption,
-                       serverOption, workerOption, urlOption, firstOption, allOption, boundOption});
+                       serverOption, tlsOption, workerOption, urlOption, firstOption, allOption,
+                       boundOption, caOption});
     parser.process(app);
     const int tables = parser.value(tablesOption).toInt();
     const int seconds = parser.value(secondsOption).toInt();
@@ -171,6 +176,7 @@ int main(int argc, char** argv) {
         options.AllTables = parser.value(allOption).toInt();
         options.MoveMs = moveMs;
         options.BoundSeconds = parser.value(boundOption).toInt();
+        options.CaCert = parser.value(caOption);
         return RunLoadWorker(options);
     }
 
@@ -181,14 +187,34 @@ int main(int argc, char** argv) {
                                                            : (tables + 249) / 250,
                    1, std::max(1, tables));
 
+    QStringList serverArgs{"--listen", "127.0.0.1",
+                           "--port",   "0",
+                           "--quiet",  "--max-messages-per-second",
+                           "100000",   "--max-new-tables-per-minute",
+                           "1000000",  "--max-connections",
+                           "100000",   "--max-tables",
+                           "100000",   "--stats"};
+    // A certificate for this run only: an EC key, whose handshakes cost less than RSA's.
+    QTemporaryDir certDir;
+    const QString cert = certDir.filePath("cert.pem");
+    if (parser.isSet(tlsOption)) {
+        QProcess openssl;
+        openssl.start("openssl",
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-nodes", "-keyout", certDir.filePath("key.pem"), "-out", cert, "-days", "1",
+                       "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
+            std::fprintf(stderr, "openssl could not make a certificate\n");
+            return 2;
+        }
+        serverArgs << "--tls-cert" << cert << "--tls-key" << certDir.filePath("key.pem");
+    }
+
     // The server inherits this process's core; the generators then get the others.
     if (pin) PinTo(0, 0);
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(parser.value(serverOption),
-                 {"--listen", "127.0.0.1", "--port", "0", "--quiet", "--max-messages-per-second",
-                  "100000", "--max-new-tables-per-minute", "1000000", "--max-connections", "100000",
-                  "--max-tables", "100000", "--stats"});
+    server.start(parser.value(serverOption), serverArgs);
     if (pin) PinTo(1, cpus - 1);
     if (!server.waitForReadyRead(10000)) {
         std::fprintf(stderr, "voru-server did not start\n");
@@ -216,7 +242,8 @@ int main(int argc, char** argv) {
                          {"--worker", "--url", url, "--tables", QString::number(count),
                           "--first-table", QString::number(first), "--all-tables",
                           QString::number(tables), "--move-ms", QString::number(moveMs),
-                          "--bound-s", QString::number(bound)});
+                          "--bound-s", QString::number(bound), "--ca-cert",
+                          parser.isSet(tlsOption) ? cert : QString()});
     }
     const auto all = [&](const std::function<bool(const TWorker&)>& test) {
         return std::all_of(workers.begin(), workers.end(), test);
@@ -259,10 +286,10 @@ int main(int argc, char** argv) {
         moves += w.Moves;
         generatorCpu += w.Cpu;
     }
-    std::printf("tables=%d connections=%d seated=%d move_ms=%d workers=%d pinned=%s connect_s=%.1f "
-                "measured_s=%.1f\n",
-                tables, 3 * tables, seated, moveMs, workerCount, pin ? "yes" : "no", connectSeconds,
-                measuredSeconds);
+    std::printf("tables=%d connections=%d seated=%d move_ms=%d tls=%s workers=%d pinned=%s "
+                "connect_s=%.1f measured_s=%.1f\n",
+                tables, 3 * tables, seated, moveMs, parser.isSet(tlsOption) ? "yes" : "no",
+                workerCount, pin ? "yes" : "no", connectSeconds, measuredSeconds);
     std::printf("server_cpu_s=%.2f cpu_per_table_ms_per_s=%.3f core_share=%.1f%%\n", cpu,
                 1000 * cpu / measuredSeconds / tables, 100 * cpu / measuredSeconds);
     std::printf("generators_core_share=%.1f%% others_on_machine_core_share=%.1f%% of %d cores\n",

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -41,6 +43,8 @@ int RunLoadWorker(const TWorkerOptions& options) {
     double cpuStart = 0;
     double cpu = 0;
     const QUrl url = options.Server;
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    if (!options.CaCert.isEmpty()) ssl.addCaCertificates(QSslCertificate::fromPath(options.CaCert));
     for (int t = options.FirstTable; t < options.FirstTable + options.Tables; ++t) {
         auto table = std::make_unique<TBenchTable>();
         TBenchTable* tb = table.get();
@@ -49,6 +53,7 @@ int RunLoadWorker(const TWorkerOptions& options) {
                 std::make_unique<TNetPlayer>(MakeStrategy(TLevel::Random, uint64_t(t * 3 + p)), 0);
             player->SetThinkMs(options.MoveMs);
             player->SetReconnect(0, 0);
+            player->SetSslConfiguration(ssl);
             player->OnMoveSent = [&, tb, p](const QJsonObject&) {
                 if (!measuring) return;
                 ++moves;

@@ -21,6 +21,7 @@ struct TWorkerOptions {
     int AllTables = 0; // of every worker: the starts spread over one pause
     int MoveMs = 0;
     int BoundSeconds = 0;
+    QString CaCert; // the server's certificate to trust, for wss://
 };
 
 int RunLoadWorker(const TWorkerOptions& options);
