@@ -326,6 +326,9 @@ TGameServer::TAddressCount& TGameServer::CountFor(const QString& address) {
 
 void TGameServer::Send(QWebSocket* socket, const QByteArray& frame) {
     socket->sendTextMessage(QString::fromUtf8(frame));
+    // Written now, not on the next round of the event loop: sooner, and the
+    // socket never waits to write unless the peer reads too slowly.
+    socket->flush();
 }
 
 void TGameServer::Refuse(TConnection& c, const QString& request, const QString& reason) {

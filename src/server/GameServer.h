@@ -8,6 +8,7 @@
 #include "ComputerSeat.h"
 #include "Protocol.h"
 #include "ServerConfig.h"
+#include "StateFrames.h"
 #include "Table.h"
 
 #include <QElapsedTimer>
@@ -61,6 +62,7 @@ class TGameServer : public QObject {
     struct TTableEntry {
         QString Code;
         std::unique_ptr<TTable> Table;
+        TSheetJson Sheet;
         std::array<QString, 4> Tokens;
         std::array<QWebSocket*, 4> Sockets{};
         std::array<std::unique_ptr<TComputerSeat>, 4> Computers;

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QWebSocket>
+#include <algorithm>
 
 namespace {
 
@@ -271,9 +272,13 @@ void TGameServer::Leave(TConnection& c) {
 // -- After every change ---------------------------------------------------------------
 
 void TGameServer::Publish(TTableEntry& entry) {
-    for (int s = 1; s <= 3; ++s)
-        if (QWebSocket* socket = entry.Sockets[std::size_t(s)])
-            Send(socket, StateFrame(*entry.Table, entry.Code, s));
+    const auto& sockets = entry.Sockets;
+    if (std::any_of(sockets.begin(), sockets.end(), [](QWebSocket* s) { return s != nullptr; })) {
+        // The shared parts once, then each seat's own.
+        const TStateFrames frames(*entry.Table, entry.Code, entry.Sheet);
+        for (int s = 1; s <= 3; ++s)
+            if (QWebSocket* socket = entry.Sockets[std::size_t(s)]) Send(socket, frames.For(s));
+    }
     if (TableIsEmpty(entry)) {
         if (entry.EmptySince == 0) entry.EmptySince = Clock.elapsed();
     } else {
