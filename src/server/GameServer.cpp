@@ -88,6 +88,10 @@ void TGameServer::SetSslConfiguration(const QSslConfiguration& ssl) {
 }
 
 bool TGameServer::Listen(const QHostAddress& address, quint16 port, QString& error) {
+    // Many clients coming back at once (after a restart or a network fault)
+    // would overflow the default queue of 50 and wait out the kernel's
+    // retries; the system's own cap (somaxconn) still applies.
+    Listener->setListenBacklogSize(4096);
     if (Listener->listen(address, port)) return true;
     error = Listener->errorString();
     return false;
