@@ -1,26 +1,32 @@
 // voru-server-load: the game server under load, on loopback only. It starts
-// voru-server as a process of its own, seats three network players (random
-// computer players) at each of N tables, lets them play for a bounded time
-// at the pace asked for, and stops everything by itself. It reports the
-// server's CPU per table, its memory per table and per connection, and the
-// time from a move to the other two seats seeing it (p50, p99), as measured
-// by the clients: sent frame to received frame, server and loopback between.
+// voru-server as a process of its own and W generator processes (copies of
+// itself, server_load_worker.h), each seating three network players (random
+// computer players) at its share of N tables; they play for a bounded time
+// at the pace asked for, and everything stops by itself. On a machine of two
+// or more cores the server runs on one core and the generators on the
+// others, so the server's figures are its own and the generators' cost is
+// reported beside them. It reports the server's CPU per table, its memory
+// per table and per connection, and the time from a move to the other two
+// seats seeing it (p50, p99), as measured by the clients: sent frame to
+// received frame, server and loopback between.
 //
 //   voru-server-load --tables 100 --seconds 20 --move-ms 2000   a person's pace
 //   voru-server-load --tables 50 --seconds 10 --move-ms 0        full speed
 
-#include "NetPlayer.h"
+#include "EpollDispatcher.h"
+#include "server_load_worker.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +43,18 @@ double CpuSeconds(qint64 pid) {
     return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
+// CPU seconds every core of the machine has been busy so far, all processes.
+double MachineBusySeconds() {
+    QFile f("/proc/stat");
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = f.readLine().simplified().split(' ');
+    double busy = 0;
+    // user nice system idle iowait irq softirq steal
+    for (int i = 1; i < fields.size() && i <= 8; ++i)
+        if (i != 4 && i != 5) busy += fields[i].toDouble();
+    return busy / double(sysconf(_SC_CLK_TCK));
+}
+
 // Resident memory of a process in KiB.
 qint64 RssKiB(qint64 pid) {
     QFile f(QString("/proc/%1/status").arg(pid));
@@ -46,23 +64,70 @@ qint64 RssKiB(qint64 pid) {
     return 0;
 }
 
-double Percentile(std::vector<double> values, double p) {
+double Percentile(std::vector<float>& values, double p) {
     if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
+    const std::size_t at = std::min(values.size() - 1, std::size_t(p * double(values.size())));
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(at), values.end());
+    return double(values[at]);
 }
 
-struct TBenchTable {
-    std::unique_ptr<TNetPlayer> Players[4];
-    // The last move sent at this table, and which other seats have seen a state since.
-    qint64 MoveSentNs = -1;
-    int Mover = 0;
-    bool Seen[4] = {};
+void PinTo(int firstCpu, int lastCpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c = firstCpu; c <= lastCpu; ++c)
+        CPU_SET(c, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+// One generator process and what it has said.
+struct TWorker {
+    std::unique_ptr<QProcess> Process;
+    QByteArray Output;
+    int Seated = -1;
+    bool Done = false;
+    long Moves = 0;
+    double Cpu = 0;
 };
+
+// Reads the lines a worker has written so far.
+void ReadWorker(TWorker& w, std::vector<float>& latenciesMs) {
+    w.Output.append(w.Process->readAllStandardOutput());
+    int end;
+    while ((end = w.Output.indexOf('\n')) >= 0) {
+        const QByteArray line = w.Output.left(end);
+        w.Output.remove(0, end + 1);
+        if (line.startsWith("seated ")) {
+            w.Seated = line.mid(7).toInt();
+        } else if (line.startsWith("result ")) {
+            w.Done = true;
+            for (const QByteArray& field : line.mid(7).split(' ')) {
+                if (field.startsWith("moves=")) w.Moves = field.mid(6).toLong();
+                if (field.startsWith("cpu=")) w.Cpu = field.mid(4).toDouble();
+            }
+        } else if (!line.isEmpty()) {
+            latenciesMs.push_back(line.toFloat());
+        }
+    }
+}
+
+// Handles events until the condition holds or the time is up.
+bool Await(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    tick.start(50);
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // A generator holds hundreds of sockets, as the server does.
+    QCoreApplication::setEventDispatcher(new TEpollDispatcher);
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -73,122 +138,172 @@ int main(int argc, char** argv) {
                                            "20");
     const QCommandLineOption moveOption(
         "move-ms", "Pause before each move: 0 plays at full speed (default 2000).", "MS", "2000");
+    const QCommandLineOption workersOption(
+        "workers", "Generator processes (default: one per 250 tables).", "W", "0");
+    const QCommandLineOption tlsOption(
+        "tls", "The server speaks TLS (wss://) with a certificate made for the run by openssl.");
+    const QCommandLineOption noPinOption(
+        "no-pin", "Leaves the server and the generators on any core the system picks.");
     const QCommandLineOption serverOption("server-program", "The voru-server program.", "PATH",
                                           QCoreApplication::applicationDirPath() +
                                               "/../bin/voru-server");
-    parser.addOptions({tablesOption, secondsOption, moveOption, serverOption});
+    // The generators' side, started by the process above.
+    const QCommandLineOption workerOption("worker", "Runs as one generator process.");
+    const QCommandLineOption urlOption("url", "The server (worker).", "URL");
+    const QCommandLineOption firstOption("first-table", "The worker's first table.", "T", "0");
+    const QCommandLineOption allOption("all-tables", "Tables of all workers.", "N", "0");
+    const QCommandLineOption boundOption("bound-s", "The worker's time bound.", "S", "600");
+    const QCommandLineOption caOption("ca-cert", "The certificate to trust (worker).", "PEM");
+    parser.addOptions({tablesOption, secondsOption, moveOption, workersOption, noPinOption,
+                       serverOption, tlsOption, workerOption, urlOption, firstOption, allOption,
+                       boundOption, caOption});
     parser.process(app);
     const int tables = parser.value(tablesOption).toInt();
     const int seconds = parser.value(secondsOption).toInt();
     const int moveMs = parser.value(moveOption).toInt();
 
-    // Three connections a table in this process, as many in the server.
+    // Three connections a table in the generators, as many in the server.
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
 
+    if (parser.isSet(workerOption)) {
+        TWorkerOptions options;
+        options.Server = QUrl(parser.value(urlOption));
+        options.FirstTable = parser.value(firstOption).toInt();
+        options.Tables = tables;
+        options.AllTables = parser.value(allOption).toInt();
+        options.MoveMs = moveMs;
+        options.BoundSeconds = parser.value(boundOption).toInt();
+        options.CaCert = parser.value(caOption);
+        return RunLoadWorker(options);
+    }
+
+    const int cpus = int(sysconf(_SC_NPROCESSORS_ONLN));
+    const bool pin = cpus >= 2 && !parser.isSet(noPinOption);
+    const int workerCount =
+        std::clamp(parser.value(workersOption).toInt() > 0 ? parser.value(workersOption).toInt()
+                                                           : (tables + 249) / 250,
+                   1, std::max(1, tables));
+
+    QStringList serverArgs{"--listen", "127.0.0.1",
+                           "--port",   "0",
+                           "--quiet",  "--max-messages-per-second",
+                           "100000",   "--max-new-tables-per-minute",
+                           "1000000",  "--max-connections",
+                           "100000",   "--max-tables",
+                           "100000",   "--stats"};
+    // A certificate for this run only: an EC key, whose handshakes cost less than RSA's.
+    QTemporaryDir certDir;
+    const QString cert = certDir.filePath("cert.pem");
+    if (parser.isSet(tlsOption)) {
+        QProcess openssl;
+        openssl.start("openssl",
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-nodes", "-keyout", certDir.filePath("key.pem"), "-out", cert, "-days", "1",
+                       "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
+            std::fprintf(stderr, "openssl could not make a certificate\n");
+            return 2;
+        }
+        serverArgs << "--tls-cert" << cert << "--tls-key" << certDir.filePath("key.pem");
+    }
+
+    // The server inherits this process's core; the generators then get the others.
+    if (pin) PinTo(0, 0);
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(parser.value(serverOption),
-                 {"--listen", "127.0.0.1", "--port", "0", "--quiet", "--max-messages-per-second",
-                  "100000", "--max-new-tables-per-minute", "1000000", "--max-connections", "100000",
-                  "--max-tables", "100000", "--stats"});
+    server.start(parser.value(serverOption), serverArgs);
+    if (pin) PinTo(1, cpus - 1);
     if (!server.waitForReadyRead(10000)) {
         std::fprintf(stderr, "voru-server did not start\n");
         return 2;
     }
     const QString line = QString::fromUtf8(server.readLine()).trimmed();
-    const QUrl url(line.mid(QString("listening on ").size()));
+    const QString url = line.mid(QString("listening on ").size());
     const qint64 pid = server.processId();
-    QThread::msleep(200);
     const qint64 rssIdle = RssKiB(pid);
 
     QElapsedTimer clock;
     clock.start();
-    std::vector<std::unique_ptr<TBenchTable>> all;
-    std::vector<double> latenciesMs;
-    long moves = 0;
-    bool measuring = false;
+    std::vector<float> latenciesMs;
+    std::vector<TWorker> workers(static_cast<std::size_t>(workerCount));
+    const int bound = seconds + std::max(moveMs, 500) / 1000 + 180;
+    for (int i = 0; i < workerCount; ++i) {
+        const int first = tables * i / workerCount;
+        const int count = tables * (i + 1) / workerCount - first;
+        TWorker& w = workers[std::size_t(i)];
+        w.Process = std::make_unique<QProcess>();
+        w.Process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(w.Process.get(), &QProcess::readyReadStandardOutput,
+                         [&w, &latenciesMs] { ReadWorker(w, latenciesMs); });
+        w.Process->start(QCoreApplication::applicationFilePath(),
+                         {"--worker", "--url", url, "--tables", QString::number(count),
+                          "--first-table", QString::number(first), "--all-tables",
+                          QString::number(tables), "--move-ms", QString::number(moveMs),
+                          "--bound-s", QString::number(bound), "--ca-cert",
+                          parser.isSet(tlsOption) ? cert : QString()});
+    }
+    const auto all = [&](const std::function<bool(const TWorker&)>& test) {
+        return std::all_of(workers.begin(), workers.end(), test);
+    };
+    Await([&] { return all([](const TWorker& w) { return w.Seated >= 0; }); }, 90000);
     int seated = 0;
-    for (int t = 0; t < tables; ++t) {
-        auto table = std::make_unique<TBenchTable>();
-        TBenchTable* tb = table.get();
-        for (int p = 1; p <= 3; ++p) {
-            auto player =
-                std::make_unique<TNetPlayer>(MakeStrategy(TLevel::Random, uint64_t(t * 3 + p)), 0);
-            player->SetThinkMs(moveMs);
-            player->SetReconnect(0, 0);
-            player->OnMoveSent = [&, tb, p](const QJsonObject&) {
-                if (!measuring) return;
-                ++moves;
-                tb->MoveSentNs = clock.nsecsElapsed();
-                tb->Mover = p;
-                for (bool& s : tb->Seen)
-                    s = false;
-            };
-            player->OnFrame = [&, tb, p](const QByteArray& frame) {
-                if (tb->MoveSentNs < 0 || p == tb->Mover || tb->Seen[p] ||
-                    !frame.contains("\"state\""))
-                    return;
-                tb->Seen[p] = true;
-                latenciesMs.push_back(double(clock.nsecsElapsed() - tb->MoveSentNs) / 1e6);
-            };
-            tb->Players[p] = std::move(player);
-        }
-        tb->Players[1]->OnTableCreated = [tb, url](const QString& code, const QString&) {
-            tb->Players[2]->Start(url, "B", code);
-            tb->Players[3]->Start(url, "C", code);
-        };
-        // The tables start spread over one pause, as the games of many
-        // people would be: not all in step.
-        QTimer::singleShot(moveMs > 0 ? int(qint64(t) * moveMs / tables) : 0, Qt::PreciseTimer,
-                           [tb, url] { tb->Players[1]->Start(url, "A", QString()); });
-        all.push_back(std::move(table));
-    }
-    // Until every seat is taken.
-    QElapsedTimer wait;
-    wait.start();
-    while (wait.elapsed() < 60000) {
-        seated = 0;
-        for (const auto& tb : all)
-            for (int p = 1; p <= 3; ++p)
-                seated += tb->Players[p]->Seat() != 0;
-        if (seated == 3 * tables) break;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    for (const TWorker& w : workers)
+        seated += std::max(0, w.Seated);
     const qint64 rssConnected = RssKiB(pid);
     const double connectSeconds = double(clock.elapsed()) / 1000;
 
     // Warm up one pause, then measure.
-    QTimer::singleShot(std::max(moveMs, 500), [&] { measuring = true; });
-    double cpuStart = 0;
-    qint64 measureStartMs = 0;
-    QTimer::singleShot(std::max(moveMs, 500), [&] {
-        cpuStart = CpuSeconds(pid);
-        measureStartMs = clock.elapsed();
-    });
-    QTimer::singleShot(std::max(moveMs, 500) + seconds * 1000, &app, &QCoreApplication::quit);
-    app.exec();
+    QElapsedTimer warmUp;
+    warmUp.start();
+    Await([&] { return warmUp.elapsed() >= std::max(moveMs, 500); }, 600000);
+    for (TWorker& w : workers)
+        w.Process->write("measure\n");
+    const double cpuStart = CpuSeconds(pid);
+    const double busyStart = MachineBusySeconds();
+    QElapsedTimer measured;
+    measured.start();
+    Await([&] { return measured.elapsed() >= seconds * 1000; }, 600000);
+    for (TWorker& w : workers)
+        w.Process->write("stop\n");
     const double cpu = CpuSeconds(pid) - cpuStart;
-    const double measuredSeconds = double(clock.elapsed() - measureStartMs) / 1000;
+    const double busy = MachineBusySeconds() - busyStart;
+    const double measuredSeconds = double(measured.elapsed()) / 1000;
     const qint64 rssPlaying = RssKiB(pid);
-    measuring = false;
-    all.clear();
+    Await([&] { return all([](const TWorker& w) { return w.Done; }); }, 60000);
+    for (TWorker& w : workers) {
+        w.Process->closeWriteChannel();
+        if (!w.Process->waitForFinished(10000)) w.Process->kill();
+    }
     server.terminate();
     server.waitForFinished(10000);
 
-    std::printf("tables=%d connections=%d seated=%d move_ms=%d connect_s=%.1f measured_s=%.1f\n",
-                tables, 3 * tables, seated, moveMs, connectSeconds, measuredSeconds);
+    long moves = 0;
+    double generatorCpu = 0;
+    for (const TWorker& w : workers) {
+        moves += w.Moves;
+        generatorCpu += w.Cpu;
+    }
+    std::printf("tables=%d connections=%d seated=%d move_ms=%d tls=%s workers=%d pinned=%s "
+                "connect_s=%.1f measured_s=%.1f\n",
+                tables, 3 * tables, seated, moveMs, parser.isSet(tlsOption) ? "yes" : "no",
+                workerCount, pin ? "yes" : "no", connectSeconds, measuredSeconds);
     std::printf("server_cpu_s=%.2f cpu_per_table_ms_per_s=%.3f core_share=%.1f%%\n", cpu,
                 1000 * cpu / measuredSeconds / tables, 100 * cpu / measuredSeconds);
+    std::printf("generators_core_share=%.1f%% others_on_machine_core_share=%.1f%% of %d cores\n",
+                100 * generatorCpu / measuredSeconds,
+                100 * std::max(0.0, busy - cpu - generatorCpu) / measuredSeconds, cpus);
     std::printf("server_rss_kib idle=%lld connected=%lld playing=%lld per_connection_kib=%.1f "
                 "per_table_kib=%.1f\n",
                 rssIdle, rssConnected, rssPlaying, double(rssConnected - rssIdle) / (3.0 * tables),
                 double(rssPlaying - rssIdle) / tables);
     std::printf("moves=%ld moves_per_s=%.0f moves_per_cpu_s=%.0f\n", moves,
                 double(moves) / measuredSeconds, cpu > 0 ? double(moves) / cpu : 0.0);
-    std::printf("seen_by_others_ms p50=%.3f p99=%.3f samples=%zu\n", Percentile(latenciesMs, 0.5),
-                Percentile(latenciesMs, 0.99), latenciesMs.size());
+    const std::size_t samples = latenciesMs.size();
+    const double p50 = Percentile(latenciesMs, 0.5);
+    const double p99 = Percentile(latenciesMs, 0.99);
+    std::printf("seen_by_others_ms p50=%.3f p99=%.3f samples=%zu\n", p50, p99, samples);
     return 0;
 }

@@ -16,6 +16,7 @@ struct TDealJournal {
     int Me = 0;
     int Dealer = 0;
     int Pool = 0;                // pool units when the deal was dealt
+    int PoolLeft = 0;            // pool units after the tricks so far
     std::vector<uint16_t> Hand;  // as dealt
     std::vector<uint16_t> Talon; // empty unless this player took the deal
     std::array<TBid, 4> Bids{};
@@ -27,7 +28,7 @@ struct TDealJournal {
     // The points of the taker and of the defenders so far.
     int TakerPoints = 0;
     int DefenderPoints = 0;
-    // The score row, once this copy's OK after the last trick scored it.
+    // The score row, once all three have confirmed the last trick.
     bool Scored = false;
     int32_t TakerDelta = 0;
     int32_t DefenderDelta = 0;

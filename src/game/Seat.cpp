@@ -25,6 +25,9 @@ void TSeat::NewGame() {
     StopReason.clear();
     Confirmed = 0;
     NewDealDue = false;
+    PendingRow.reset();
+    Settled = false;
+    LastScored = TDealJournal();
 }
 
 // -- Hearing the record ----------------------------------------------------------
@@ -32,7 +35,19 @@ void TSeat::NewGame() {
 bool TSeat::Hear(TAction action) {
     Last = action;
     StepNow = TStep::None;
-    if (Stopped()) return false;
+    Settled = false;
+    if (Stopped()) {
+        PendingRow.reset();
+        return false;
+    }
+    if (action == actLeft && PendingRow) {
+        // The leave keeps the OKs counted: three mean the deal was played
+        // out and confirmed by all, so every copy scores it.
+        if (Game.Rec.Confirms >= 3)
+            SettleRow();
+        else
+            PendingRow.reset();
+    }
     const bool fresh = Follow(action);
     if (Stopped()) return false;
     UpdateJournal();
@@ -57,6 +72,7 @@ bool TSeat::Follow(TAction action) {
                 return Fault(Deal->ToMove(), "a new deal began before this one was played out");
             if (Game.Dealer != NextDealer(Deal->Dealer()) || Game.Pool != Deal->PoolNow())
                 return Fault(Deal->Dealer(), "the next dealer or the pool do not follow");
+            SettleRow();
         }
         NewDealDue = true;
         return false;
@@ -84,6 +100,8 @@ bool TSeat::Follow(TAction action) {
             } else if (Deal->Phase() != TDealPhase::Done) {
                 return Fault(Deal->ToMove(), "a new deal was dealt while this one was in play");
             }
+            // A new deal means all three confirmed the last one.
+            SettleRow();
         }
         if (CheckPeers) {
             const std::string problem = DeckProblem(deck, CardSet);
@@ -293,6 +311,7 @@ void TSeat::UpdateJournal() {
     j.Me = me;
     j.Dealer = Deal->Dealer();
     j.Pool = Deal->PoolAtStart();
+    j.PoolLeft = Deal->PoolNow();
     j.Hand = HandOf(Deal->Deck(), me);
     if (Deal->Taker() == me && me != 0) j.Talon = Deal->Talon();
     j.Bids = Deal->Bids();
@@ -307,6 +326,18 @@ void TSeat::UpdateJournal() {
     j.TakerDelta = DealJournal.TakerDelta;
     j.DefenderDelta = DealJournal.DefenderDelta;
     DealJournal = std::move(j);
+}
+
+void TSeat::SettleRow() {
+    if (!PendingRow) return;
+    Sheet.Post(PendingRow->Taker, PendingRow->TakerDelta, PendingRow->DefenderDelta);
+    DealJournal.Scored = true;
+    DealJournal.TakerDelta = PendingRow->TakerDelta;
+    DealJournal.DefenderDelta = PendingRow->DefenderDelta;
+    LastScored = DealJournal;
+    PendingRow.reset();
+    Settled = true;
+    if (OnScored) OnScored();
 }
 
 // -- Commands --------------------------------------------------------------------
@@ -372,11 +403,11 @@ bool TSeat::Confirm() {
         int32_t defenderDelta = 0;
         StepNow = TStep::None;
         if (!Game.ConfirmScoredGame(takerDelta, defenderDelta)) return false;
-        // Taker as ConfirmGame read it: the deal just played.
-        Sheet.Post(Game.Taker, takerDelta, defenderDelta);
-        DealJournal.Scored = true;
-        DealJournal.TakerDelta = takerDelta;
-        DealJournal.DefenderDelta = defenderDelta;
+        // Taker as ConfirmGame read it: the deal just played. The row goes
+        // onto the sheet when all three have confirmed; a copy that posted
+        // at its own OK kept a deal that a leave before the third OK took
+        // from the others.
+        PendingRow = TPendingRow{Game.Taker, takerDelta, defenderDelta};
         return true;
     } catch (...) {
         // Not counted: the OK may be given again.

@@ -23,6 +23,7 @@
 #include "Voru.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -86,9 +87,19 @@ class TSeat {
     bool LayAway(uint16_t first, uint16_t second);
     bool Play(uint16_t card);
     // The OK of a finished trick: ConfirmTrick while cards remain, ConfirmGame
-    // after the last, whose row goes onto the sheet and into the journal.
-    // True when a deal was scored.
+    // after the last. True when the OK was counted. The deal's row waits
+    // until all three have confirmed (ScoredNow).
     bool Confirm();
+
+    // The last action heard settled a deal: all three players confirmed it
+    // (the next deal began, or a leave came after the third OK), so its row
+    // is on the sheet and ScoredJournal holds the deal. A leave before the
+    // third OK drops the row in every copy alike.
+    bool ScoredNow() const { return Settled; }
+    const TDealJournal& ScoredJournal() const { return LastScored; }
+    // Called as a deal is settled, within Hear (so also when what else that
+    // action brings stops the game).
+    std::function<void()> OnScored;
 
     // This player's own move, written by another path than this seat's
     // commands (a replay of a logged game): applied to the model alone.
@@ -118,4 +129,14 @@ class TSeat {
     int Confirmed = 0;
     // actNewDeal heard: the deal kept is the last one, the next is due.
     bool NewDealDue = false;
+    // This copy's row of the deal it confirmed last, until all three have.
+    struct TPendingRow {
+        int Taker = 0;
+        int32_t TakerDelta = 0;
+        int32_t DefenderDelta = 0;
+    };
+    std::optional<TPendingRow> PendingRow;
+    bool Settled = false;
+    TDealJournal LastScored;
+    void SettleRow();
 };

@@ -130,7 +130,11 @@ void TVoru::WriteLeaveIfMine() {
         if (e.ErrorCode != 100) throw; // a short file holds no game: the leave makes it whole
     }
     if (!mine) return;
+    // The OKs counted stay: they tell the others whether all three had
+    // confirmed the last deal, so every copy scores it or none does.
+    const uint16_t confirms = RecordIsSound(now) && now.Confirms <= 3 ? now.Confirms : 0;
     ClearRecord();
+    Rec.Confirms = confirms;
     SetActions(actLeft);
     Rec.Active = MyNumber;
     WriteRecord();

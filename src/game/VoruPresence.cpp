@@ -94,8 +94,11 @@ void TVoru::CheckPresence(TClock::time_point now) {
     if (!PresenceFollowsFile(now)) return;
     const int gone = FirstAbsent(Rec);
     if (gone == 0) return;
-    // The leave that the vanished copy's destructor would have written.
+    // The leave that the vanished copy's destructor would have written, with
+    // the OKs counted kept, as a leave keeps them.
+    const uint16_t confirms = Rec.Confirms <= 3 ? Rec.Confirms : 0;
     ClearRecord();
+    Rec.Confirms = confirms;
     SetActions(actLeft);
     Rec.Active = uint16_t(gone);
     WriteRecord();

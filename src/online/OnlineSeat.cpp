@@ -213,6 +213,7 @@ void TOnlineSeat::TakeState(const QJsonObject& frame) {
 
     // The sheet holds every row the table has posted.
     bool scored = false;
+    Settled = false;
     for (std::size_t n = std::size_t(Sheet.Games()); n < Last.Rows.size(); ++n) {
         const TOnlineRow& row = Last.Rows[n];
         Sheet.Post(uint16_t(row.Taker), row.TakerDelta, row.DefenderDelta);
@@ -223,7 +224,9 @@ void TOnlineSeat::TakeState(const QJsonObject& frame) {
         DealJournal.Scored = true;
         DealJournal.TakerDelta = row.TakerDelta;
         DealJournal.DefenderDelta = row.DefenderDelta;
+        LastScored = DealJournal;
     }
+    Settled = scored;
     if (playersChanged && OnPlayers) OnPlayers();
 
     QString names;

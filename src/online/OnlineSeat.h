@@ -61,6 +61,8 @@ class TOnlineSeat : public QObject, public TPlayedSeat {
     bool LayAway(uint16_t first, uint16_t second) override;
     bool Play(uint16_t card) override;
     bool Confirm() override;
+    bool ScoredNow() const override { return Settled; }
+    const TDealJournal& ScoredJournal() const override { return LastScored; }
     int FreeSeats() const override;
     void AddComputer(TLevel level, const QString& name) override;
 
@@ -90,6 +92,9 @@ class TOnlineSeat : public QObject, public TPlayedSeat {
     int ShownDeal = -1;
     TAction LastAction = actIdle;
     TDealJournal DealJournal;
+    // The last state brought a row; the deal it scored.
+    bool Settled = false;
+    TDealJournal LastScored;
     // The hand as dealt and the talon as the taker saw it, kept from the
     // states of the deal; a copy that came in later knows what it was shown.
     int JournalDeal = -1;

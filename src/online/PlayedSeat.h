@@ -50,9 +50,13 @@ class TPlayedSeat {
     virtual bool Bid(TBid bid) = 0;
     virtual bool LayAway(uint16_t first, uint16_t second) = 0;
     virtual bool Play(uint16_t card) = 0;
-    // The OK of a finished trick; true when it scored the deal at once (the
-    // file). A table that scores when all have confirmed says so later.
+    // The OK of a finished trick; true when it was given. The deal's row
+    // comes when all three have confirmed (ScoredNow).
     virtual bool Confirm() = 0;
+    // The last step settled a deal: its row is on the sheet, and
+    // ScoredJournal holds the deal.
+    virtual bool ScoredNow() const = 0;
+    virtual const TDealJournal& ScoredJournal() const = 0;
 
     // Seats of this game nobody holds or is about to take.
     virtual int FreeSeats() const = 0;

@@ -44,7 +44,16 @@ void TTableConnection::Connect() {
             [this](const QString& text) { Guarded([&] { OnText(text); }); });
     connect(Socket, &QWebSocket::disconnected, this,
             [this] { Guarded([this] { OnDisconnected(); }); });
-    Socket->open(ServerUrl);
+    // The table's code goes in the path as well as in the message: a proxy in
+    // front of several servers routes the connection to the table's server by
+    // it. A new table is asked for on the server's own path.
+    QUrl url = ServerUrl;
+    if (!Code.isEmpty()) {
+        QString path = url.path();
+        if (path.endsWith('/')) path.chop(1);
+        url.setPath(path + "/t/" + Code);
+    }
+    Socket->open(url);
 }
 
 void TTableConnection::Drop() {

@@ -13,6 +13,7 @@ THeadlessPlayer::THeadlessPlayer(std::unique_ptr<TVoru> voru, std::unique_ptr<TS
     : Voru(std::move(voru)), Strategy(std::move(strategy)), CardSet(cardSet),
       DealGen(std::move(dealGen)), GamesWanted(gamesWanted), PlayerSeat(*Voru, std::move(cardSet)) {
     Voru->OnAction = [this](QObject*, TAction action) { OnAction(action); };
+    PlayerSeat.OnScored = [this] { CountGame(); };
 }
 
 void THeadlessPlayer::Join(const QString& name) {
@@ -53,9 +54,9 @@ void THeadlessPlayer::OnAction(TAction action) {
         return;
     }
     if (Finished) {
-        // Any action after the last confirmation means that all three have
-        // confirmed the last game: the next deal is due, and this copy leaves.
-        if (action != actJoined) Done(0);
+        // The last game was settled: all three have confirmed it, the next
+        // deal is due, and this copy leaves.
+        Done(0);
         return;
     }
     const TStep step = PlayerSeat.Step();
@@ -148,16 +149,18 @@ void THeadlessPlayer::Turn() {
 }
 
 void THeadlessPlayer::Confirm() {
-    if (!PlayerSeat.Confirm()) return;
+    PlayerSeat.Confirm();
+}
+
+void THeadlessPlayer::CountGame() {
     CheckGame();
     ++GamesPlayed;
     if (GamesWanted > 0 && GamesPlayed >= GamesWanted) Finished = true;
 }
 
 void THeadlessPlayer::CheckGame() {
-    const TDealJournal& j = PlayerSeat.Journal();
-    const TDeal* deal = PlayerSeat.Model();
-    const int poolUsed = deal ? deal->PoolAtStart() - deal->PoolNow() : 0;
+    const TDealJournal& j = PlayerSeat.ScoredJournal();
+    const int poolUsed = j.Pool - j.PoolLeft;
     if (poolUsed < 0 || j.TakerPoints + j.DefenderPoints != CardPointsInDeck + poolUsed)
         Violation(QString("taker %1 + defenders %2 points with %3 pool units used")
                       .arg(j.TakerPoints)
@@ -167,9 +170,8 @@ void THeadlessPlayer::CheckGame() {
         Violation(QString("score changes %1/%2 do not sum to zero")
                       .arg(j.TakerDelta)
                       .arg(j.DefenderDelta));
-    if (PlayerSeat.CardsLeft())
-        Violation(
-            QString("%1 cards left in the hand after the game").arg(PlayerSeat.Hand().size()));
+    if (!j.PlayFinished())
+        Violation(QString("the game was scored after %1 tricks").arg(j.Tricks.size()));
 }
 
 void THeadlessPlayer::Violation(const QString& what) {

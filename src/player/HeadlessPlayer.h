@@ -67,6 +67,8 @@ class THeadlessPlayer {
     void LayAway();
     void Turn();
     void Confirm();
+    // A deal all three confirmed: checked and counted.
+    void CountGame();
     void CheckGame();
     void Violation(const QString& what);
 

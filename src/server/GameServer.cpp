@@ -1,6 +1,7 @@
 #include "GameServer.h"
 
 #include "ErrorReport.h"
+#include "HttpFront.h"
 #include "Secrets.h"
 #include "TableState.h"
 
@@ -27,6 +28,18 @@ QByteArray Frame(const QJsonObject& json) {
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
 
+// The table a request's path names: a path that ends in /t/CODE names CODE
+// (whatever comes before it, so a proxy may serve the game under a path of
+// its own); any other path names none, as every path did before codes were
+// routed. False when /t/ is followed by something that is no code.
+bool PathTableCode(const QString& path, QString& code) {
+    const QStringList parts = path.split('/', Qt::SkipEmptyParts);
+    code.clear();
+    if (parts.size() < 2 || parts[parts.size() - 2] != "t") return true;
+    code = NormalTableCode(parts.back());
+    return !code.isEmpty();
+}
+
 } // namespace
 
 TGameServer::TGameServer(TServerConfig config, bool secure, QObject* parent)
@@ -35,14 +48,17 @@ TGameServer::TGameServer(TServerConfig config, bool secure, QObject* parent)
       Server(new QWebSocketServer("voru-server", QWebSocketServer::NonSecureMode, this)),
       SeededShuffle(Config.Seed.value_or(0)) {
     Clock.start();
-    // The server takes the connections itself and hands them to the
-    // WebSocket server: so it can tell TCP to send every frame at once (see
-    // LowDelay.h), which QWebSocketServer gives no way to. A TLS handshake
-    // that fails costs nothing more: the socket never comes here.
-    connect(Listener, &QTcpServer::pendingConnectionAvailable, this, [this] {
+    // The server takes the connections itself: so it can tell TCP to send
+    // every frame at once (see LowDelay.h), which QWebSocketServer gives no
+    // way to, and so the same port serves the browser page (HttpFront.h),
+    // which hands each WebSocket upgrade on to the WebSocket server. A TLS
+    // handshake that fails costs nothing more: the socket never comes here.
+    auto* front =
+        new THttpFront([this](QTcpSocket* tcp) { Server->handleConnection(tcp); }, ":/web", this);
+    connect(Listener, &QTcpServer::pendingConnectionAvailable, this, [this, front] {
         while (QTcpSocket* tcp = Listener->nextPendingConnection()) {
             tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            Server->handleConnection(tcp);
+            front->Take(tcp);
         }
     });
     connect(Server, &QWebSocketServer::newConnection, this,
@@ -72,6 +88,10 @@ void TGameServer::SetSslConfiguration(const QSslConfiguration& ssl) {
 }
 
 bool TGameServer::Listen(const QHostAddress& address, quint16 port, QString& error) {
+    // Many clients coming back at once (after a restart or a network fault)
+    // would overflow the default queue of 50 and wait out the kernel's
+    // retries; the system's own cap (somaxconn) still applies.
+    Listener->setListenBacklogSize(4096);
     if (Listener->listen(address, port)) return true;
     error = Listener->errorString();
     return false;
@@ -115,8 +135,18 @@ void TGameServer::OnNewConnection() {
             socket->deleteLater();
             continue;
         }
+        QString pathTable;
+        if (!PathTableCode(socket->requestUrl().path(), pathTable)) {
+            Send(socket, Frame({{"type", "refused"},
+                                {"reason", "the path names no table: /t/ must be followed by a "
+                                           "table code"}}));
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, "no table code in the path");
+            socket->deleteLater();
+            continue;
+        }
         TConnection c;
         c.Socket = socket;
+        c.PathTable = pathTable;
         c.Address = socket->peerAddress().toString();
         c.Credit = Config.MessageBurst;
         c.CreditTime = c.LastHeard = Clock.elapsed();
@@ -203,7 +233,22 @@ void TGameServer::Receive(QWebSocket* socket, const QString& text) {
              Frame({{"type", "welcome"}, {"version", ProtocolVersion}, {"grace", Config.GraceMs}}));
         return;
     }
-    Handle(c, message);
+    if (FitsPath(c, message)) Handle(c, message);
+}
+
+bool TGameServer::FitsPath(TConnection& c, const TClientMessage& m) {
+    if (c.PathTable.isEmpty()) return true;
+    const bool joins = m.Type == TClientMessage::Join || m.Type == TClientMessage::Resume;
+    if (m.Type != TClientMessage::NewTable && !joins) return true;
+    if (joins && NormalTableCode(m.Code) == c.PathTable) return true;
+    const QString request = m.Type == TClientMessage::NewTable ? "newTable"
+                            : m.Type == TClientMessage::Join   ? "join"
+                                                               : "resume";
+    Refuse(c, request,
+           QString("this connection was opened for table %1; connect to / for a new table, or to "
+                   "/t/CODE for the table CODE")
+               .arg(c.PathTable));
+    return false;
 }
 
 void TGameServer::OnDisconnected(QWebSocket* socket) {
@@ -287,6 +332,9 @@ TGameServer::TAddressCount& TGameServer::CountFor(const QString& address) {
 
 void TGameServer::Send(QWebSocket* socket, const QByteArray& frame) {
     socket->sendTextMessage(QString::fromUtf8(frame));
+    // Written now, not on the next round of the event loop: sooner, and the
+    // socket never waits to write unless the peer reads too slowly.
+    socket->flush();
 }
 
 void TGameServer::Refuse(TConnection& c, const QString& request, const QString& reason) {

@@ -8,6 +8,7 @@
 #include "ComputerSeat.h"
 #include "Protocol.h"
 #include "ServerConfig.h"
+#include "StateFrames.h"
 #include "Table.h"
 
 #include <QElapsedTimer>
@@ -48,6 +49,9 @@ class TGameServer : public QObject {
         QString Address;
         bool Greeted = false;
         QString Table; // the code of the table it sits at, empty when none
+        // The table its request's path names (/t/CODE), empty for /: a
+        // proxy routed it here by that code, so it may join no other.
+        QString PathTable;
         int Seat = 0;
         double Credit = 0; // messages it may still send now
         qint64 CreditTime = 0;
@@ -58,6 +62,7 @@ class TGameServer : public QObject {
     struct TTableEntry {
         QString Code;
         std::unique_ptr<TTable> Table;
+        TSheetJson Sheet;
         std::array<QString, 4> Tokens;
         std::array<QWebSocket*, 4> Sockets{};
         std::array<std::unique_ptr<TComputerSeat>, 4> Computers;
@@ -79,6 +84,8 @@ class TGameServer : public QObject {
     void OnDisconnected(QWebSocket* socket);
     void Sweep();
 
+    // False, having refused it, when m is for a table other than the path's.
+    bool FitsPath(TConnection& c, const TClientMessage& m);
     void Handle(TConnection& c, const TClientMessage& m);
     void NewTable(TConnection& c);
     void Join(TConnection& c, const TClientMessage& m);

@@ -10,13 +10,17 @@ constexpr int CodeSignCount = sizeof CodeSigns - 1;
 constexpr int CodeGroup = 4;
 } // namespace
 
-QString NewTableCode() {
-    QString code;
-    for (int i = 0; i < 2 * CodeGroup; ++i) {
-        if (i == CodeGroup) code += '-';
-        code += QChar(CodeSigns[QRandomGenerator::system()->bounded(CodeSignCount)]);
-    }
-    return code;
+bool IsCodePrefix(QChar sign) {
+    return sign.unicode() > 0 && sign.unicode() < 128 &&
+           std::strchr(CodeSigns, sign.toUpper().toLatin1()) != nullptr;
+}
+
+QString NewTableCode(QChar prefix) {
+    QString signs;
+    if (!prefix.isNull()) signs += prefix.toUpper();
+    for (int i = 0; i < 2 * CodeGroup; ++i)
+        signs += QChar(CodeSigns[QRandomGenerator::system()->bounded(CodeSignCount)]);
+    return NormalTableCode(signs);
 }
 
 QString NormalTableCode(const QString& typed) {
@@ -29,8 +33,10 @@ QString NormalTableCode(const QString& typed) {
             return {};
         signs += c;
     }
-    if (signs.size() != 2 * CodeGroup) return {};
-    return signs.left(CodeGroup) + '-' + signs.mid(CodeGroup);
+    if (signs.size() == 2 * CodeGroup) return signs.left(CodeGroup) + '-' + signs.mid(CodeGroup);
+    if (signs.size() == 2 * CodeGroup + 1)
+        return signs.left(3) + '-' + signs.mid(3, 3) + '-' + signs.mid(6);
+    return {};
 }
 
 QString NewSeatToken() {

@@ -2,6 +2,7 @@
 // The limits and pacing of one game server. The defaults suit a server on
 // the open internet; tests make the times short.
 
+#include <QChar>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,12 @@ struct TServerConfig {
     std::optional<uint64_t> Seed;
     // The host named in the links of new tables; empty: the listening address.
     QString PublicHost;
+    // The port named in those links; 0: the listening port. Behind a proxy,
+    // the proxy's port.
+    int PublicPort = 0;
+    // The sign that begins every code this server makes (null: none), so a
+    // proxy in front of several servers can route a code to its server.
+    QChar CodePrefix;
 
     int MaxTables = 10000;
     int MaxConnections = 20000;

@@ -1,5 +1,7 @@
 #include "ServerOptions.h"
 
+#include "Secrets.h"
+
 #include <QCommandLineParser>
 
 namespace {
@@ -48,11 +50,21 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
         "N", "30");
     const QCommandLineOption publicHost("public-host", "The host named in the links of new tables.",
                                         "HOST");
+    const QCommandLineOption publicPort(
+        "public-port", "The port named in the links of new tables (behind a proxy, its port).",
+        "PORT");
+    const QCommandLineOption codePrefix(
+        "code-prefix",
+        "Begins every table code this server makes with SIGN (a digit or a letter but I, L, O "
+        "and U), for a proxy that routes a code to its server by its first sign. The code then "
+        "has nine signs.",
+        "SIGN");
     const QCommandLineOption quiet("quiet", "Writes no log lines.");
     const QCommandLineOption stats(
         "stats", "Writes how long handling a message took (p50, p99) when stopped.");
     parser.addOptions({help, listen, port, cert, key, plain, grace, pace, seed, maxTables,
-                       maxConnections, rate, newTables, publicHost, quiet, stats});
+                       maxConnections, rate, newTables, publicHost, publicPort, codePrefix, quiet,
+                       stats});
 
     TParsedServerOptions result;
     auto bad = [&](const QString& problem) {
@@ -109,6 +121,19 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
     if (!ok || o.Config.NewTablesPerMinute < 1)
         return bad("--max-new-tables-per-minute needs a whole number of at least 1.");
     o.Config.PublicHost = parser.value(publicHost);
+    if (parser.isSet(publicPort)) {
+        const uint publicPortValue = parser.value(publicPort).toUInt(&ok);
+        if (!ok || publicPortValue < 1 || publicPortValue > 65535)
+            return bad("--public-port needs a number from 1 to 65535.");
+        o.Config.PublicPort = int(publicPortValue);
+    }
+    if (parser.isSet(codePrefix)) {
+        const QString sign = parser.value(codePrefix);
+        if (sign.size() != 1 || !IsCodePrefix(sign[0]))
+            return bad("--code-prefix needs one sign of a table code: a digit or a letter but I, "
+                       "L, O and U.");
+        o.Config.CodePrefix = sign[0].toUpper();
+    }
     o.Config.Log = !parser.isSet(quiet);
     o.Config.Stats = parser.isSet(stats);
     result.Options = o;

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QWebSocket>
+#include <algorithm>
 
 namespace {
 
@@ -81,7 +82,7 @@ void TGameServer::NewTable(TConnection& c) {
     ++count.NewTables;
     QString code;
     do
-        code = NewTableCode();
+        code = NewTableCode(Config.CodePrefix);
     while (Tables.count(code));
     auto entry = std::make_unique<TTableEntry>();
     entry->Code = code;
@@ -90,10 +91,10 @@ void TGameServer::NewTable(TConnection& c) {
     Tables.emplace(code, std::move(entry));
     const QString host = !Config.PublicHost.isEmpty() ? Config.PublicHost : Address().toString();
     const QString hostPart = host.contains(':') ? "[" + host + "]" : host;
-    Send(c.Socket,
-         Frame({{"type", "tableCreated"},
-                {"code", code},
-                {"link", QString("voru://%1:%2/%3").arg(hostPart).arg(Port()).arg(code)}}));
+    const int port = Config.PublicPort ? Config.PublicPort : Port();
+    Send(c.Socket, Frame({{"type", "tableCreated"},
+                          {"code", code},
+                          {"link", QString("voru://%1:%2/%3").arg(hostPart).arg(port).arg(code)}}));
     Log(QString("table %1: created").arg(code));
 }
 
@@ -271,9 +272,13 @@ void TGameServer::Leave(TConnection& c) {
 // -- After every change ---------------------------------------------------------------
 
 void TGameServer::Publish(TTableEntry& entry) {
-    for (int s = 1; s <= 3; ++s)
-        if (QWebSocket* socket = entry.Sockets[std::size_t(s)])
-            Send(socket, StateFrame(*entry.Table, entry.Code, s));
+    const auto& sockets = entry.Sockets;
+    if (std::any_of(sockets.begin(), sockets.end(), [](QWebSocket* s) { return s != nullptr; })) {
+        // The shared parts once, then each seat's own.
+        const TStateFrames frames(*entry.Table, entry.Code, entry.Sheet);
+        for (int s = 1; s <= 3; ++s)
+            if (QWebSocket* socket = entry.Sockets[std::size_t(s)]) Send(socket, frames.For(s));
+    }
     if (TableIsEmpty(entry)) {
         if (entry.EmptySince == 0) entry.EmptySince = Clock.elapsed();
     } else {

@@ -1,11 +1,12 @@
 #include "TableState.h"
 
+#include "StateFrames.h"
 #include "ViewJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
-QString StageName(TTableStage stage) {
+const char* StageWord(TTableStage stage) {
     switch (stage) {
     case TTableStage::Waiting:
         return "waiting";
@@ -21,9 +22,11 @@ QString StageName(TTableStage stage) {
     return "over";
 }
 
-namespace {
+QString StageName(TTableStage stage) {
+    return QString::fromLatin1(StageWord(stage));
+}
 
-QString PhaseName(const TDeal* deal) {
+const char* PhaseWord(const TDeal* deal) {
     if (!deal) return "none";
     switch (deal->Phase()) {
     case TDealPhase::Bidding:
@@ -37,6 +40,8 @@ QString PhaseName(const TDeal* deal) {
     }
     return "none";
 }
+
+namespace {
 
 QJsonObject MovesJson(const TAllowedMoves& allowed) {
     QJsonArray bids;
@@ -76,7 +81,7 @@ QJsonObject TableStateFor(const TTable& table, const QString& code, int seat) {
                       {"dealer", table.Dealer()},
                       {"pool", table.Pool()},
                       {"dealNumber", table.DealsDealt()},
-                      {"phase", PhaseName(deal)},
+                      {"phase", PhaseWord(deal)},
                       {"toMove", deal && table.Stage() == TTableStage::InDeal ? deal->ToMove() : 0},
                       {"players", players},
                       {"rows", rows},
@@ -94,5 +99,6 @@ QJsonObject TableStateFor(const TTable& table, const QString& code, int seat) {
 }
 
 QByteArray StateFrame(const TTable& table, const QString& code, int seat) {
-    return QJsonDocument(TableStateFor(table, code, seat)).toJson(QJsonDocument::Compact);
+    TSheetJson sheet;
+    return TStateFrames(table, code, sheet).For(seat);
 }

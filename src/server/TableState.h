@@ -11,7 +11,13 @@
 #include <QJsonObject>
 #include <QString>
 
+const char* StageWord(TTableStage stage);
 QString StageName(TTableStage stage);
+// The deal's phase: "none" without a deal.
+const char* PhaseWord(const TDeal* deal);
 
+// The state of seat as a JSON object: the plain description of a state.
+// The server sends the same bytes written faster (StateFrames.h).
 QJsonObject TableStateFor(const TTable& table, const QString& code, int seat);
+// One state frame, as the server sends it.
 QByteArray StateFrame(const TTable& table, const QString& code, int seat);

@@ -36,8 +36,12 @@ bool TrickFromJson(const QJsonValue& value, TTrickCards& cards) {
 
 } // namespace
 
-QString BidName(TBid bid) {
+const char* BidWord(TBid bid) {
     return BidNames[std::size_t(bid) < 4 ? std::size_t(bid) : 0];
+}
+
+QString BidName(TBid bid) {
+    return QString::fromLatin1(BidWord(bid));
 }
 
 bool BidFromName(const QString& name, TBid& bid) {

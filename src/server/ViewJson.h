@@ -10,6 +10,7 @@
 #include <QString>
 
 QString BidName(TBid bid);
+const char* BidWord(TBid bid);
 // False for a name that is no bid ("none" is TBid::None).
 bool BidFromName(const QString& name, TBid& bid);
 

@@ -1,6 +1,7 @@
 // voru-server: hosts games of Voru over WebSocket until it is stopped by a
 // signal.
 
+#include "EpollDispatcher.h"
 #include "ErrorReport.h"
 #include "GameServer.h"
 #include "ServerOptions.h"
@@ -56,6 +57,7 @@ bool LoadTls(const QString& certFile, const QString& keyFile, QSslConfiguration&
 } // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication::setEventDispatcher(new TEpollDispatcher);
     QCoreApplication app(argc, argv);
     const TParsedServerOptions parsed = ParseServerOptions(app.arguments());
     if (!parsed.Options) {

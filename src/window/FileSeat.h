@@ -46,6 +46,8 @@ class TFileSeat : public TPlayedSeat {
     bool LayAway(uint16_t first, uint16_t second) override { return Seat.LayAway(first, second); }
     bool Play(uint16_t card) override { return Seat.Play(card); }
     bool Confirm() override { return Seat.Confirm(); }
+    bool ScoredNow() const override { return Seat.ScoredNow(); }
+    const TDealJournal& ScoredJournal() const override { return Seat.ScoredJournal(); }
     int FreeSeats() const override;
     void AddComputer(TLevel level, const QString& name) override;
 

@@ -108,7 +108,7 @@ void TTableNotes::ShowAction(TAction action) {
         if (Form->Playing->Journal().HasDeal() && Form->Playing->Journal().AllPassed)
             SetNotice(QString("All passed: the pool is %1; %2 deals")
                           .arg(QString::number(voru.Pool()), voru.NameOf(voru.Dealer())));
-        else if (!(Form->Playing->Journal().Scored && Form->LastDeal.Game > 0))
+        else if (!(Form->Playing->ScoredNow() && Form->LastDeal.Game > 0))
             SetNotice(QString("%1 deals").arg(voru.NameOf(voru.Dealer())));
         break;
     case actDealt:

@@ -86,6 +86,9 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFi
         ShowComputerControl();
         Guarded([&] { ShowTableNotes(action); });
     };
+    // All three confirmed a deal: its row is on the sheet now, and the table
+    // shows its result.
+    Seat.OnScored = [this] { ShowScored(); };
 
     // While the game file does not answer, the status line says so; when it
     // answers again, the line says what it said before.

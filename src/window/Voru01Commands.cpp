@@ -173,10 +173,6 @@ void TForm1::OkBtnClick() {
         OkBtn->hide();
 
         // A confirmation that fails shows the finished trick and OK again.
-        OfferAgainOnFailure(
-            [this] {
-                if (Playing->Confirm()) ShowScored();
-            },
-            [this] { ShowTrickDone(); });
+        OfferAgainOnFailure([this] { Playing->Confirm(); }, [this] { ShowTrickDone(); });
     });
 }

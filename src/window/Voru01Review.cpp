@@ -25,7 +25,7 @@ void TForm1::SetUpReview() {
 }
 
 void TForm1::KeepScoredDeal() {
-    LastDeal.Journal = Playing->Journal();
+    LastDeal.Journal = Playing->ScoredJournal();
     for (int p = 1; p <= 3; ++p)
         LastDeal.Names[std::size_t(p)] = Playing->NameOf(p);
     LastDeal.Game = Sheet.Games();

@@ -46,8 +46,11 @@ void AddCards(const QJsonValue& list, std::set<int>& cards) {
 // The state of seat shows only its own cards, the talon when it took, and
 // cards played; and its view reads back as the model's view.
 void CheckState(const TTable& table, int seat) {
-    const QJsonObject state =
-        QJsonDocument::fromJson(StateFrame(table, "TEST-CODE", seat)).object();
+    const QByteArray frame = StateFrame(table, "TEST-CODE", seat);
+    Check(frame ==
+              QJsonDocument(TableStateFor(table, "TEST-CODE", seat)).toJson(QJsonDocument::Compact),
+          "a state frame that is not the compact JSON of the state");
+    const QJsonObject state = QJsonDocument::fromJson(frame).object();
     Check(state["seat"].toInt() == seat, "a state for another seat");
     const TDeal* deal = table.Deal();
     if (!deal) return;

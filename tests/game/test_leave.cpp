@@ -44,7 +44,8 @@ TEST_F(LeaveTest, TheFileHoldsTheEmptiedRecordAndTheOthersHearItOnce) {
     }
     EXPECT_EQ(rec.Dealer, 0);
     EXPECT_EQ(rec.Pool, 0);
-    EXPECT_EQ(rec.Confirms, 0);
+    // The OKs counted stay: whether all three confirmed the last deal.
+    EXPECT_EQ(rec.Confirms, 1);
     EXPECT_EQ(rec.Deck[1], 9);
     EXPECT_EQ(rec.Taker, 3);
     EXPECT_EQ(rec.Solo, 1);

@@ -152,6 +152,11 @@ class TThreeWindows : public ::testing::Test {
 
     void SetUp() override {
         Folder.CopyBuiltCardSet();
+        OpenAndJoin();
+    }
+
+    // Three new windows join, in order.
+    void OpenAndJoin() {
         for (int p = 1; p <= 3; ++p) {
             W[p] = MakeWindow(Folder, Names[p]);
             BeforeJoin(p);

@@ -195,9 +195,11 @@ class ThreeWindows : public TThreeWindows {
                                             : QString::number(w.Voru1->SignedDefenderPoints()));
             EXPECT_GE(w.Label8->width(), w.Label8->sizeHint().width()) << "the points show in full";
         }
+        int rowsBefore[4] = {};
         for (int p = 1; p <= 3 && confirm; ++p) {
             TForm1& w = P(p);
             const int scoresBefore = int(w.Sheet.Scores.size());
+            rowsBefore[p] = scoresBefore;
             Click(w.OkBtn);
             EXPECT_EQ(w.Label5->text(), "Waiting for all select OK...");
             EXPECT_TRUE(w.OkBtn->isHidden());
@@ -210,10 +212,33 @@ class ThreeWindows : public TThreeWindows {
                 EXPECT_TRUE(c->ShowDeck());
             for (QLabel* l : w.PlayerLabels)
                 EXPECT_TRUE(IsTransparent(l));
-            EXPECT_EQ(int(w.Sheet.Scores.size()), scoresBefore + (last ? 3 : 0))
-                << "the score is posted at this copy's own OK";
+            EXPECT_EQ(int(w.Sheet.Scores.size()), scoresBefore)
+                << "a row waits until all three have confirmed";
+        }
+        if (confirm && last) {
+            EXPECT_TRUE(WaitFor([&] {
+                return All([&](TForm1& w) {
+                    return int(w.Sheet.Scores.size()) == rowsBefore[w.Voru1->MyNumber] + 3;
+                });
+            })) << "every copy posts the row once all three have confirmed";
         }
         return winner;
+    }
+
+    // The first deal: player 3 takes, eight tricks are played, every trick
+    // but the last confirmed.
+    void PlayFirstDealUpToItsLastOk() {
+        ASSERT_NO_FATAL_FAILURE(ExpectNewDeal(2, 0));
+        ASSERT_NO_FATAL_FAILURE(DialAndExpectDeal(2));
+        Click(P(3).TakeBtn);
+        ASSERT_TRUE(WaitFor([&] { return P(3).PlayBtn->isEnabled(); }));
+        Click(P(3).PlayBtn);
+        int leader = 3;
+        for (int trick = 1; trick <= 8; ++trick) {
+            SCOPED_TRACE(trick);
+            leader = PlayTrick(leader, trick == 8, trick < 8);
+            ASSERT_FALSE(HasFailure());
+        }
     }
 };
 
@@ -367,17 +392,7 @@ TEST_F(ThreeWindows, SoloTakesTheGame) {
 }
 
 TEST_F(ThreeWindows, ALeaveBeforeTheLastOkPostsNoRow) {
-    ExpectNewDeal(2, 0);
-    ASSERT_NO_FATAL_FAILURE(DialAndExpectDeal(2));
-    Click(P(3).TakeBtn);
-    ASSERT_TRUE(WaitFor([&] { return P(3).PlayBtn->isEnabled(); }));
-    Click(P(3).PlayBtn);
-    int leader = 3;
-    for (int trick = 1; trick <= 8; ++trick) {
-        SCOPED_TRACE(trick);
-        leader = PlayTrick(leader, trick == 8, trick < 8);
-        if (HasFailure()) return;
-    }
+    ASSERT_NO_FATAL_FAILURE(PlayFirstDealUpToItsLastOk());
     // Player 1 presses OK after player 3 has left, before its poll hears it.
     P(1).Voru1->Timer->stop();
     W[3].reset();
@@ -386,6 +401,42 @@ TEST_F(ThreeWindows, ALeaveBeforeTheLastOkPostsNoRow) {
     P(1).Voru1->Timer->start();
     ASSERT_TRUE(WaitFor([&] { return P(1).SpeedButton1->isEnabled(); }));
     EXPECT_EQ(P(1).Sheet.Games(), 0);
+}
+
+// The last trick is confirmed by some, then player 3 leaves before the others
+// hear more: a deal all three confirmed is scored in every copy that stays,
+// one that lacked an OK in none.
+TEST_F(ThreeWindows, ALeaveAfterTheLastOksScoresTheDealAlikeEverywhere) {
+    struct TCase {
+        std::vector<int> Oks; // in this order, then player 3 leaves
+        int Games;
+    };
+    const TCase cases[] = {{{1}, 0}, {{1, 2}, 0}, {{1, 2, 3}, 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.Oks.size()));
+        if (!W[3]) {
+            // A new game for the next case.
+            for (int p = 1; p <= 3; ++p)
+                W[p].reset();
+            ASSERT_NO_FATAL_FAILURE(OpenAndJoin());
+        }
+        ASSERT_NO_FATAL_FAILURE(PlayFirstDealUpToItsLastOk());
+        // Nobody polls meanwhile: the third OK's new deal is written over by
+        // the leave before the others could read it.
+        for (int p = 1; p <= 3; ++p)
+            P(p).Voru1->Timer->stop();
+        for (int p : c.Oks)
+            Click(P(p).OkBtn);
+        W[3].reset();
+        for (int p = 1; p <= 2; ++p)
+            P(p).Voru1->Timer->start();
+        ASSERT_TRUE(WaitFor([&] {
+            return P(1).SpeedButton1->isEnabled() && P(2).SpeedButton1->isEnabled();
+        }));
+        for (int p = 1; p <= 2; ++p)
+            EXPECT_EQ(P(p).Sheet.Games(), c.Games) << "player " << p;
+        EXPECT_EQ(P(1).Sheet.Scores, P(2).Sheet.Scores);
+    }
 }
 
 TEST_F(ThreeWindows, LeavingPlayerEndsTheGameAndANewOneCanStart) {

@@ -167,6 +167,7 @@ TEST_F(KeyWindows, AWholeDealByKeysAlone) {
     EXPECT_FALSE(ShowsMark(taker.MCard3));
     EXPECT_TRUE(WaitFor([&] { return taker.Voru1->TakerPoints == laidAway; }));
 
+    const std::size_t rowsBefore = P(1).Sheet.Scores.size();
     // Eight tricks, each card by Enter, each trick confirmed by Enter.
     int leader = 3;
     for (int trick = 1; trick <= 8; ++trick) {
@@ -186,7 +187,7 @@ TEST_F(KeyWindows, AWholeDealByKeysAlone) {
             Key(p, Qt::Key_Return);
             EXPECT_TRUE(P(p).OkBtn->isHidden()) << "Enter pressed OK";
             EXPECT_EQ(P(p).Label5->text(), "Waiting for all select OK...");
-            EXPECT_EQ(int(P(p).Sheet.Scores.size()), scores + (trick == 8 ? 3 : 0));
+            EXPECT_EQ(int(P(p).Sheet.Scores.size()), scores) << "the row waits for all three";
         }
         leader = winner;
         if (HasFailure()) return;
@@ -194,6 +195,7 @@ TEST_F(KeyWindows, AWholeDealByKeysAlone) {
     EXPECT_GT(Refusals, 0) << "the follow rule was exercised";
     ASSERT_TRUE(WaitFor([&] { return AllHeardNewDeal(3); }));
     EXPECT_EQ(P(3).Label5->text(), "Your dial");
+    EXPECT_EQ(P(1).Sheet.Scores.size(), rowsBefore + 3) << "the deal's row, once all confirmed";
     for (int p = 2; p <= 3; ++p)
         EXPECT_EQ(P(p).Sheet.Scores, P(1).Sheet.Scores);
 }

@@ -1,0 +1,78 @@
+#pragma once
+// The front door of the game server's port: it reads the head of each new
+// connection's first request, hands a WebSocket upgrade on to the WebSocket
+// server with the request still unread, and answers any other request with
+// one of the browser page's files, so a link to a table opens in a browser on
+// the same address and port.
+//
+// Only the fixed set of files built into the program is served: a request's
+// path is looked up among their names and never reaches the file system.
+// Only GET and HEAD, a bounded head, a bounded wait for it, a bounded number
+// of connections waiting, and headers that keep the page to its own scripts.
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QTcpSocket;
+
+class THttpFront : public QObject {
+    Q_OBJECT
+  public:
+    // The largest request head read; a longer one is refused.
+    static constexpr int MaxHeadBytes = 8192;
+    // How long a connection may take to send a request head.
+    static constexpr int HeadTimeoutMs = 10000;
+    // Connections that have not yet sent a whole head, at most.
+    static constexpr int MaxWaiting = 1000;
+    // Requests one connection may send one after another.
+    static constexpr int MaxRequestsPerConnection = 100;
+
+    // upgrade takes a connection whose request asks for a WebSocket; the
+    // request is still in the socket's buffer. The page's files are the
+    // resources under resourceRoot (":/web"): index.html and the files it
+    // names, each with an optional gzip copy beside it (NAME.gz).
+    THttpFront(std::function<void(QTcpSocket*)> upgrade, const QString& resourceRoot,
+               QObject* parent = nullptr);
+
+    // Takes over a new connection (TCP, or TLS after its handshake).
+    void Take(QTcpSocket* socket);
+
+    bool HasPage() const { return Files.contains("index.html"); }
+    int Waiting() const { return int(Sockets.size()); }
+
+  private:
+    struct TFile {
+        QByteArray Type;
+        QByteArray Body;
+        QByteArray Gzipped; // empty: none
+        QByteArray Tag;
+    };
+    struct TRequest {
+        QByteArray Method;
+        QByteArray Target;
+        QByteArray Version;
+        QHash<QByteArray, QByteArray> Headers; // names in lower case
+    };
+    struct TAnswer {
+        int Status = 200;
+        const TFile* File = nullptr;
+        QByteArray Text; // a short plain text body when there is no file
+        bool Close = false;
+    };
+
+    void Read(QTcpSocket* socket);
+    TAnswer Lookup(const TRequest& request) const;
+    void Write(QTcpSocket* socket, const TRequest& request, const TAnswer& answer);
+    void Refuse(QTcpSocket* socket, int status, const QByteArray& text);
+    // Lets go of a connection: it is upgraded or closed.
+    void Forget(QTcpSocket* socket);
+    void CloseAfterWriting(QTcpSocket* socket);
+
+    std::function<void(QTcpSocket*)> Upgrade;
+    QHash<QString, TFile> Files;
+    // Each connection in front of the door, with the requests it has sent.
+    QHash<QTcpSocket*, int> Sockets;
+};

@@ -1,0 +1,325 @@
+// The page of voru-server: at / it makes a new table or joins one by its
+// code; at /t/CODE it plays at that table. A seat's token is kept in the
+// browser's storage under that table's code alone, so a reload or a dropped
+// connection takes the seat back.
+
+import { ShowCard } from "./cards";
+import { Connection } from "./connection";
+import { Button, El, Show } from "./dom";
+import { NormalCode, ServerFrame, State } from "./protocol";
+import { FillReview, FinishedDeal } from "./review";
+import { TableView } from "./table";
+
+declare const RULES_HTML: string;
+
+interface TableRecord {
+  token?: string;
+  talon?: { deal: number; cards: number[] };
+}
+
+const NameKey = "voru.name";
+const TableKey = (code: string) => `voru.table.${code}`;
+const JoinNowKey = (code: string) => `voru.joinNow.${code}`;
+
+function LoadRecord(code: string): TableRecord {
+  try {
+    return JSON.parse(localStorage.getItem(TableKey(code)) ?? "{}") as TableRecord;
+  } catch {
+    return {};
+  }
+}
+
+function SaveRecord(code: string, record: TableRecord): void {
+  localStorage.setItem(TableKey(code), JSON.stringify(record));
+}
+
+function Header(): HTMLElement {
+  const header = El("header", "bar");
+  const home = El("a", "title", "Voru");
+  home.href = "/";
+  header.append(home);
+  return header;
+}
+
+function RulesDialog(): HTMLDialogElement {
+  const dialog = El("dialog", "rules");
+  dialog.setAttribute("aria-label", "The rules");
+  const body = El("div", "rules-text");
+  // Built from docs/rules.md by the page's build, not from anything received.
+  body.innerHTML = RULES_HTML;
+  for (const card of Array.from(body.querySelectorAll<HTMLElement>(".card[data-code]"))) {
+    card.setAttribute("role", "img");
+    ShowCard(card, Number(card.dataset.code));
+  }
+  const close = Button("close", "Close");
+  close.addEventListener("click", () => dialog.close());
+  dialog.append(body, close);
+  return dialog;
+}
+
+// -- The first page: a new table, or a table by its code ----------------------------
+
+function StartLobby(app: HTMLElement): void {
+  const panel = El("section", "lobby");
+  panel.append(El("h1", "", "Voru"), El("p", "", "A card game for three, at this game server."));
+  const nameLabel = El("label", "", "Your name ");
+  const name = El("input");
+  name.maxLength = 25;
+  name.value = localStorage.getItem(NameKey) ?? "";
+  nameLabel.append(name);
+  const create = Button("b-newtable", "New table");
+  const codeLabel = El("label", "", "Table code ");
+  const code = El("input");
+  code.maxLength = 20;
+  code.autocapitalize = "characters";
+  code.placeholder = "7WMP-AM31";
+  codeLabel.append(code);
+  const join = Button("b-join", "Join");
+  const message = El("p", "message");
+  message.setAttribute("role", "alert");
+  panel.append(nameLabel, create, codeLabel, join, message);
+  const rules = RulesDialog();
+  const rulesButton = Button("b-rules", "Rules");
+  rulesButton.addEventListener("click", () => rules.showModal());
+  panel.append(rulesButton);
+  app.append(Header(), panel, rules);
+
+  const keepName = () => localStorage.setItem(NameKey, name.value.trim());
+  join.addEventListener("click", () => {
+    const normal = NormalCode(code.value);
+    if (!normal) {
+      message.textContent = "A table's code has eight or nine letters and digits, e.g. 7WMP-AM31.";
+      return;
+    }
+    keepName();
+    sessionStorage.setItem(JoinNowKey(normal), "1");
+    location.assign(`/t/${normal}`);
+  });
+  create.addEventListener("click", () => {
+    keepName();
+    create.disabled = true;
+    message.textContent = "Making a table...";
+    const connection: Connection = new Connection("/", {
+      Ready: () => connection.Send({ type: "newTable" }),
+      Frame: (frame: ServerFrame) => {
+        if (frame.type === "tableCreated") {
+          connection.Stop();
+          sessionStorage.setItem(JoinNowKey(frame.code), "1");
+          location.assign(`/t/${frame.code}`);
+        } else if (frame.type === "error" || frame.type === "refused") {
+          connection.Stop();
+          create.disabled = false;
+          message.textContent = frame.reason;
+        }
+      },
+      Lost: () => {},
+    });
+    connection.Open();
+  });
+}
+
+// -- A table ------------------------------------------------------------------------
+
+function StartTable(app: HTMLElement, typed: string): void {
+  const code = NormalCode(typed) || typed.toUpperCase();
+  if (location.pathname !== `/t/${code}`) history.replaceState(null, "", `/t/${code}`);
+  document.title = `Voru ${code}`;
+  let record = LoadRecord(code);
+  let finished: FinishedDeal | null = null;
+  let seated = false;
+  const drawTimes: number[] = [];
+  const drawn: string[] = [];
+  Object.assign(window, { voruDrawTimes: drawTimes, voruDrawn: drawn });
+
+  const header = Header();
+  const tableName = El("span", "code", `Table ${code}`);
+  const link = El("input", "link");
+  link.readOnly = true;
+  link.value = `${location.origin}/t/${code}`;
+  link.setAttribute("aria-label", "The table's link");
+  const copy = Button("b-copy", "Copy link");
+  copy.addEventListener("click", () => {
+    link.select();
+    void navigator.clipboard?.writeText(link.value).catch(() => {});
+  });
+  const sheetToggle = Button("b-sheet", "Score sheet");
+  sheetToggle.setAttribute("aria-expanded", "false");
+  header.append(tableName, link, copy, sheetToggle);
+  const message = El("div", "message");
+  message.setAttribute("role", "alert");
+
+  const rules = RulesDialog();
+  const review = El("dialog", "review");
+  const joinDialog = El("dialog", "join");
+  joinDialog.setAttribute("aria-label", "Join the table");
+  const joinName = El("input");
+  joinName.maxLength = 25;
+  joinName.value = localStorage.getItem(NameKey) ?? "";
+  const joinLabel = El("label", "", "Your name ");
+  joinLabel.append(joinName);
+  const joinButton = Button("b-joinnow", "Join");
+  const joinMessage = El("p", "message");
+  joinMessage.setAttribute("role", "alert");
+  joinDialog.append(El("h2", "", `Table ${code}`), joinLabel, joinButton, joinMessage);
+
+  let connection: Connection;
+  const view = new TableView({
+    Send: (m) => connection.Send(m),
+    Join: () => {
+      if (!seated) joinDialog.showModal();
+    },
+    Review: () => {
+      if (!finished) return;
+      FillReview(review, finished);
+      if (!review.open) review.showModal();
+    },
+    Rules: () => rules.showModal(),
+  });
+  view.SetReviewAvailable(false);
+  const wrap = El("div", "stage-wrap");
+  wrap.append(view.Root);
+  app.append(header, message, wrap, rules, review, joinDialog);
+
+  sheetToggle.addEventListener("click", () => {
+    const open = !app.classList.contains("sheet-open");
+    app.classList.toggle("sheet-open", open);
+    sheetToggle.setAttribute("aria-expanded", String(open));
+  });
+
+  const join = () => {
+    const name = joinName.value.trim();
+    if (!name) {
+      joinMessage.textContent = "Type your name first.";
+      return;
+    }
+    localStorage.setItem(NameKey, name);
+    connection.Send({ type: "join", code, name });
+  };
+  joinButton.addEventListener("click", join);
+  joinName.addEventListener("keydown", (e) => {
+    if (e.key === "Enter") join();
+  });
+
+  const onState = (state: State, arrived: number) => {
+    view.Render(state);
+    // The tests act on what the page shows: they wait for the state drawn.
+    drawn.push(JSON.stringify(state));
+    if (drawn.length > 20) drawn.shift();
+    requestAnimationFrame(() => drawTimes.push(performance.now() - arrived));
+    const v = state.view;
+    if (v && state.moves.layAway && v.talon.length === 2) {
+      record.talon = { deal: state.dealNumber, cards: v.talon };
+      SaveRecord(code, record);
+    }
+    if (v && state.stage === "newDeal" && v.tricks.length === 8 && state.rows.length) {
+      const number = state.rows.length;
+      if (!finished || finished.number !== number)
+        finished = {
+          number,
+          view: v,
+          names: state.players.map((p) => p.name),
+          row: state.rows[number - 1],
+          talon: record.talon && record.talon.deal === state.dealNumber ? record.talon.cards : [],
+        };
+    }
+    view.SetReviewAvailable(!!finished);
+    if (review.open && finished) FillReview(review, finished);
+  };
+
+  connection = new Connection(`/t/${code}`, {
+    Ready: () => {
+      message.textContent = "";
+      if (record.token) connection.Send({ type: "resume", code, token: record.token });
+      else if (sessionStorage.getItem(JoinNowKey(code)) && joinName.value.trim()) join();
+      else if (!joinDialog.open) joinDialog.showModal();
+      sessionStorage.removeItem(JoinNowKey(code));
+    },
+    Frame: (frame) => {
+      const arrived = performance.now();
+      switch (frame.type) {
+        case "state":
+          onState(frame, arrived);
+          break;
+        case "joined":
+          seated = true;
+          record = { ...LoadRecord(code), token: frame.token };
+          SaveRecord(code, record);
+          if (joinDialog.open) joinDialog.close();
+          break;
+        case "left":
+          seated = false;
+          delete record.token;
+          SaveRecord(code, record);
+          break;
+        case "error":
+          if (frame.request === "resume") {
+            // The seat is gone (the grace ran out, or the table): join anew.
+            delete record.token;
+            SaveRecord(code, record);
+            joinMessage.textContent = `Your seat was not kept: ${frame.reason}`;
+            if (!joinDialog.open) joinDialog.showModal();
+          } else if (frame.request === "join") {
+            joinMessage.textContent = frame.reason;
+            if (!joinDialog.open) joinDialog.showModal();
+          } else {
+            message.textContent = frame.reason;
+          }
+          break;
+        case "refused":
+          message.textContent = frame.reason;
+          break;
+      }
+    },
+    Lost: () => {
+      seated = false;
+      message.textContent = "The connection to the server was lost; connecting again...";
+    },
+  });
+  connection.Open();
+
+  document.addEventListener("keydown", (event) => {
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    if (document.querySelector("dialog[open]")) return;
+    const target = event.target as HTMLElement;
+    if (target && (target.tagName === "INPUT" || target.tagName === "SELECT")) return;
+    let handled = true;
+    if (event.key === "F1") rules.showModal();
+    else if (event.key === "r" || event.key === "R") view.Buttons.Review.click();
+    else handled = view.Key(event);
+    if (handled) event.preventDefault();
+  });
+  Fit(wrap, view.Root, header);
+}
+
+// On a wide screen the window's arrangement, scaled to the page; a phone held
+// upright gets a layout of its own from the style sheet alone.
+const StageWidth = 572;
+const StageHeight = 386;
+
+function Fit(wrap: HTMLElement, stage: HTMLElement, header: HTMLElement): void {
+  const phone = matchMedia("(max-width: 700px) and (orientation: portrait)");
+  const fit = () => {
+    if (phone.matches) {
+      stage.style.removeProperty("transform");
+      wrap.style.removeProperty("width");
+      wrap.style.removeProperty("height");
+      return;
+    }
+    const scale = Math.max(
+      0.5,
+      Math.min(innerWidth / StageWidth, (innerHeight - header.offsetHeight - 8) / StageHeight),
+    );
+    stage.style.transform = `scale(${scale})`;
+    wrap.style.width = `${StageWidth * scale}px`;
+    wrap.style.height = `${StageHeight * scale}px`;
+  };
+  addEventListener("resize", fit);
+  phone.addEventListener("change", fit);
+  fit();
+}
+
+const app = document.getElementById("app")!;
+const match = location.pathname.match(/^\/t\/([A-Za-z0-9-]+)$/);
+if (match) StartTable(app, match[1]);
+else StartLobby(app);
+Show(app, true);

@@ -1,0 +1,224 @@
+// What the page's tests share: a voru-server of the build on a loopback port
+// the system picks, Debian's chromium driven by playwright-core, and waits
+// that end on the event they wait for (or fail at a bound).
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import { existsSync } from "node:fs";
+import { chromium } from "playwright-core";
+
+export const Diagnostics = [];
+export const Chromium = process.env.VORU_CHROMIUM || "/usr/bin/chromium";
+export const Bin = process.env.VORU_BIN_DIR;
+
+// Exit code that ctest reads as a skip.
+export const Skip = 77;
+
+export function SkipUnlessReady() {
+  if (!Bin || !existsSync(`${Bin}/voru-server`)) {
+    console.log("skipped: VORU_BIN_DIR names no folder with voru-server");
+    process.exit(Skip);
+  }
+  if (!existsSync(Chromium)) {
+    console.log(`skipped: no chromium at ${Chromium} (scripts/setup installs it)`);
+    process.exit(Skip);
+  }
+}
+
+// Starts a server and resolves when it listens: { url, port, process }.
+export async function StartServer(extra = []) {
+  const server = spawn(
+    `${Bin}/voru-server`,
+    ["--port", "0", "--computer-pace-ms", "0", "--grace", "60", ...extra],
+    { stdio: ["ignore", "pipe", "pipe"] },
+  );
+  let log = "";
+  server.stderr.on("data", (d) => (log += d));
+  let out = "";
+  for await (const chunk of server.stdout) {
+    out += chunk;
+    const m = out.match(/listening on ws:\/\/127\.0\.0\.1:(\d+)/);
+    if (m) return { port: Number(m[1]), url: `http://127.0.0.1:${m[1]}`, process: server, log: () => log };
+  }
+  throw new Error(`voru-server did not start: ${log}`);
+}
+
+export async function StopServer(server) {
+  if (server.process.exitCode !== null) return;
+  server.process.kill("SIGTERM");
+  await once(server.process, "exit");
+}
+
+export async function LaunchBrowser() {
+  return chromium.launch({
+    executablePath: Chromium,
+    // Tests run as root in CI, where chromium's sandbox cannot start.
+    args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"],
+  });
+}
+
+// The state frames a page receives, as the page's own WebSocket sees them.
+export function WatchStates(page) {
+  const states = [];
+  page.on("websocket", (ws) =>
+    ws.on("framereceived", (f) => {
+      if (typeof f.payload !== "string") return;
+      const frame = JSON.parse(f.payload);
+      if (frame.type === "state") states.push(frame);
+    }),
+  );
+  return states;
+}
+
+// Every state frame the page receives, and a wait for the one that the
+// condition holds for (given the frame and its number), bounded.
+export function Watch(page) {
+  const watch = { states: [], waiters: new Set() };
+  watch.last = () => watch.states[watch.states.length - 1];
+  page.on("pageerror", (e) => Diagnostics.push(`page error: ${e.stack || e.message}`));
+  page.on("websocket", (ws) =>
+    ws.on("framereceived", (f) => {
+      if (typeof f.payload !== "string") return;
+      const frame = JSON.parse(f.payload);
+      if (frame.type !== "state") return;
+      watch.states.push(frame);
+      for (const w of [...watch.waiters]) if (w.test(frame, watch.states.length)) w.done(frame);
+    }),
+  );
+  watch.until = (test, ms = 30000, what = "a state") =>
+    new Promise((resolve, reject) => {
+      const last = watch.last();
+      if (last && test(last, watch.states.length)) return resolve(last);
+      const w = {
+        test,
+        done: (frame) => {
+          clearTimeout(w.timer);
+          watch.waiters.delete(w);
+          resolve(frame);
+        },
+      };
+      w.timer = setTimeout(() => {
+        watch.waiters.delete(w);
+        reject(new Error(`no ${what} within ${ms} ms; last: ${JSON.stringify(watch.last())}`));
+      }, ms);
+      watch.waiters.add(w);
+    });
+  return watch;
+}
+
+const Values = ["ace", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
+  "jack", "queen", "king"];
+const Suits = ["spades", "diamonds", "clubs", "hearts"];
+export const CardName = (code) => `${Values[Math.floor((code - 1) / 4)]} of ${Suits[(code - 1) % 4]}`;
+
+// Does what a person at the page would do next, by the page's own controls,
+// from what the last state offers; false when nothing is this seat's to do.
+export async function Act(page, state, tap) {
+  const press = (locator) => (tap ? locator.tap({ timeout: 10000 }) : locator.click({ timeout: 10000 }));
+  const button = (name) => page.getByRole("button", { name, exact: true });
+  const m = state.moves;
+  const one = async (name) => {
+    await press(button(name));
+    return true;
+  };
+  if (m.ok) return one("OK");
+  if (m.deal) return one("Dial");
+  if (m.bids.length) return one(m.bids.includes("take") ? "Take" : "Pass");
+  if (m.layAway) {
+    // Exchanges the first hand card with the first talon card, then plays.
+    const first = page.locator(".hand .card").first();
+    await press(first);
+    await press(page.locator(".talon-a"));
+    await press(button("Play"));
+    return true;
+  }
+  if (m.cards.length) {
+    const card = page.locator(".hand").getByRole("button", { name: CardName(m.cards[0]), exact: true });
+    await press(card); // lifts it
+    await press(card); // plays it
+    return true;
+  }
+  return false;
+}
+
+// Plays the page's seat until done(state) holds, each step waiting for the
+// state its move brings; bounded by deadlineMs.
+export async function PlayUntil(page, watch, done, { tap = false, deadlineMs = 120000 } = {}) {
+  const deadline = Date.now() + deadlineMs;
+  for (;;) {
+    const count = watch.states.length;
+    const state = watch.last();
+    if (state && done(state)) return state;
+    if (state) {
+      await page.waitForFunction((s) => (window.voruDrawn || []).includes(s), JSON.stringify(state),
+        { timeout: 10000 });
+      if (watch.states.length !== count) continue;
+      try {
+        await Act(page, state, tap);
+      } catch (e) {
+        // The control went away because the table moved on meanwhile (the
+        // move was made): the next state says what is due now.
+        if (watch.states.length > count) continue;
+        Diagnostics.push(`while acting on state ${watch.states.length}: ${JSON.stringify(state)}`);
+        Diagnostics.push(`states since: ${JSON.stringify(watch.states.slice(count))}`);
+        throw e;
+      }
+    }
+    await watch.until((_, n) => n > count, Math.max(1, deadline - Date.now()), "next state");
+  }
+}
+
+// The score sheet as the page shows it: totals and rows, by seat.
+export async function SheetOnPage(page) {
+  return page.evaluate(() => {
+    const cells = (tr) => Array.from(tr.querySelectorAll("td")).slice(1).map((td) => td.textContent);
+    return {
+      totals: cells(document.querySelector(".sheet tr.totals")),
+      rows: Array.from(document.querySelectorAll(".sheet tbody tr")).map(cells),
+    };
+  });
+}
+
+// How long the page took from a state's arrival to the next frame drawn.
+export async function ReportDrawTimes(page, label) {
+  const times = await page.evaluate(() => window.voruDrawTimes || []);
+  if (!times.length) return;
+  const sorted = [...times].sort((a, b) => a - b);
+  const at = (p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))].toFixed(1);
+  console.log(`${label}: ${times.length} states drawn; message to next frame p50 ${at(0.5)} ms, ` +
+    `p95 ${at(0.95)} ms, max ${sorted[sorted.length - 1].toFixed(1)} ms`);
+}
+
+export function Check(condition, what) {
+  if (!condition) throw new Error(`failed: ${what}`);
+}
+
+// Makes a new table from the page's first page and sits there; the code.
+export async function NewTableOnPage(page, url, name) {
+  await page.goto(url + "/");
+  await page.getByLabel("Your name").fill(name);
+  await page.getByRole("button", { name: "New table" }).click();
+  await page.waitForURL(/\/t\/[0-9A-Z-]+$/);
+  await page.getByRole("button", { name: "Add computer" }).waitFor();
+  return new URL(page.url()).pathname.slice(3);
+}
+
+// Runs a test body with a server and a browser, and ends both whatever happens.
+export async function RunTest(name, body, serverArgs = []) {
+  SkipUnlessReady();
+  const server = await StartServer(serverArgs);
+  const browser = await LaunchBrowser();
+  try {
+    await body({ server, browser });
+    console.log(`${name}: passed`);
+  } catch (e) {
+    console.error(`${name}: ${e.stack || e}`);
+    console.error(Diagnostics.join("\n"));
+    console.error(`server log:\n${server.log()}`);
+    process.exitCode = 1;
+  } finally {
+    await browser.close();
+    await StopServer(server);
+  }
+}
+
+export const ShotDir = process.env.VORU_SHOT_DIR || ".";
