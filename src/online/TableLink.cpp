@@ -125,12 +125,18 @@ bool ParseServerAddress(const QString& text, QUrl& server, QString& error) {
         t = t.section("://", 1);
         if (scheme == "voru") scheme.clear();
     }
-    if (t.endsWith('/')) t.chop(1);
     const QUrl url("x://" + t, QUrl::StrictMode);
-    if (!url.isValid() || !url.path().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() ||
-        url.hasFragment())
+    // A path only with its scheme: a server behind a proxy that serves it
+    // under a path of its host (wss://cards.example.org/voru/).
+    QString path = url.path();
+    if (path == "/") path.clear();
+    if (!url.isValid() || (!path.isEmpty() && scheme.isEmpty()) || !url.userInfo().isEmpty() ||
+        url.hasQuery() || url.hasFragment())
         return bad("it is not a name with a port");
     QString why;
-    if (!ServerOf(scheme, url.host(), url.port(DefaultServerPort), server, why)) return bad(why);
+    // A URL without a port means its scheme's own, as a browser reads it.
+    const int port = url.port(scheme == "wss" ? 443 : scheme == "ws" ? 80 : DefaultServerPort);
+    if (!ServerOf(scheme, url.host(), port, server, why)) return bad(why);
+    server.setPath(path);
     return true;
 }

@@ -20,7 +20,8 @@ bool ParseTableLink(const QString& text, TTableAddress& address, QString& error)
 bool ParseTableInput(const QString& text, const QUrl& server, TTableAddress& address,
                      QString& error);
 // A server address as typed ("host", "host:port", "ws://host:port" or
-// "wss://host:port"); false with why when it is none.
+// "wss://host:port", the last two with a path where a proxy serves the game
+// under one); false with why when it is none.
 bool ParseServerAddress(const QString& text, QUrl& server, QString& error);
 // The code as the server writes it: upper case, "XXXX-XXXX".
 QString ShownTableCode(const QString& code);

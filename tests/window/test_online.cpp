@@ -94,6 +94,36 @@ TEST(OnlineLinks, GoodLinksGiveServerAndCodeBadOnesAreRefusedWithAMessage) {
     }
 }
 
+TEST(OnlineLinks, ServerAddressesAsTyped) {
+    const struct {
+        const char* Typed;
+        const char* Server; // empty: refused
+    } cases[] = {
+        {"example.org", "wss://example.org:7350"},
+        {" example.org:9000 ", "wss://example.org:9000"},
+        {"127.0.0.1:7350", "ws://127.0.0.1:7350"},
+        {"192.168.0.9", "ws://192.168.0.9:7350"},
+        {"ws://example.org:80", "ws://example.org:80"},
+        {"wss://cards.example.org/voru/", "wss://cards.example.org:443/voru/"},
+        {"", ""},
+        {"example.org:0", ""},
+        {"example.org/voru", ""},
+        {"ann@example.org", ""},
+        {"http://example.org", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        QUrl server;
+        QString error;
+        const bool ok = ParseServerAddress(c.Typed, server, error);
+        EXPECT_EQ(ok, *c.Server != 0);
+        if (ok)
+            EXPECT_EQ(server, QUrl(c.Server));
+        else
+            EXPECT_TRUE(error.contains("is no server address")) << error.toStdString();
+    }
+}
+
 TEST(OnlineLinks, TheCommandLineOpensATableByLinkOrByServerAndCode) {
     const auto parse = [](QStringList args) {
         return ParseWindowOptions(QStringList{"voru"} + args);
