@@ -56,6 +56,16 @@ QString ShownTableCode(const QString& code) {
     return c.size() == 8 ? c.left(4) + '-' + c.mid(4) : code.trimmed().toUpper();
 }
 
+QString ServerAddressText(const QUrl& server) {
+    QString host = server.host();
+    if (host.contains(':')) host = '[' + host + ']';
+    const QString typed = QString("%1:%2").arg(host).arg(server.port(DefaultServerPort));
+    if ((server.path().isEmpty() || server.path() == "/") &&
+        server.scheme() == SchemeForHost(server.host()))
+        return typed;
+    return server.toString();
+}
+
 QString TableLink(const QUrl& server, const QString& code) {
     QString host = server.host();
     if (host.contains(':')) host = '[' + host + ']';

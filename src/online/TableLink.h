@@ -23,6 +23,9 @@ bool ParseTableInput(const QString& text, const QUrl& server, TTableAddress& add
 // "wss://host:port", the last two with a path where a proxy serves the game
 // under one); false with why when it is none.
 bool ParseServerAddress(const QString& text, QUrl& server, QString& error);
+// A server's address as a person types it: "host:port" where that reads back
+// as the same server, the whole URL otherwise.
+QString ServerAddressText(const QUrl& server);
 // The code as the server writes it: upper case, "XXXX-XXXX".
 QString ShownTableCode(const QString& code);
 // The link of a table of server.

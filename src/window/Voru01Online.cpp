@@ -100,7 +100,7 @@ void TForm1::ShowOnlineDialog() {
                 QString error;
                 const QUrl url = HostServer(error);
                 if (url.isEmpty()) throw Exception(error);
-                OnlineDialog->ShowHosting(QString("%1:%2").arg(url.host()).arg(url.port()));
+                OnlineDialog->ShowHosting(ServerAddressText(url));
             };
         }
         OnlineDialog->show();
@@ -129,7 +129,7 @@ void TForm1::ReleaseSeat() {
 void TForm1::SaveSeat(const QString& code, const QString& token) {
     QSettings settings(OnlineSettingsFile, QSettings::IniFormat);
     const QUrl server = Online->Connection->Server();
-    settings.setValue("server", QString("%1:%2").arg(server.host()).arg(server.port()));
+    settings.setValue("server", ServerAddressText(server));
     settings.setValue("table", code);
     settings.setValue(SeatKey(server, code), token);
     settings.setValue(SeatKey(server, code) + "-window", QCoreApplication::applicationPid());
@@ -346,7 +346,7 @@ QUrl TForm1::HostServer(QString& error, const QString& listen) {
             FLocalServer = process;
             const QUrl url(line.mid(prefix.size()).trimmed());
             QSettings settings(OnlineSettingsFile, QSettings::IniFormat);
-            settings.setValue("server", QString("%1:%2").arg(url.host()).arg(url.port()));
+            settings.setValue("server", ServerAddressText(url));
             return url;
         }
         error = "The game server could not start: " +

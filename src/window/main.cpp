@@ -52,8 +52,7 @@ int main(int argc, char** argv) {
             if (table.Code.isEmpty()) {
                 form1.ShowOnlineDialog();
                 if (form1.OnlineDialog)
-                    form1.OnlineDialog->ServerEdit->setText(
-                        QString("%1:%2").arg(table.Server.host()).arg(table.Server.port()));
+                    form1.OnlineDialog->ServerEdit->setText(ServerAddressText(table.Server));
             } else {
                 Guarded([&] { form1.PlayOnline(table); });
             }
