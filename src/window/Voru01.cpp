@@ -4,6 +4,7 @@
 #include "ErrorReport.h"
 #include "Exceptions.h"
 #include "GameLocation.h"
+#include "LocalServer.h"
 #include "OnlineSeat.h"
 #include "Random.h"
 #include "Voru01Keys.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QProcess>
 
 namespace {
 const QColor clBlack(0, 0, 0);
@@ -117,11 +117,9 @@ TForm1::~TForm1() {
         ReleaseSeat();
         Online->Connection->CloseKeepingSeat();
     }
-    if (FLocalServer) {
-        FLocalServer->terminate();
-        if (!FLocalServer->waitForFinished(3000)) FLocalServer->kill();
-        FLocalServer->waitForFinished(1000);
-    }
+    // The server for the local network stops with the window.
+    delete FLocalServer;
+    FLocalServer = nullptr;
     FormDestroy();
     // Leaving the game is the game component's destruction; it goes first, while
     // every control its handler could reach still exists.

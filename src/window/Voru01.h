@@ -21,7 +21,7 @@
 #include <optional>
 
 class QComboBox;
-class QProcess;
+class TLocalServer;
 class QTimer;
 class TOnlineDialog;
 class TOnlineSeat;
@@ -227,7 +227,7 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     bool FTakenShown = false;
     // The game server this window started for its network, and the timer
     // that counts an away seat's time down in its label.
-    QProcess* FLocalServer = nullptr;
+    TLocalServer* FLocalServer = nullptr;
     QTimer* FAwayTimer = nullptr;
     // The status line's own text, without the note of away seats.
     QString FStatusText;

@@ -9,6 +9,7 @@
 
 #include "ErrorReport.h"
 #include "Exceptions.h"
+#include "LocalServer.h"
 #include "OnlineDialog.h"
 #include "OnlineSeat.h"
 #include "TableNotes.h"
@@ -16,18 +17,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QNetworkInterface>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
-#include <csignal>
-#include <sys/prctl.h>
 #include <utility>
 
 namespace {
@@ -127,6 +123,11 @@ void TForm1::ReleaseSeat() {
 }
 
 void TForm1::SaveSeat(const QString& code, const QString& token) {
+    // A token is the seat: nobody else on this machine reads it. The file is
+    // the user's alone before the token goes in (a rewrite keeps that).
+    QDir().mkpath(QFileInfo(OnlineSettingsFile).path());
+    if (QFile file(OnlineSettingsFile); !file.exists()) file.open(QIODevice::WriteOnly);
+    QFile::setPermissions(OnlineSettingsFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QSettings settings(OnlineSettingsFile, QSettings::IniFormat);
     const QUrl server = Online->Connection->Server();
     settings.setValue("server", ServerAddressText(server));
@@ -134,7 +135,6 @@ void TForm1::SaveSeat(const QString& code, const QString& token) {
     settings.setValue(SeatKey(server, code), token);
     settings.setValue(SeatKey(server, code) + "-window", QCoreApplication::applicationPid());
     settings.sync();
-    // A token is the seat: nobody else on this machine reads it.
     QFile::setPermissions(OnlineSettingsFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
@@ -305,55 +305,14 @@ QUrl TForm1::HostServer(QString& error, const QString& listen) {
         error = "A server runs on this machine already.";
         return {};
     }
-    QString address = listen;
-    if (address.isEmpty()) {
-        // The machine's address on its local network, which the others type.
-        for (const QHostAddress& a : QNetworkInterface::allAddresses())
-            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() &&
-                SchemeForHost(a.toString()) == "ws") {
-                address = a.toString();
-                break;
-            }
-    }
-    if (address.isEmpty()) address = "127.0.0.1";
-    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("voru-server");
-    if (!QFileInfo(program).isExecutable()) {
-        error = "The game server program is missing: " + program;
+    auto* server = new TLocalServer(this);
+    const QUrl url = server->Start(listen, error);
+    if (url.isEmpty()) {
+        delete server;
         return {};
     }
-    for (const QString& port : {QString("7350"), QString("0")}) {
-        auto* process = new QProcess(this);
-        process->setProgram(program);
-        // Plain WebSocket on a network address: this server is for a home
-        // network, and the dialog says that it does not encrypt.
-        process->setArguments({"--listen", address, "--port", port, "--allow-plain", "--quiet"});
-        process->setProcessChannelMode(QProcess::SeparateChannels);
-        // The server ends with this window's process however it ends (a
-        // signal or a crash runs no destructor).
-        process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        process->start();
-        // It says where it listens at once, or fails at once; bounded all the same.
-        QString line;
-        QElapsedTimer clock;
-        clock.start();
-        while (!line.contains('\n') && clock.elapsed() < 10000 &&
-               (process->state() != QProcess::NotRunning || process->bytesAvailable() > 0)) {
-            process->waitForReadyRead(1000);
-            line += QString::fromUtf8(process->readAllStandardOutput());
-        }
-        const QString prefix = "listening on ";
-        if (line.startsWith(prefix)) {
-            FLocalServer = process;
-            const QUrl url(line.mid(prefix.size()).trimmed());
-            QSettings settings(OnlineSettingsFile, QSettings::IniFormat);
-            settings.setValue("server", ServerAddressText(url));
-            return url;
-        }
-        error = "The game server could not start: " +
-                QString::fromUtf8(process->readAllStandardError()).trimmed();
-        process->kill();
-        process->waitForFinished(2000);
-        delete process;
-    }
-    return {};
+    FLocalServer = server;
+    QSettings settings(OnlineSettingsFile, QSettings::IniFormat);
+    settings.setValue("server", ServerAddressText(url));
+    return url;
 }
