@@ -70,15 +70,18 @@ export function WatchStates(page) {
 }
 
 // Every state frame the page receives, and a wait for the one that the
-// condition holds for (given the frame and its number), bounded.
+// condition holds for (given the frame and its number), bounded; and every
+// refusal of a move the page sent (a move sent twice is one).
+const MoveTypes = ["deal", "bid", "layAway", "play", "ok"];
 export function Watch(page) {
-  const watch = { states: [], waiters: new Set() };
+  const watch = { states: [], waiters: new Set(), refused: [] };
   watch.last = () => watch.states[watch.states.length - 1];
   page.on("pageerror", (e) => Diagnostics.push(`page error: ${e.stack || e.message}`));
   page.on("websocket", (ws) =>
     ws.on("framereceived", (f) => {
       if (typeof f.payload !== "string") return;
       const frame = JSON.parse(f.payload);
+      if (frame.type === "error" && MoveTypes.includes(frame.request)) watch.refused.push(frame);
       if (frame.type !== "state") return;
       watch.states.push(frame);
       for (const w of [...watch.waiters]) if (w.test(frame, watch.states.length)) w.done(frame);
@@ -140,30 +143,39 @@ export async function Act(page, state, tap) {
   return false;
 }
 
-// Plays the page's seat until done(state) holds, each step waiting for the
-// state its move brings; bounded by deadlineMs.
+// Waits until the page has drawn state.
+export async function Drawn(page, state) {
+  await page.waitForFunction((s) => (window.voruDrawn || []).includes(s), JSON.stringify(state),
+    { timeout: 10000 });
+}
+
+// Plays the page's seat until done(state) holds, each move waiting for the
+// state that answers it: one whose moves differ, as they do once the move is
+// made. A state in between (another seat's OK, say) offers the same move
+// again and is not acted on, so every move is sent once; the server refuses
+// none of them. Bounded by deadlineMs.
 export async function PlayUntil(page, watch, done, { tap = false, deadlineMs = 120000 } = {}) {
   const deadline = Date.now() + deadlineMs;
   for (;;) {
     const count = watch.states.length;
     const state = watch.last();
+    Check(watch.refused.length === 0, `the server refused no move: ${JSON.stringify(watch.refused)}`);
     if (state && done(state)) return state;
+    let acted = false;
     if (state) {
-      await page.waitForFunction((s) => (window.voruDrawn || []).includes(s), JSON.stringify(state),
-        { timeout: 10000 });
+      await Drawn(page, state);
       if (watch.states.length !== count) continue;
       try {
-        await Act(page, state, tap);
+        acted = await Act(page, state, tap);
       } catch (e) {
-        // The control went away because the table moved on meanwhile (the
-        // move was made): the next state says what is due now.
-        if (watch.states.length > count) continue;
         Diagnostics.push(`while acting on state ${watch.states.length}: ${JSON.stringify(state)}`);
         Diagnostics.push(`states since: ${JSON.stringify(watch.states.slice(count))}`);
         throw e;
       }
     }
-    await watch.until((_, n) => n > count, Math.max(1, deadline - Date.now()), "next state");
+    const moves = JSON.stringify(state?.moves);
+    await watch.until((s, n) => n > count && (!acted || JSON.stringify(s.moves) !== moves),
+      Math.max(1, deadline - Date.now()), acted ? "the state that answers the move" : "next state");
   }
 }
 
