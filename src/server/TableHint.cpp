@@ -51,7 +51,7 @@ QByteArray TTableHints::For(const TTable& table, int seat, QString& refusal) {
         return {};
     }
     kept.Version = table.Version();
-    kept.Frame = QJsonDocument(QJsonObject{{"type", "hint"}, {"move", move}})
-                     .toJson(QJsonDocument::Compact);
+    kept.Frame =
+        QJsonDocument(QJsonObject{{"type", "hint"}, {"move", move}}).toJson(QJsonDocument::Compact);
     return kept.Frame;
 }

@@ -129,8 +129,7 @@ TEST_F(HttpFront, ServesThePageOnlyAndRefusesEverythingElse) {
         {"no HTTP", "hello there\r\n\r\n", 400, text, "This is no HTTP request.\n"},
         {"a target that is no path", Get("*", "OPTIONS"), 400, text, "This is no HTTP request.\n"},
         {"an unknown path", Get("/admin"), 404, text, "There is no such page here.\n"},
-        {"a file by its bare name", Get("/index.html"), 404, text,
-         "There is no such page here.\n"},
+        {"a file by its bare name", Get("/index.html"), 404, text, "There is no such page here.\n"},
         {"a file of another type", Get("/web/notes.md"), 404, text,
          "There is no such page here.\n"},
         {"the folder", Get("/web/"), 404, text, "There is no such page here.\n"},
@@ -145,8 +144,8 @@ TEST_F(HttpFront, ServesThePageOnlyAndRefusesEverythingElse) {
         {"./", Get("/web/./app.js"), 404, text, "There is no such page here.\n"},
         {"//", Get("/web//app.js"), 404, text, "There is no such page here.\n"},
         {"a head too long",
-         "GET / HTTP/1.1\r\nX-Long: " + QByteArray(THttpFront::MaxHeadBytes + 100, 'a'), 431,
-         text, "The request's head is too long.\n"},
+         "GET / HTTP/1.1\r\nX-Long: " + QByteArray(THttpFront::MaxHeadBytes + 100, 'a'), 431, text,
+         "The request's head is too long.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,10 +162,15 @@ TEST_F(HttpFront, ServesThePageOnlyAndRefusesEverythingElse) {
             EXPECT_TRUE(policy.contains(part)) << part;
         EXPECT_FALSE(policy.contains("unsafe")) << policy.toStdString();
         EXPECT_EQ(reply.Headers.value("x-content-type-options"), "nosniff");
-        if (c.status == 405) EXPECT_EQ(reply.Headers.value("allow"), "GET, HEAD");
-        if (c.request.startsWith("HEAD"))
+        if (c.status == 405) {
+            EXPECT_EQ(reply.Headers.value("allow"), "GET, HEAD");
+        }
+        if (c.request.startsWith("HEAD")) {
             EXPECT_EQ(reply.Headers.value("content-length"), QByteArray::number(Index.size()));
-        if (c.body == "gzipped") EXPECT_EQ(reply.Headers.value("content-encoding"), "gzip");
+        }
+        if (c.body == "gzipped") {
+            EXPECT_EQ(reply.Headers.value("content-encoding"), "gzip");
+        }
     }
     EXPECT_TRUE(WaitForFrames([&] { return Front->Waiting() == 0; }));
 }
