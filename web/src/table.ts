@@ -72,6 +72,7 @@ export class TableView {
   // the server's refusal.
   private Offer: Moves = NoMoves;
   private Pending = "";
+  private SentCard = 0;
   // The server's hint for the moves it was asked under, until they change.
   private Hinted: { move: Move; moves: string } | null = null;
   private HintAsked = "";
@@ -359,6 +360,7 @@ export class TableView {
       el.classList.toggle("lifted", code === this.Lifted);
       el.classList.toggle("marked", code === this.Marked);
       el.classList.toggle("hinted", hinted.includes(code));
+      el.classList.toggle("gone", !!this.Pending && code === this.SentCard);
       el.classList.toggle("playable", playable.has(code));
       el.setAttribute("aria-pressed", code === this.Lifted ? "true" : "false");
       return el;
@@ -472,6 +474,7 @@ export class TableView {
     // double click is two clicks as well: the card goes once.
     if (!this.Offer.cards.includes(code)) return;
     this.Move({ type: "play", card: code });
+    this.SentCard = code;
     this.Lifted = 0;
     const el = Array.from(this.Hand.children).find((c) => (c as HTMLElement).dataset.code === String(code));
     el?.classList.add("gone");

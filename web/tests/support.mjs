@@ -114,12 +114,17 @@ const Suits = ["spades", "diamonds", "clubs", "hearts"];
 export const CardName = (code) => `${Values[Math.floor((code - 1) / 4)]} of ${Suits[(code - 1) % 4]}`;
 
 // Does what a person at the page would do next, by the page's own controls,
-// from what the last state offers; false when nothing is this seat's to do.
+// from what the last state offers; false when nothing is this seat's to do,
+// or when the page holds the move back because it has sent it already (a
+// later state of another seat's OK offers the same move again): a control
+// the page shows off is not pressed.
 export async function Act(page, state, tap) {
   const press = (locator) => (tap ? locator.tap({ timeout: 10000 }) : locator.click({ timeout: 10000 }));
   const button = (name) => page.getByRole("button", { name, exact: true });
+  const offered = async (locator) => (await locator.isVisible()) && (await locator.isEnabled());
   const m = state.moves;
   const one = async (name) => {
+    if (!(await offered(button(name)))) return false;
     await press(button(name));
     return true;
   };
@@ -127,6 +132,7 @@ export async function Act(page, state, tap) {
   if (m.deal) return one("Dial");
   if (m.bids.length) return one(m.bids.includes("take") ? "Take" : "Pass");
   if (m.layAway) {
+    if (!(await offered(button("Play")))) return false;
     // Exchanges the first hand card with the first talon card, then plays.
     const first = page.locator(".hand .card").first();
     await press(first);
@@ -135,6 +141,7 @@ export async function Act(page, state, tap) {
     return true;
   }
   if (m.cards.length) {
+    if (!(await page.locator(`.hand .card.playable[data-code="${m.cards[0]}"]`).count())) return false;
     const card = page.locator(".hand").getByRole("button", { name: CardName(m.cards[0]), exact: true });
     await press(card); // lifts it
     await press(card); // plays it
@@ -149,11 +156,11 @@ export async function Drawn(page, state) {
     { timeout: 10000 });
 }
 
-// Plays the page's seat until done(state) holds, each move waiting for the
-// state that answers it: one whose moves differ, as they do once the move is
-// made. A state in between (another seat's OK, say) offers the same move
-// again and is not acted on, so every move is sent once; the server refuses
-// none of them. Bounded by deadlineMs.
+// Plays the page's seat until done(state) holds, acting on every state the
+// page has drawn, bounded by deadlineMs. While the seat has a move the table
+// waits for it, so a control never goes away under a press; and a state that
+// comes between a move and its answer offers the move again, which the page
+// must not send twice: the server refuses none of the page's moves.
 export async function PlayUntil(page, watch, done, { tap = false, deadlineMs = 120000 } = {}) {
   const deadline = Date.now() + deadlineMs;
   for (;;) {
@@ -161,21 +168,18 @@ export async function PlayUntil(page, watch, done, { tap = false, deadlineMs = 1
     const state = watch.last();
     Check(watch.refused.length === 0, `the server refused no move: ${JSON.stringify(watch.refused)}`);
     if (state && done(state)) return state;
-    let acted = false;
     if (state) {
       await Drawn(page, state);
       if (watch.states.length !== count) continue;
       try {
-        acted = await Act(page, state, tap);
+        await Act(page, state, tap);
       } catch (e) {
         Diagnostics.push(`while acting on state ${watch.states.length}: ${JSON.stringify(state)}`);
         Diagnostics.push(`states since: ${JSON.stringify(watch.states.slice(count))}`);
         throw e;
       }
     }
-    const moves = JSON.stringify(state?.moves);
-    await watch.until((s, n) => n > count && (!acted || JSON.stringify(s.moves) !== moves),
-      Math.max(1, deadline - Date.now()), acted ? "the state that answers the move" : "next state");
+    await watch.until((_, n) => n > count, Math.max(1, deadline - Date.now()), "next state");
   }
 }
 
