@@ -20,10 +20,6 @@ export interface TableActions {
 const BidNotes: Record<Bid, string> = { none: "", pass: "passes", take: "takes", solo: "solo" };
 const NoMoves: Moves = { deal: false, bids: [], layAway: false, cards: [], ok: false };
 
-function AnyMove(m: Moves): boolean {
-  return m.deal || m.bids.length > 0 || m.layAway || m.cards.length > 0 || m.ok;
-}
-
 function Place(className: string): HTMLDivElement {
   const el = El("div", `card place ${className}`);
   el.setAttribute("role", "img");
@@ -171,15 +167,11 @@ export class TableView {
     this.Move({ type: "layAway", cards: [this.Exchange[0], this.Exchange[1]] });
   }
 
-  // Asks the server, which alone knows how the strong player chooses; with
-  // nothing to choose the answer is known here.
+  // Asks the server, which alone knows how the strong player chooses, and
+  // says why when the seat has nothing to choose.
   private AskHint(): void {
     const state = this.State;
     if (!state || state.seat === 0) return;
-    if (!AnyMove(this.Offer)) {
-      this.Status.textContent = "No hint now: it is not your move";
-      return;
-    }
     this.HintAsked = JSON.stringify(state.moves);
     this.Actions.Send({ type: "hint" });
   }
