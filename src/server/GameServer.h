@@ -10,6 +10,7 @@
 #include "ServerConfig.h"
 #include "StateFrames.h"
 #include "Table.h"
+#include "TableHint.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -71,6 +72,7 @@ class TGameServer : public QObject {
         // older absence does nothing.
         std::array<uint64_t, 4> AwayEpoch{};
         qint64 EmptySince = 0;
+        TTableHints Hints;
     };
     struct TAddressCount {
         qint64 WindowStart = 0;
@@ -93,6 +95,8 @@ class TGameServer : public QObject {
     void AddComputer(TConnection& c, const TClientMessage& m);
     void Move(TConnection& c, const TClientMessage& m, const QString& request);
     void Leave(TConnection& c);
+    // Answers the seat's hint request for its own seat only.
+    void Hint(TConnection& c);
     void SeatLost(const QString& code, int seat, uint64_t epoch);
 
     // Sends every seat at the table its state and sets the computers going.

@@ -115,7 +115,7 @@ void THttpFront::Take(QTcpSocket* socket) {
         socket->abort();
         socket->deleteLater();
     });
-    timer->start(HeadTimeoutMs);
+    timer->start(HeadTimeout);
     connect(socket, &QTcpSocket::readyRead, this,
             [this, socket] { Guarded([&] { Read(socket); }); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -172,7 +172,7 @@ void THttpFront::Read(QTcpSocket* socket) {
             CloseAfterWriting(socket);
             return;
         }
-        if (auto* timer = socket->findChild<QTimer*>("voruHeadTimer")) timer->start(HeadTimeoutMs);
+        if (auto* timer = socket->findChild<QTimer*>("voruHeadTimer")) timer->start(HeadTimeout);
     }
 }
 

@@ -23,7 +23,7 @@ class THttpFront : public QObject {
   public:
     // The largest request head read; a longer one is refused.
     static constexpr int MaxHeadBytes = 8192;
-    // How long a connection may take to send a request head.
+    // How long a connection may take to send a request head, unless set.
     static constexpr int HeadTimeoutMs = 10000;
     // Connections that have not yet sent a whole head, at most.
     static constexpr int MaxWaiting = 1000;
@@ -39,6 +39,9 @@ class THttpFront : public QObject {
 
     // Takes over a new connection (TCP, or TLS after its handshake).
     void Take(QTcpSocket* socket);
+
+    // For connections taken from now on; tests make it short.
+    void SetHeadTimeout(int ms) { HeadTimeout = ms; }
 
     bool HasPage() const { return Files.contains("index.html"); }
     int Waiting() const { return int(Sockets.size()); }
@@ -72,6 +75,7 @@ class THttpFront : public QObject {
     void CloseAfterWriting(QTcpSocket* socket);
 
     std::function<void(QTcpSocket*)> Upgrade;
+    int HeadTimeout = HeadTimeoutMs;
     QHash<QString, TFile> Files;
     // Each connection in front of the door, with the requests it has sent.
     QHash<QTcpSocket*, int> Sockets;

@@ -25,6 +25,7 @@ const TTypeName TypeNames[] = {
     {"play", TClientMessage::Play},
     {"ok", TClientMessage::Ok},
     {"leave", TClientMessage::Leave},
+    {"hint", TClientMessage::Hint},
 };
 
 // A string field of at most maxLength characters.

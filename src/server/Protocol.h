@@ -26,7 +26,8 @@ struct TClientMessage {
         LayAway,     // first, second
         Play,        // first
         Ok,          //
-        Leave        //
+        Leave,       //
+        Hint         //
     };
     TType Type = Hello;
     int Version = 0;

@@ -66,6 +66,9 @@ void TGameServer::Handle(TConnection& c, const TClientMessage& m) {
     case TClientMessage::Ok:
         Move(c, m, "ok");
         return;
+    case TClientMessage::Hint:
+        Hint(c);
+        return;
     }
 }
 
@@ -247,6 +250,20 @@ void TGameServer::Move(TConnection& c, const TClientMessage& m, const QString& r
         return;
     }
     Publish(entry);
+}
+
+void TGameServer::Hint(TConnection& c) {
+    const auto t = Tables.find(c.Table);
+    if (c.Table.isEmpty() || t == Tables.end()) {
+        Refuse(c, "hint", "this connection has no seat at a table");
+        return;
+    }
+    QString refusal;
+    const QByteArray frame = t->second->Hints.For(*t->second->Table, c.Seat, refusal);
+    if (frame.isEmpty())
+        Refuse(c, "hint", refusal);
+    else
+        Send(c.Socket, frame);
 }
 
 void TGameServer::Leave(TConnection& c) {

@@ -33,10 +33,13 @@ bool IsDeadEndReport(const QString& message) {
     return message.startsWith("The game in ") && message.contains(" cannot go on: ");
 }
 
-// The leave a copy of player `player` writes over `rec`.
+// The leave a copy of player `player` writes over `rec`: emptied, with the
+// OKs counted kept where they are a count of three players' OKs.
 TGameRecord LeaveOver(TGameRecord rec, uint16_t player) {
+    const uint16_t confirms = RecordIsSound(rec) && rec.Confirms <= 3 ? rec.Confirms : 0;
     rec.Players = rec.Active = rec.Dealer = rec.Leader = rec.Pool = 0;
-    rec.TakerPoints = rec.DefenderPoints = rec.Confirms = 0;
+    rec.TakerPoints = rec.DefenderPoints = 0;
+    rec.Confirms = confirms;
     rec.DefenderTrick = rec.TakerTrick = 0;
     for (int n = 0; n <= 3; ++n)
         rec.Trick[n] = 0;

@@ -107,7 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const int mover = first - '0';
                 if (m.Type == TClientMessage::Leave)
                     table.Leave(mover);
-                else
+                else if (m.Type == TClientMessage::Hint) {
+                    // An answer to the asker alone: the table does not change.
+                } else
                     table.Command(mover, CommandOf(m));
             } else {
                 Check(!error.isEmpty(), "a refused frame without a reason");

@@ -1,11 +1,16 @@
 // Every request the server must not follow is refused with its reason, and
 // the table goes on: moves out of turn or for another seat, cards not held or
 // not following, a second lay-away, a fourth joiner, an unknown table, a
-// wrong token, oversized, malformed and unknown frames, and a flood.
+// wrong token, oversized, malformed and unknown frames, and a flood. A hint
+// is refused where the asker has no move, and is otherwise the strong
+// player's choice from the asker's own view.
 
 #include "ServerFixture.h"
 
 #include "Deal.h"
+#include "Hint.h"
+#include "TableHint.h"
+#include "ViewJson.h"
 
 #include <algorithm>
 
@@ -50,11 +55,22 @@ TEST(ServerRefusals, EveryMoveThatIsNotDueOrNotLegalIsRefusedWithItsReasonAndThe
                       c.Reason.toStdString());
         }
     };
+    // The hint the asker gets, and the one the strong player chooses from
+    // the model's view of the asker's seat.
+    auto hint = [&](int seat) {
+        t[seat].Send({{"type", "hint"}});
+        return t[seat].WaitForType("hint")["move"].toObject();
+    };
+    auto strong = [&](int seat) {
+        return HintFor(model.ViewFor(seat), model.Phase(), TTableHints::Seed);
+    };
     check({
         {1, {{"type", "deal"}}, "player 2 deals, not player 1"},
+        {1, {{"type", "hint"}}, "it is player 2's move, not player 1's"},
         {3, {{"type", "bid"}, {"bid", "take"}}, "the cards are not dealt yet"},
         {1, {{"type", "ok"}}, "there is no finished trick to confirm"},
     });
+    EXPECT_EQ(hint(2), QJsonObject({{"type", "deal"}}));
     t[2].Send({{"type", "deal"}});
     ASSERT_TRUE(t[3].WaitForState([](const QJsonObject& s) { return s["phase"] == "bidding"; }));
     check({
@@ -65,10 +81,12 @@ TEST(ServerRefusals, EveryMoveThatIsNotDueOrNotLegalIsRefusedWithItsReasonAndThe
          {{"type", "bid"}, {"bid", "take"}, {"seat", 3}},
          "it is player 3's move, not player 1's"},
         {3, {{"type", "play"}, {"card", deck[16]}}, "the bidding is not over"},
+        {1, {{"type", "hint"}}, "it is player 3's move, not player 1's"},
         {3,
          {{"type", "layAway"}, {"cards", QJsonArray{deck[16], deck[17]}}},
          "nobody has taken the talon yet"},
     });
+    EXPECT_EQ(hint(3), QJsonObject({{"type", "bid"}, {"bid", BidName(strong(3).Bid)}}));
     t[3].Send({{"type", "bid"}, {"bid", "take"}});
     ASSERT_EQ(model.Apply(TMove::MakeBid(3, TBid::Take)), "");
     ASSERT_TRUE(t[3].WaitForState([](const QJsonObject& s) { return s["phase"] == "layAway"; }));
@@ -89,6 +107,9 @@ TEST(ServerRefusals, EveryMoveThatIsNotDueOrNotLegalIsRefusedWithItsReasonAndThe
          {{"type", "layAway"}, {"cards", QJsonArray{deck[0], deck[1]}}},
          "it is player 3's move, not player 1's"},
     });
+    const THint layAway = strong(3);
+    EXPECT_EQ(hint(3), QJsonObject({{"type", "layAway"},
+                                    {"cards", QJsonArray{layAway.First, layAway.Second}}}));
     t[3].Send({{"type", "layAway"}, {"cards", QJsonArray{own, talon}}});
     ASSERT_EQ(model.Apply(TMove::MakeLayAway(3, own, talon)), "");
     ASSERT_TRUE(t[1].WaitForState([](const QJsonObject& s) { return s["phase"] == "play"; }));
@@ -108,7 +129,9 @@ TEST(ServerRefusals, EveryMoveThatIsNotDueOrNotLegalIsRefusedWithItsReasonAndThe
         {3, {{"type", "play"}, {"card", own}}, "player 3 does not hold that card"},
         {3, {{"type", "play"}, {"card", stranger}}, "player 3 does not hold that card"},
         {1, {{"type", "play"}, {"card", hand1.front()}}, "it is player 3's move, not player 1's"},
+        {2, {{"type", "hint"}}, "it is player 3's move, not player 2's"},
     });
+    EXPECT_EQ(hint(3), QJsonObject({{"type", "play"}, {"card", strong(3).Card}}));
     t[3].Send({{"type", "play"}, {"card", lead}});
     ASSERT_EQ(model.Apply(TMove::MakeCard(3, lead)), "");
     ASSERT_TRUE(t[1].WaitForState([](const QJsonObject& s) { return s["toMove"] == 1; }));
@@ -130,6 +153,8 @@ TEST(ServerRefusals, EveryMoveThatIsNotDueOrNotLegalIsRefusedWithItsReasonAndThe
     EXPECT_EQ(fourth.WaitForError("resume"), "no seat at a table with that code has that token");
     fourth.Send({{"type", "play"}, {"card", 1}});
     EXPECT_EQ(fourth.WaitForError("play"), "this connection has no seat at a table");
+    fourth.Send({{"type", "hint"}});
+    EXPECT_EQ(fourth.WaitForError("hint"), "this connection has no seat at a table");
     fourth.Send({{"type", "addComputer"}, {"level", "strong"}});
     EXPECT_EQ(fourth.WaitForError("addComputer"), "join a table before seating a computer at it");
     t[1].Send({{"type", "addComputer"}, {"level", "strong"}});
@@ -165,9 +190,11 @@ TEST(ServerRefusals, EveryMoveThatIsNotDueOrNotLegalIsRefusedWithItsReasonAndThe
     EXPECT_EQ(flood.WaitForError(""), "too many messages; slow down");
     EXPECT_TRUE(WaitForFrames([&] { return flood.Closed; }));
 
-    // The table goes on.
+    // The table goes on; a hint went to its asker alone.
     t[1].Send({{"type", "play"}, {"card", legal1.front()}});
     EXPECT_TRUE(t[2].WaitForState([](const QJsonObject& s) { return s["toMove"] == 2; }));
+    for (const QJsonObject& f : t[1].Frames)
+        EXPECT_NE(f["type"].toString(), "hint");
 }
 
 TEST(ServerRefusals, AFirstMessageOtherThanHelloOrAnUnknownVersionIsRefusedAndClosed) {

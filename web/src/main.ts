@@ -20,6 +20,7 @@ interface TableRecord {
 const NameKey = "voru.name";
 const TableKey = (code: string) => `voru.table.${code}`;
 const JoinNowKey = (code: string) => `voru.joinNow.${code}`;
+const MoveRequests = ["deal", "bid", "layAway", "play", "ok"];
 
 function LoadRecord(code: string): TableRecord {
   try {
@@ -144,7 +145,8 @@ function StartTable(app: HTMLElement, typed: string): void {
   });
   const sheetToggle = Button("b-sheet", "Score sheet");
   sheetToggle.setAttribute("aria-expanded", "false");
-  header.append(tableName, link, copy, sheetToggle);
+  const leave = Button("b-leave", "Leave", "Give up your seat and go back to the first page");
+  header.append(tableName, link, copy, sheetToggle, leave);
   const message = El("div", "message");
   message.setAttribute("role", "alert");
 
@@ -161,6 +163,13 @@ function StartTable(app: HTMLElement, typed: string): void {
   const joinMessage = El("p", "message");
   joinMessage.setAttribute("role", "alert");
   joinDialog.append(El("h2", "", `Table ${code}`), joinLabel, joinButton, joinMessage);
+  const leaveDialog = El("dialog", "confirm");
+  leaveDialog.setAttribute("aria-label", "Leave the table");
+  const leaveNow = Button("b-leavenow", "Leave the table");
+  const stay = Button("b-stay", "Stay");
+  leaveDialog.append(
+    El("p", "", "Give up your seat at this table? In a game under way that ends the game for everybody at it."),
+    leaveNow, stay);
 
   let connection: Connection;
   const view = new TableView({
@@ -178,7 +187,23 @@ function StartTable(app: HTMLElement, typed: string): void {
   view.SetReviewAvailable(false);
   const wrap = El("div", "stage-wrap");
   wrap.append(view.Root);
-  app.append(header, message, wrap, rules, review, joinDialog);
+  app.append(header, message, wrap, rules, review, joinDialog, leaveDialog);
+
+  // Leaving forgets the table's token: the seat is given up for good.
+  let leaving = false;
+  const goHome = () => {
+    localStorage.removeItem(TableKey(code));
+    connection.Stop();
+    location.assign("/");
+  };
+  leave.addEventListener("click", () => leaveDialog.showModal());
+  stay.addEventListener("click", () => leaveDialog.close());
+  leaveNow.addEventListener("click", () => {
+    leaveDialog.close();
+    leaving = true;
+    if (seated) connection.Send({ type: "leave" });
+    else goHome();
+  });
 
   sheetToggle.addEventListener("click", () => {
     const open = !app.classList.contains("sheet-open");
@@ -242,6 +267,7 @@ function StartTable(app: HTMLElement, typed: string): void {
           break;
         case "joined":
           seated = true;
+          view.Reconnected();
           record = { ...LoadRecord(code), token: frame.token };
           SaveRecord(code, record);
           if (joinDialog.open) joinDialog.close();
@@ -250,6 +276,10 @@ function StartTable(app: HTMLElement, typed: string): void {
           seated = false;
           delete record.token;
           SaveRecord(code, record);
+          if (leaving) goHome();
+          break;
+        case "hint":
+          view.ShowHint(frame.move);
           break;
         case "error":
           if (frame.request === "resume") {
@@ -258,10 +288,15 @@ function StartTable(app: HTMLElement, typed: string): void {
             SaveRecord(code, record);
             joinMessage.textContent = `Your seat was not kept: ${frame.reason}`;
             if (!joinDialog.open) joinDialog.showModal();
+          } else if (frame.request === "leave" && leaving) {
+            goHome();
+          } else if (frame.request === "hint") {
+            view.HintRefused(frame.reason);
           } else if (frame.request === "join") {
             joinMessage.textContent = frame.reason;
             if (!joinDialog.open) joinDialog.showModal();
           } else {
+            if (MoveRequests.includes(frame.request)) view.MoveRefused();
             message.textContent = frame.reason;
           }
           break;
@@ -271,6 +306,7 @@ function StartTable(app: HTMLElement, typed: string): void {
       }
     },
     Lost: () => {
+      if (leaving) return goHome();
       seated = false;
       message.textContent = "The connection to the server was lost; connecting again...";
     },

@@ -53,6 +53,14 @@ export interface View {
   allPassed: boolean;
 }
 
+// A move as a client sends it; a hint names one in the same form.
+export type Move =
+  | { type: "deal" }
+  | { type: "ok" }
+  | { type: "bid"; bid: Bid }
+  | { type: "layAway"; cards: number[] }
+  | { type: "play"; card: number };
+
 export type Stage = "waiting" | "newDeal" | "inDeal" | "trickDone" | "over";
 
 export interface State {
@@ -79,6 +87,7 @@ export type ServerFrame =
   | { type: "joined"; table: string; seat: number; token: string }
   | { type: "left"; table: string }
   | { type: "error"; request: string; reason: string }
+  | { type: "hint"; move: Move }
   | State;
 
 export const ProtocolVersion = 1;

@@ -2,12 +2,12 @@
 // talon and the last trick, the points and the pool, the score sheet, the
 // button strip, the hand and the status line. Everything drawn comes from
 // the seat's last state; what the page adds of its own is only the card a
-// player has lifted and, for the taker, the exchange with the talon before
-// Play.
+// player has lifted, for the taker the exchange with the talon before Play,
+// and the marks of a hint the server gave.
 
-import { ShowCard } from "./cards";
+import { CardName, ShowCard } from "./cards";
 import { Button, El, Show } from "./dom";
-import { Bid, NextSeat, State } from "./protocol";
+import { Bid, Move, Moves, NextSeat, State } from "./protocol";
 import { ScoreSheet } from "./sheet";
 
 export interface TableActions {
@@ -18,6 +18,7 @@ export interface TableActions {
 }
 
 const BidNotes: Record<Bid, string> = { none: "", pass: "passes", take: "takes", solo: "solo" };
+const NoMoves: Moves = { deal: false, bids: [], layAway: false, cards: [], ok: false };
 
 function Place(className: string): HTMLDivElement {
   const el = El("div", `card place ${className}`);
@@ -40,6 +41,7 @@ export class TableView {
   private readonly Points = El("span");
   private readonly Pool = El("span");
   private readonly Ok = Button("ok", "OK", "Go on to the next trick (Enter)");
+  readonly Hint = Button("hint", "Hint", "What the strong computer player would do in your place (H)");
   readonly Buttons = {
     NewGame: Button("b-new", "New game", "Join the game (N)"),
     Dial: Button("b-dial", "Dial", "Deal the cards (D)"),
@@ -59,6 +61,17 @@ export class TableView {
   private Exchange: number[] | null = null;
   private ExchangeDeal = -1;
   private ReviewAvailable = false;
+  // What may be sent now: the state's moves, or none while a move sent is
+  // not yet answered. A move is sent once: it is answered by a state whose
+  // moves differ from those it was sent under (they always do once it is
+  // made; a state in between, from another seat's OK say, does not), or by
+  // the server's refusal.
+  private Offer: Moves = NoMoves;
+  private Pending = "";
+  private SentCard = 0;
+  // The server's hint for the moves it was asked under, until they change.
+  private Hinted: { move: Move; moves: string } | null = null;
+  private HintAsked = "";
 
   constructor(private readonly Actions: TableActions) {
     const trick = El("section", "trickpanel");
@@ -68,7 +81,7 @@ export class TableView {
       this.Names.push(name);
       trick.append(name);
     }
-    trick.append(...this.TrickPlaces, this.Ok);
+    trick.append(...this.TrickPlaces, this.Ok, this.Hint);
     const side = El("section", "sidepanel");
     const points = El("div", "points", "P ");
     points.append(this.Points);
@@ -105,6 +118,7 @@ export class TableView {
     b.Review.addEventListener("click", () => this.Actions.Review());
     b.Rules.addEventListener("click", () => this.Actions.Rules());
     this.Ok.addEventListener("click", () => this.Move({ type: "ok" }));
+    this.Hint.addEventListener("click", () => this.AskHint());
     this.TalonPlaces[0].addEventListener("click", () => this.TalonClick(0));
     this.TalonPlaces[1].addEventListener("click", () => this.TalonClick(1));
     this.Sheet.OnNewestRow = () => this.Actions.Review();
@@ -119,18 +133,95 @@ export class TableView {
     Show(this.Buttons.Review, available);
   }
 
-  // A move is sent once: its button goes until the next state offers it again.
-  private Move(message: { type: string; [field: string]: unknown }): void {
+  // Sends a move that is offered now, once; every move's control is off
+  // until the move is answered.
+  private Move(message: Move): void {
+    const state = this.State;
+    const m = this.Offer;
+    const offered =
+      message.type === "ok" ? m.ok
+      : message.type === "deal" ? m.deal
+      : message.type === "bid" ? m.bids.includes(message.bid)
+      : message.type === "layAway" ? m.layAway
+      : m.cards.includes(message.card);
+    if (!state || !offered) return;
     this.Actions.Send(message);
-    if (message.type === "ok") this.Ok.disabled = true;
-    for (const button of [this.Buttons.Dial, this.Buttons.Take, this.Buttons.Solo, this.Buttons.Pass])
-      button.disabled = true;
+    this.Pending = JSON.stringify(state.moves);
+    this.Offer = NoMoves;
+    this.RenderButtons(state);
+  }
+
+  // The server refused a move: what the last state offers may be sent again.
+  MoveRefused(): void {
+    this.Pending = "";
+    if (this.State) this.Render(this.State);
+  }
+
+  // A new connection: a move sent over the lost one may never have arrived.
+  Reconnected(): void {
+    this.Pending = "";
   }
 
   private LayAway(): void {
-    if (!this.Exchange || !this.State?.moves.layAway) return;
-    this.Actions.Send({ type: "layAway", cards: this.Exchange });
-    this.Buttons.Play.disabled = true;
+    if (!this.Exchange) return;
+    this.Move({ type: "layAway", cards: [this.Exchange[0], this.Exchange[1]] });
+  }
+
+  // Asks the server, which alone knows how the strong player chooses, and
+  // says why when the seat has nothing to choose.
+  private AskHint(): void {
+    const state = this.State;
+    if (!state || state.seat === 0) return;
+    this.HintAsked = JSON.stringify(state.moves);
+    this.Actions.Send({ type: "hint" });
+  }
+
+  HintRefused(reason: string): void {
+    this.Status.textContent = `No hint now: ${reason}`;
+  }
+
+  // Marks the card, the cards or the control of the hint, and says it on the
+  // status line; a player still makes the move.
+  ShowHint(move: Move): void {
+    const state = this.State;
+    // A hint for moves that are gone by now is of no use.
+    if (!state || JSON.stringify(state.moves) !== this.HintAsked) return;
+    this.Hinted = { move, moves: this.HintAsked };
+    if (move.type === "play") this.Marked = move.card;
+    this.Render(state);
+  }
+
+  private HintText(move: Move): string {
+    switch (move.type) {
+      case "play":
+        return `Hint: play the ${CardName(move.card)}`;
+      case "bid":
+        return `Hint: ${move.bid}`;
+      case "layAway":
+        return `Hint: lay away the ${CardName(move.cards[0])} and the ${CardName(move.cards[1])}`;
+      case "deal":
+        return "Hint: deal";
+      case "ok":
+        return "Hint: OK";
+    }
+  }
+
+  // The cards a hint names, and the control it points to.
+  private HintedCards(): number[] {
+    const move = this.Hinted?.move;
+    if (move?.type === "play") return [move.card];
+    if (move?.type === "layAway") return move.cards;
+    return [];
+  }
+
+  private HintedControl(): HTMLButtonElement | null {
+    const move = this.Hinted?.move;
+    if (!move) return null;
+    if (move.type === "ok") return this.Ok;
+    if (move.type === "deal") return this.Buttons.Dial;
+    if (move.type === "bid")
+      return move.bid === "take" ? this.Buttons.Take : move.bid === "solo" ? this.Buttons.Solo : this.Buttons.Pass;
+    return null;
   }
 
   // Seats by place: the next seat sits on the left, the one after on the right.
@@ -146,7 +237,10 @@ export class TableView {
 
   Render(state: State): void {
     this.State = state;
-    this.Played = false;
+    const moves = JSON.stringify(state.moves);
+    if (this.Pending && this.Pending !== moves) this.Pending = "";
+    this.Offer = this.Pending ? NoMoves : state.moves;
+    if (this.Hinted && this.Hinted.moves !== moves) this.Hinted = null;
     const view = state.view;
     const inDeal = !!view && state.stage !== "newDeal" && state.stage !== "waiting";
     const seats = this.Seats(state);
@@ -183,7 +277,7 @@ export class TableView {
     this.Sheet.Render(state, fresh);
     this.RenderButtons(state);
     this.Notice.textContent = this.NoticeText(state);
-    this.Status.textContent = this.StatusText(state);
+    this.Status.textContent = this.Hinted ? this.HintText(this.Hinted.move) : this.StatusText(state);
   }
 
   private RenderTrick(state: State, seats: number[]): void {
@@ -222,6 +316,9 @@ export class TableView {
       Show(mid, false);
     }
     for (const place of [a, b, mid]) place.classList.toggle("last-trick", !this.Exchange && !!lastShown);
+    const hinted = this.HintedCards();
+    [a, b].forEach((place, i) =>
+      place.classList.toggle("hinted", !!this.Exchange && hinted.includes(this.Exchange[i])));
   }
 
   // The hand as the server sends it; for the taker before Play, with the
@@ -238,7 +335,8 @@ export class TableView {
     const codes = this.HandCodes(state);
     if (!codes.includes(this.Lifted)) this.Lifted = 0;
     if (!codes.includes(this.Marked)) this.Marked = 0;
-    const playable = new Set(state.moves.cards);
+    const playable = new Set(this.Offer.cards);
+    const hinted = this.HintedCards();
     const existing = new Map<number, HTMLButtonElement>();
     for (const el of Array.from(this.Hand.children) as HTMLButtonElement[])
       existing.set(Number(el.dataset.code), el);
@@ -253,6 +351,8 @@ export class TableView {
       }
       el.classList.toggle("lifted", code === this.Lifted);
       el.classList.toggle("marked", code === this.Marked);
+      el.classList.toggle("hinted", hinted.includes(code));
+      el.classList.toggle("gone", !!this.Pending && code === this.SentCard);
       el.classList.toggle("playable", playable.has(code));
       el.setAttribute("aria-pressed", code === this.Lifted ? "true" : "false");
       return el;
@@ -264,7 +364,7 @@ export class TableView {
 
   private RenderButtons(state: State): void {
     const b = this.Buttons;
-    const m = state.moves;
+    const m = this.Offer;
     const seated = state.seat > 0;
     Show(b.NewGame, !seated || state.stage === "over");
     b.NewGame.disabled = seated && state.stage !== "over";
@@ -284,6 +384,10 @@ export class TableView {
     Show(this.Ok, m.ok);
     this.Ok.disabled = !m.ok;
     Show(b.Review, this.ReviewAvailable);
+    Show(this.Hint, seated && state.stage !== "waiting" && state.stage !== "over");
+    const control = this.HintedControl();
+    for (const button of [this.Ok, b.Dial, b.Take, b.Solo, b.Pass])
+      button.classList.toggle("hinted", button === control);
   }
 
   private NoticeText(state: State): string {
@@ -327,7 +431,7 @@ export class TableView {
           text = state.toMove === me ? "Your choice" : `Waiting for player ${name(state.toMove)} choice...`;
         break;
       case "trickDone":
-        text = state.moves.ok ? "Press OK for continue" : "Waiting for all select OK...";
+        text = this.Offer.ok ? "Press OK for continue" : "Waiting for all select OK...";
         break;
       case "over":
         text = state.left ? `Player ${name(state.left)} has left the game` : "A player has left the game";
@@ -346,7 +450,7 @@ export class TableView {
     if (!state) return;
     this.Marked = code;
     if (code === this.Lifted) {
-      if (state.moves.cards.includes(code)) {
+      if (this.Offer.cards.includes(code)) {
         this.PlayCard(code);
         return;
       }
@@ -358,12 +462,11 @@ export class TableView {
   }
 
   PlayCard(code: number): void {
-    const state = this.State;
-    // A card that does not follow is refused, silently, as in the window.
-    if (!state || !state.moves.cards.includes(code) || this.Played) return;
-    // A double click is two clicks as well: the card goes once.
-    this.Played = true;
-    this.Actions.Send({ type: "play", card: code });
+    // A card that does not follow is refused, silently, as in the window; a
+    // double click is two clicks as well: the card goes once.
+    if (!this.Offer.cards.includes(code)) return;
+    this.Move({ type: "play", card: code });
+    this.SentCard = code;
     this.Lifted = 0;
     const el = Array.from(this.Hand.children).find((c) => (c as HTMLElement).dataset.code === String(code));
     el?.classList.add("gone");
@@ -420,7 +523,7 @@ export class TableView {
     }
     const keys: Record<string, HTMLButtonElement> = {
       d: this.Buttons.Dial, t: this.Buttons.Take, s: this.Buttons.Solo, p: this.Buttons.Pass,
-      n: this.Buttons.NewGame, c: this.Buttons.AddComputer,
+      n: this.Buttons.NewGame, c: this.Buttons.AddComputer, h: this.Hint,
     };
     const button = keys[key.toLowerCase()];
     if (button) return press(button);
@@ -428,7 +531,6 @@ export class TableView {
   }
 
   private TalonMark = "";
-  private Played = false;
 
   private MarkedRingItem(): number | string {
     return this.TalonMark || this.Marked;

@@ -1,7 +1,8 @@
 // A page and two computers of the server play scored deals; the page's score
-// sheet is the server's, the page's first load stays small, and every card
-// and control has a name a screen reader reads.
-import { Check, NewTableOnPage, PlayUntil, ReportDrawTimes, RunTest, SheetOnPage, ShotDir, Watch }
+// sheet is the server's, the page's first load stays small, every card and
+// control has a name a screen reader reads, and H marks the card the server
+// hints.
+import { Check, Drawn, NewTableOnPage, PlayUntil, ReportDrawTimes, RunTest, SheetOnPage, ShotDir, Watch }
   from "./support.mjs";
 
 await RunTest("Web.PageAndTwoComputersPlayScoredDeals", async ({ server, browser }) => {
@@ -29,6 +30,19 @@ await RunTest("Web.PageAndTwoComputersPlayScoredDeals", async ({ server, browser
   await page.screenshot({ path: `${ShotDir}/browser-desktop.png` });
   Check(await page.getByRole("img", { name: /^(ace|two|three|four|five|six|seven|eight|nine|ten|jack|queen|king) of/ })
     .count() > 0, "the cards on the table have names");
+
+  // The page's card to play: H marks one of the cards it may play, once.
+  const due = await PlayUntil(page, watch, (s) => s.phase === "play" && s.stage === "inDeal" &&
+    s.toMove === s.seat && s.view.trick.some((c) => c));
+  await Drawn(page, due);
+  await page.keyboard.press("h");
+  const hinted = page.locator(".hand .card.hinted");
+  await hinted.waitFor();
+  Check(await hinted.count() === 1, "one card is marked");
+  const code = Number(await hinted.getAttribute("data-code"));
+  Check(due.moves.cards.includes(code), `the marked card ${code} may be played`);
+  Check((await page.getByRole("status").textContent()).startsWith("Hint: play the "), "the status says the hint");
+  await page.screenshot({ path: `${ShotDir}/browser-hint.png` });
 
   const last = await PlayUntil(page, watch, (s) => s.rows.length >= 2 && s.stage === "newDeal");
   const sheet = await SheetOnPage(page);

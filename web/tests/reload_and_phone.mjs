@@ -1,5 +1,6 @@
 // A reload in mid-trick takes the seat back with the token kept for that
-// table; a phone held upright plays a deal by taps.
+// table, and Leave gives it up and forgets the token; a phone held upright
+// plays a deal by taps.
 import { Check, NewTableOnPage, PlayUntil, ReportDrawTimes, RunTest, ShotDir, Watch } from "./support.mjs";
 
 const test = process.argv[2];
@@ -23,6 +24,17 @@ if (test === "reload") {
     Check(after.players.every((p) => !p.away), "nobody is away");
     await page.locator(".hand .card").nth(before.view.hand.length - 1).waitFor();
     await PlayUntil(page, watch, (s) => s.rows.length >= 1);
+
+    // Leave, once confirmed: the seat is given up, the token forgotten, and
+    // the page is back at its start.
+    await page.getByRole("button", { name: "Leave", exact: true }).click();
+    await page.getByRole("dialog", { name: "Leave the table" })
+      .getByRole("button", { name: "Leave the table", exact: true }).click();
+    await page.waitForURL(`${server.url}/`);
+    await page.getByRole("button", { name: "New table" }).waitFor();
+    const kept = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("voru.table.")));
+    Check(kept.length === 0, `no token is kept: ${kept}`);
+    Check(server.log().includes(`table ${code}: seat ${before.seat} left`), "the server saw the seat given up");
   });
 }
 

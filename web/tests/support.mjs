@@ -70,15 +70,18 @@ export function WatchStates(page) {
 }
 
 // Every state frame the page receives, and a wait for the one that the
-// condition holds for (given the frame and its number), bounded.
+// condition holds for (given the frame and its number), bounded; and every
+// refusal of a move the page sent (a move sent twice is one).
+const MoveTypes = ["deal", "bid", "layAway", "play", "ok"];
 export function Watch(page) {
-  const watch = { states: [], waiters: new Set() };
+  const watch = { states: [], waiters: new Set(), refused: [] };
   watch.last = () => watch.states[watch.states.length - 1];
   page.on("pageerror", (e) => Diagnostics.push(`page error: ${e.stack || e.message}`));
   page.on("websocket", (ws) =>
     ws.on("framereceived", (f) => {
       if (typeof f.payload !== "string") return;
       const frame = JSON.parse(f.payload);
+      if (frame.type === "error" && MoveTypes.includes(frame.request)) watch.refused.push(frame);
       if (frame.type !== "state") return;
       watch.states.push(frame);
       for (const w of [...watch.waiters]) if (w.test(frame, watch.states.length)) w.done(frame);
@@ -111,12 +114,17 @@ const Suits = ["spades", "diamonds", "clubs", "hearts"];
 export const CardName = (code) => `${Values[Math.floor((code - 1) / 4)]} of ${Suits[(code - 1) % 4]}`;
 
 // Does what a person at the page would do next, by the page's own controls,
-// from what the last state offers; false when nothing is this seat's to do.
+// from what the last state offers; false when nothing is this seat's to do,
+// or when the page holds the move back because it has sent it already (a
+// later state of another seat's OK offers the same move again): a control
+// the page shows off is not pressed.
 export async function Act(page, state, tap) {
   const press = (locator) => (tap ? locator.tap({ timeout: 10000 }) : locator.click({ timeout: 10000 }));
   const button = (name) => page.getByRole("button", { name, exact: true });
+  const offered = async (locator) => (await locator.isVisible()) && (await locator.isEnabled());
   const m = state.moves;
   const one = async (name) => {
+    if (!(await offered(button(name)))) return false;
     await press(button(name));
     return true;
   };
@@ -124,6 +132,7 @@ export async function Act(page, state, tap) {
   if (m.deal) return one("Dial");
   if (m.bids.length) return one(m.bids.includes("take") ? "Take" : "Pass");
   if (m.layAway) {
+    if (!(await offered(button("Play")))) return false;
     // Exchanges the first hand card with the first talon card, then plays.
     const first = page.locator(".hand .card").first();
     await press(first);
@@ -132,6 +141,7 @@ export async function Act(page, state, tap) {
     return true;
   }
   if (m.cards.length) {
+    if (!(await page.locator(`.hand .card.playable[data-code="${m.cards[0]}"]`).count())) return false;
     const card = page.locator(".hand").getByRole("button", { name: CardName(m.cards[0]), exact: true });
     await press(card); // lifts it
     await press(card); // plays it
@@ -140,24 +150,30 @@ export async function Act(page, state, tap) {
   return false;
 }
 
-// Plays the page's seat until done(state) holds, each step waiting for the
-// state its move brings; bounded by deadlineMs.
+// Waits until the page has drawn state.
+export async function Drawn(page, state) {
+  await page.waitForFunction((s) => (window.voruDrawn || []).includes(s), JSON.stringify(state),
+    { timeout: 10000 });
+}
+
+// Plays the page's seat until done(state) holds, acting on every state the
+// page has drawn, bounded by deadlineMs. While the seat has a move the table
+// waits for it, so a control never goes away under a press; and a state that
+// comes between a move and its answer offers the move again, which the page
+// must not send twice: the server refuses none of the page's moves.
 export async function PlayUntil(page, watch, done, { tap = false, deadlineMs = 120000 } = {}) {
   const deadline = Date.now() + deadlineMs;
   for (;;) {
     const count = watch.states.length;
     const state = watch.last();
+    Check(watch.refused.length === 0, `the server refused no move: ${JSON.stringify(watch.refused)}`);
     if (state && done(state)) return state;
     if (state) {
-      await page.waitForFunction((s) => (window.voruDrawn || []).includes(s), JSON.stringify(state),
-        { timeout: 10000 });
+      await Drawn(page, state);
       if (watch.states.length !== count) continue;
       try {
         await Act(page, state, tap);
       } catch (e) {
-        // The control went away because the table moved on meanwhile (the
-        // move was made): the next state says what is due now.
-        if (watch.states.length > count) continue;
         Diagnostics.push(`while acting on state ${watch.states.length}: ${JSON.stringify(state)}`);
         Diagnostics.push(`states since: ${JSON.stringify(watch.states.slice(count))}`);
         throw e;
