@@ -72,6 +72,18 @@ QString TableLink(const QUrl& server, const QString& code) {
     return QString("voru://%1:%2/%3").arg(host).arg(server.port(DefaultServerPort)).arg(code);
 }
 
+QString BrowserTableLink(const QUrl& server, const QString& code) {
+    QUrl page = server;
+    page.setScheme(server.scheme() == "wss" ? "https" : "http");
+    QString path = server.path();
+    while (path.endsWith('/'))
+        path.chop(1);
+    page.setPath(path + "/t/" + code);
+    page.setQuery(QString());
+    page.setFragment(QString());
+    return page.toString();
+}
+
 bool ParseTableLink(const QString& text, TTableAddress& address, QString& error) {
     const QString trimmed = text.trimmed();
     const QUrl url(trimmed, QUrl::StrictMode);

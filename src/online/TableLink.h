@@ -30,6 +30,9 @@ QString ServerAddressText(const QUrl& server);
 QString ShownTableCode(const QString& code);
 // The link of a table of server.
 QString TableLink(const QUrl& server, const QString& code);
+// The address of the table's page that the server serves to browsers:
+// http(s)://HOST:PORT[/path]/t/CODE, on the same address as its WebSocket.
+QString BrowserTableLink(const QUrl& server, const QString& code);
 // Plain WebSocket for a server on this machine or on a private network (a
 // server started by a window for its local network), TLS otherwise.
 QString SchemeForHost(const QString& host);

@@ -47,8 +47,17 @@ TOnlineDialog::TOnlineDialog(QWidget* parent) : QDialog(parent) {
     CopyBtn = new QPushButton("Copy link");
     CopyBtn->setObjectName("CopyBtn");
     grid->addWidget(CopyBtn, row++, 2);
-    LinkEdit->hide();
-    CopyBtn->hide();
+    PageLinkEdit = new QLineEdit;
+    PageLinkEdit->setObjectName("PageLinkEdit");
+    PageLinkEdit->setReadOnly(true);
+    PageLinkEdit->setToolTip("The same table in a web browser, for players without Voru");
+    grid->addWidget(PageLinkEdit, row, 0, 1, 2);
+    CopyPageBtn = new QPushButton("Copy page link");
+    CopyPageBtn->setObjectName("CopyPageBtn");
+    grid->addWidget(CopyPageBtn, row++, 2);
+    for (QWidget* w : {static_cast<QWidget*>(LinkEdit), static_cast<QWidget*>(CopyBtn),
+                       static_cast<QWidget*>(PageLinkEdit), static_cast<QWidget*>(CopyPageBtn)})
+        w->hide();
 
     HostBtn = new QPushButton("Host a server on this machine");
     HostBtn->setObjectName("HostBtn");
@@ -92,13 +101,21 @@ TOnlineDialog::TOnlineDialog(QWidget* parent) : QDialog(parent) {
         QApplication::clipboard()->setText(LinkEdit->text());
         ShowMessage("The link is copied: send it to the other players.");
     });
+    connect(CopyPageBtn, &QPushButton::clicked, this, [this] {
+        QApplication::clipboard()->setText(PageLinkEdit->text());
+        ShowMessage("The page's link is copied: it opens the table in a web browser.");
+    });
 }
 
-void TOnlineDialog::ShowTable(const QString& code, const QString& link) {
-    CodeLabel->setText(QString("Table %1: the others join with this code or the link.").arg(code));
+void TOnlineDialog::ShowTable(const QString& code, const QString& link, const QString& pageLink) {
+    CodeLabel->setText(QString("Table %1: the others join with this code or the link, or "
+                               "open the page's link in a web browser.")
+                           .arg(code));
     LinkEdit->setText(link);
-    LinkEdit->show();
-    CopyBtn->show();
+    PageLinkEdit->setText(pageLink);
+    for (QWidget* w : {static_cast<QWidget*>(LinkEdit), static_cast<QWidget*>(CopyBtn),
+                       static_cast<QWidget*>(PageLinkEdit), static_cast<QWidget*>(CopyPageBtn)})
+        w->show();
     JoinEdit->setText(code);
     adjustSize();
 }

@@ -27,6 +27,9 @@ class TOnlineDialog : public QDialog {
     QLabel* CodeLabel = nullptr;
     QLineEdit* LinkEdit = nullptr;
     QPushButton* CopyBtn = nullptr;
+    // The same table in a browser, for players without the program.
+    QLineEdit* PageLinkEdit = nullptr;
+    QPushButton* CopyPageBtn = nullptr;
     QLabel* HostLabel = nullptr;
     QLabel* MessageLabel = nullptr;
 
@@ -34,8 +37,9 @@ class TOnlineDialog : public QDialog {
     std::function<void(const QString& server, const QString& codeOrLink)> OnJoin;
     std::function<void()> OnHost;
 
-    // A table was made (or joined): its code and link, ready to be passed on.
-    void ShowTable(const QString& code, const QString& link);
+    // A table was made (or joined): its code, its link and its page's
+    // address, ready to be passed on.
+    void ShowTable(const QString& code, const QString& link, const QString& pageLink);
     // The server on this machine: the address others type.
     void ShowHosting(const QString& address);
     // What went wrong, or what is going on, in plain words.

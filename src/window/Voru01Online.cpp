@@ -189,8 +189,9 @@ void TForm1::PlayOnline(const TTableAddress& address) {
     };
     seat->OnScored = [this] { Guarded([this] { ShowScored(); }); };
     seat->OnPlayers = [this] { Guarded([this] { ShowPlayerLabels(); }); };
-    seat->Connection->OnTableCreated = [this](const QString& code, const QString& link) {
-        if (OnlineDialog) OnlineDialog->ShowTable(code, link);
+    seat->Connection->OnTableCreated = [this, seat](const QString& code, const QString& link) {
+        if (OnlineDialog)
+            OnlineDialog->ShowTable(code, link, BrowserTableLink(seat->Connection->Server(), code));
     };
     seat->Connection->OnSeated = [this, seat](const QString& code, int, const QString& token) {
         if (seat != Online) return;
@@ -198,7 +199,7 @@ void TForm1::PlayOnline(const TTableAddress& address) {
         setWindowTitle(QString("VORU %1 at %2").arg(Playing->NameOf(Playing->Me()), code));
         if (OnlineDialog) {
             const QUrl server = seat->Connection->Server();
-            OnlineDialog->ShowTable(code, TableLink(server, code));
+            OnlineDialog->ShowTable(code, TableLink(server, code), BrowserTableLink(server, code));
             OnlineDialog->ShowMessage(QString("You sit at table %1.").arg(code));
         }
         if (Playing->Step() == TStep::None && FStatusText.startsWith("Connecting"))

@@ -88,6 +88,12 @@ TEST(OnlineLinks, GoodLinksGiveServerAndCodeBadOnesAreRefusedWithAMessage) {
                                    : address.Server.host())
                           .arg(address.Server.port())
                           .arg(c.Code));
+            // The page of the table: on the same address, TLS where the game has it.
+            const QUrl page(BrowserTableLink(address.Server, address.Code));
+            EXPECT_EQ(page.scheme(), address.Server.scheme() == "wss" ? "https" : "http");
+            EXPECT_EQ(page.host(), address.Server.host());
+            EXPECT_EQ(page.port(), address.Server.port());
+            EXPECT_EQ(page.path(), "/t/" + address.Code);
         } else {
             EXPECT_TRUE(error.contains("is no table link")) << error.toStdString();
         }
@@ -351,6 +357,10 @@ TEST(OnlineWindow, TheDialogMakesATableShowsItsLinkAndJoinsByCode) {
     EXPECT_EQ(d.LinkEdit->text(),
               QString("voru://127.0.0.1:%1/%2").arg(server.Url.port()).arg(code));
     EXPECT_TRUE(d.CodeLabel->text().contains(code));
+    EXPECT_EQ(d.PageLinkEdit->text(),
+              QString("http://127.0.0.1:%1/t/%2").arg(server.Url.port()).arg(code));
+    Click(d.CopyPageBtn);
+    EXPECT_EQ(QApplication::clipboard()->text(), d.PageLinkEdit->text());
     Click(d.CopyBtn);
     EXPECT_EQ(QApplication::clipboard()->text(), d.LinkEdit->text());
     // The address is remembered for the next dialog.
