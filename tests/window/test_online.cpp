@@ -17,6 +17,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QRegularExpression>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
@@ -433,4 +437,76 @@ TEST(OnlineWindow, ComputersAskedForOnTheCommandLineFillTheTable) {
     EXPECT_EQ(w->Playing->NameOf(3), "Strong 3");
     EXPECT_FALSE(w->AddComputerBtn->isVisible());
     EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
+}
+
+// A window, the browser page and a headless player (the programs, not this
+// process) at one table of the program voru-server: after a deal all three
+// have the same sheet.
+TEST(OnlineWindow, PlaysOneTableWithABrowserPageAndAHeadlessPlayer) {
+#ifndef VORU_PAGE_SEAT
+    GTEST_SKIP() << "node or the page's npm packages are missing; run scripts/setup";
+#else
+    if (!QFileInfo::exists("/usr/bin/chromium") && qEnvironmentVariableIsEmpty("VORU_CHROMIUM"))
+        GTEST_SKIP() << "no chromium (scripts/setup installs it)";
+    const QString bin = QCoreApplication::applicationDirPath();
+    QProcess server;
+    server.start(bin + "/voru-server", {"--port", "0", "--computer-pace-ms", "0", "--grace", "60"});
+    ASSERT_TRUE(server.waitForStarted());
+    QString listening;
+    ASSERT_TRUE(WaitFor([&] {
+        listening += QString::fromUtf8(server.readAllStandardOutput());
+        return listening.contains('\n');
+    }, 20000)) << "the server did not start";
+    const QRegularExpressionMatch port =
+        QRegularExpression("listening on ws://127\\.0\\.0\\.1:(\\d+)").match(listening);
+    ASSERT_TRUE(port.hasMatch()) << listening.toStdString();
+    const QUrl url(QString("ws://127.0.0.1:%1").arg(port.captured(1)));
+
+    QTemporaryDir dir;
+    CapturedErrors errors;
+    auto w = OnlineWindow(dir);
+    const QString code = SeatAtNewTable(*w, url);
+    ASSERT_FALSE(code.isEmpty());
+    QProcess page;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VORU_BIN_DIR", bin);
+    page.setProcessEnvironment(env);
+    page.start(VORU_NODE, {VORU_PAGE_SEAT, QString("http://127.0.0.1:%1").arg(port.captured(1)),
+                           code, "Page", "1"});
+    ASSERT_TRUE(page.waitForStarted());
+    ASSERT_TRUE(WaitFor([&] { return w->Online->State().Players[2].Name == "Page" ||
+                                     w->Online->State().Players[3].Name == "Page"; },
+                        60000))
+        << "the page did not sit down: " << page.readAllStandardError().toStdString();
+    QProcess player;
+    player.start(bin + "/voru-player", {"--server", url.toString(), "--table", code, "--name", "Bob",
+                                        "--games", "1"});
+    ASSERT_TRUE(player.waitForStarted());
+    ASSERT_TRUE(PlayWindowUntil(
+        *w,
+        [&] {
+            return w->Sheet.Games() >= 1 && player.state() == QProcess::NotRunning &&
+                   page.state() == QProcess::NotRunning;
+        },
+        120000))
+        << page.readAllStandardError().toStdString();
+    EXPECT_EQ(page.exitCode(), 0) << page.readAllStandardError().toStdString();
+    EXPECT_EQ(player.exitCode(), 0);
+    const QString playerOut = QString::fromUtf8(player.readAllStandardOutput());
+    const QRegularExpressionMatch summary =
+        QRegularExpression("games=1 scores=(-?\\d+),(-?\\d+),(-?\\d+)").match(playerOut);
+    ASSERT_TRUE(summary.hasMatch()) << playerOut.toStdString();
+    const QJsonObject pageSheet =
+        QJsonDocument::fromJson(page.readAllStandardOutput().trimmed().split('\n').last()).object();
+    const QJsonArray pageTotals = pageSheet["totals"].toArray();
+    ASSERT_EQ(pageTotals.size(), 3);
+    ASSERT_EQ(w->Sheet.Games(), 1);
+    for (int p = 1; p <= 3; ++p) {
+        EXPECT_EQ(QString::number(w->Sheet.Total(p)), summary.captured(p)) << "player " << p;
+        EXPECT_EQ(pageTotals[p - 1].toString(), summary.captured(p)) << "player " << p;
+    }
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
+    server.terminate();
+    server.waitForFinished();
+#endif
 }
