@@ -38,6 +38,7 @@ TOnlineDialog::TOnlineDialog(QWidget* parent) : QDialog(parent) {
     CodeLabel = new QLabel;
     CodeLabel->setObjectName("CodeLabel");
     CodeLabel->setTextFormat(Qt::PlainText);
+    CodeLabel->setWordWrap(true);
     CodeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(CodeLabel, row++, 0, 1, 3);
     LinkEdit = new QLineEdit;
