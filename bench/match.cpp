@@ -16,15 +16,12 @@
 // player can reach it, it marks the room above the others.
 //
 // To measure what one idea of the searching player brings, environment
-// variables change strong: VORU_STRONG_OFF=solo searches solo only for the
-// strongest hands and wants it better by a margin, as before;
-// VORU_STRONG_ON=read,points turns on the reading of the others' cards and
-// the tie-break by card points in the last four tricks;
-// VORU_STRONG_READ=weight,tricks tunes the reading and VORU_STRONG_TAKE=m
-// sets the take margin.
+// variables change strong: VORU_STRONG_ON=read,points turns on the reading
+// of the others' cards and the tie-break by card points in the last four
+// tricks; VORU_STRONG_READ=weight,tricks tunes the reading.
 //
-// Decision times are taken on whatever the machine runs beside; with more
-// threads than idle cores they grow.
+// Decision times are the processor time of the deciding thread, so they
+// stay close to an idle machine's while other work shares the cores.
 
 #include "HandJudge.h"
 #include "PlayDeal.h"
@@ -35,7 +32,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +40,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -63,12 +61,17 @@ class TTimed : public TStrategy {
         : Inner(std::move(inner)), Times(times) {}
 
   private:
+    // The thread's own processor time: what a decision costs on an idle
+    // machine, whatever else the machine runs beside.
+    static double ThreadMs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
     template <typename F> auto Timed(F f) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadMs();
         auto result = f();
-        Times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+        Times.push_back(ThreadMs() - start);
         return result;
     }
 
@@ -207,16 +210,9 @@ bool IsContender(const std::string& name) {
 
 TStrongOptions StrongOptions() {
     TStrongOptions options;
-    const char* off = std::getenv("VORU_STRONG_OFF");
-    const std::string list = off ? off : "";
-    if (list.find("solo") != std::string::npos) {
-        options.SoloForEveryTake = false;
-        options.SoloMargin = 1.0;
-    }
     const char* on = std::getenv("VORU_STRONG_ON");
     if (on && std::string(on).find("read") != std::string::npos) options.ReadPlay = true;
     if (on && std::string(on).find("points") != std::string::npos) options.PointsTieFrom = 4;
-    if (const char* take = std::getenv("VORU_STRONG_TAKE")) options.TakeMargin = std::atof(take);
     if (const char* read = std::getenv("VORU_STRONG_READ"))
         std::sscanf(read, "%lf,%d", &options.OffRuleWeight, &options.ReadTricks);
     return options;
