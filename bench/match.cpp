@@ -18,7 +18,9 @@
 // To measure what one idea of the searching player brings, environment
 // variables change strong: VORU_STRONG_ON=read,points turns on the reading
 // of the others' cards and the tie-break by card points in the last four
-// tricks; VORU_STRONG_READ=weight,tricks tunes the reading.
+// tricks; VORU_STRONG_READ=weight,tricks tunes the reading;
+// VORU_STRONG_BELIEF=pass,taker sets the hand strengths from which a pass,
+// and below which a take, is not believed.
 //
 // Decision times are the processor time of the deciding thread, so they
 // stay close to an idle machine's while other work shares the cores.
@@ -213,6 +215,8 @@ TStrongOptions StrongOptions() {
     const char* on = std::getenv("VORU_STRONG_ON");
     if (on && std::string(on).find("read") != std::string::npos) options.ReadPlay = true;
     if (on && std::string(on).find("points") != std::string::npos) options.PointsTieFrom = 4;
+    if (const char* belief = std::getenv("VORU_STRONG_BELIEF"))
+        std::sscanf(belief, "%lf,%lf", &options.Belief.PassBelow, &options.Belief.TakerFrom);
     if (const char* read = std::getenv("VORU_STRONG_READ"))
         std::sscanf(read, "%lf,%d", &options.OffRuleWeight, &options.ReadTricks);
     return options;

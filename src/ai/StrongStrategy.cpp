@@ -52,7 +52,7 @@ uint16_t TStrongStrategy::ChooseCard(const TPlayerView& view) {
     const std::vector<uint16_t> legal = LegalCards(view.Hand, view.Led());
     if (legal.size() == 1) return legal.front();
     const uint16_t fallback = NormalCard(view);
-    if (!Sampler.Prepare(view)) return fallback;
+    if (!Sampler.Prepare(view, Options.Belief)) return fallback;
 
     const bool read =
         Options.ReadPlay && Reader.Prepare(view, Options.ReadTricks, Options.OffRuleWeight);
@@ -92,7 +92,8 @@ uint16_t TStrongStrategy::ChooseCard(const TPlayerView& view) {
 
 TBidReading TStrongStrategy::ReadBid(const TPlayerView& view) {
     TBidReading reading;
-    if (!Sampler.Prepare(view) || BidStrength(view.Hand) < HopelessBelow) return reading;
+    if (!Sampler.Prepare(view, Options.Belief) || BidStrength(view.Hand) < HopelessBelow)
+        return reading;
     Begin(true);
     int takeWins = 0, soloWins = 0;
     int samples = 0;
@@ -126,7 +127,7 @@ TBidReading TStrongStrategy::ReadBid(const TPlayerView& view) {
 }
 
 TBid TStrongStrategy::Bid(const TPlayerView& view) {
-    if (!Sampler.Prepare(view)) return TNormalStrategy().Bid(view);
+    if (!Sampler.Prepare(view, Options.Belief)) return TNormalStrategy().Bid(view);
     if (BidStrength(view.Hand) < HopelessBelow) return TBid::Pass;
     const TBidReading reading = ReadBid(view);
     if (!reading.Searched) return TNormalStrategy().Bid(view);
@@ -141,7 +142,7 @@ std::pair<uint16_t, uint16_t> TStrongStrategy::LayAway(const TPlayerView& view) 
     ten.insert(ten.end(), view.Talon.begin(), view.Talon.end());
     const std::vector<std::pair<uint16_t, uint16_t>> candidates =
         RankedLayAways(ten, LayAwayCandidates);
-    if (!Sampler.Prepare(view)) return candidates.front();
+    if (!Sampler.Prepare(view, Options.Belief)) return candidates.front();
 
     Begin();
     std::vector<long> sums(candidates.size(), 0);

@@ -4,8 +4,8 @@
 // exactly to its end, and takes the move whose average score change is best
 // for its side. The lay-away comes from the same search over sampled deals;
 // the bid from the share of sampled deals that taking and solo win, valued
-// by a table measured in self-play (BidTable.h). Work is counted in search positions, never in time, so a seed
-// repeats every decision on any machine.
+// by a table measured in self-play (BidTable.h). Work is counted in search positions, never in
+// time, so a seed repeats every decision on any machine.
 
 #include "BidTable.h"
 #include "Determinizer.h"
@@ -35,6 +35,8 @@ struct TSearchBudget {
 // What the searching player weighs beyond the search itself; each can be
 // turned off to measure what it brings.
 struct TStrongOptions {
+    // How far the others' bids are believed in the sampled deals.
+    TBelief Belief;
     // Deals in play are weighed by the cards the others played in the first
     // ReadTricks tricks, a play off the rule by OffRuleWeight. Off: against
     // searching players the rule-based model of their play cost more than

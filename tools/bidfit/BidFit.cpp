@@ -14,6 +14,7 @@
 // The same seed gives the same table with any number of threads.
 
 #include "BidTable.h"
+#include "HandJudge.h"
 #include "PlayDeal.h"
 #include "StrongStrategy.h"
 
@@ -35,6 +36,7 @@ struct TRecord {
     int DealNo = 0;
     int Position = 0; // 0: the first to bid
     int Pool = 0;
+    double Strength = 0.0; // the rule of thumb's measure of the hand
     TBidReading Reading;
     TBid Chosen = TBid::Pass;
     std::array<double, 3> Outcome{}; // pass, take, solo: this player's score change
@@ -108,6 +110,7 @@ std::vector<TRecord> PlayDealNo(int d, uint64_t seed) {
         record.DealNo = d;
         record.Position = k;
         record.Pool = pool;
+        record.Strength = BidStrength(view.Hand);
         record.Reading = reading;
         record.Chosen = turn.Chosen;
         record.Ms = readMs;
@@ -177,12 +180,13 @@ int main(int argc, char** argv) {
         records.insert(records.end(), one.begin(), one.end());
 
     if (printRecords) {
-        std::printf("deal pos pool samples ms takewins solowins chosen | pass take solo\n");
+        std::printf(
+            "deal pos pool strength samples ms takewins solowins chosen | pass take solo\n");
         for (const TRecord& r : records)
-            std::printf("%4d %d %d %2d %5.1f %.3f %.3f %s | %+3.0f %+3.0f %+3.0f\n", r.DealNo,
-                        r.Position, r.Pool, r.Reading.Samples, r.Ms, r.Reading.TakeWins,
-                        r.Reading.SoloWins, BidName(r.Chosen),
-                        r.Outcome[0], r.Outcome[1], r.Outcome[2]);
+            std::printf("%4d %d %d %4.1f %2d %5.1f %.3f %.3f %s | %+3.0f %+3.0f %+3.0f\n", r.DealNo,
+                        r.Position, r.Pool, r.Strength, r.Reading.Samples, r.Ms, r.Reading.TakeWins,
+                        r.Reading.SoloWins, BidName(r.Chosen), r.Outcome[0], r.Outcome[1],
+                        r.Outcome[2]);
     }
 
     // The table: at each knot of the share, the mean outcome of the
