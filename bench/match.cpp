@@ -20,7 +20,8 @@
 // of the others' cards and the tie-break by card points in the last four
 // tricks; VORU_STRONG_READ=weight,tricks tunes the reading;
 // VORU_STRONG_BELIEF=pass,taker sets the hand strengths from which a pass,
-// and below which a take, is not believed.
+// and below which a take, is not believed; VORU_STRONG_LAYAWAY=n the number
+// of lay-aways searched (1: the rule's alone).
 //
 // Decision times are the processor time of the deciding thread, so they
 // stay close to an idle machine's while other work shares the cores.
@@ -217,6 +218,8 @@ TStrongOptions StrongOptions() {
     if (on && std::string(on).find("points") != std::string::npos) options.PointsTieFrom = 4;
     if (const char* belief = std::getenv("VORU_STRONG_BELIEF"))
         std::sscanf(belief, "%lf,%lf", &options.Belief.PassBelow, &options.Belief.TakerFrom);
+    if (const char* layAway = std::getenv("VORU_STRONG_LAYAWAY"))
+        options.LayAwayCandidates = std::atoi(layAway);
     if (const char* read = std::getenv("VORU_STRONG_READ"))
         std::sscanf(read, "%lf,%d", &options.OffRuleWeight, &options.ReadTricks);
     return options;

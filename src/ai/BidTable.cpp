@@ -10,7 +10,7 @@ const TBidTable BidTable = {
     {-10.0, -8.2, -6.4, -4.6, -2.8, -1.0, 0.8, 2.6, 4.4, 6.2, 8.0},
 };
 
-TBidValues BidValues(const TBidReading& reading, int position) {
+TBidValues BidValues(const TBidReading& reading, int position, const TBidTable& table) {
     auto at = [](const std::array<double, BidKnots>& knots, double share) {
         const double x = std::clamp(share, 0.0, 1.0) * (BidKnots - 1);
         const int low = std::min(BidKnots - 2, int(x));
@@ -18,14 +18,14 @@ TBidValues BidValues(const TBidReading& reading, int position) {
                (knots[std::size_t(low + 1)] - knots[std::size_t(low)]) * (x - low);
     };
     TBidValues values;
-    values.Pass = position < 2 ? at(BidTable.Pass[std::size_t(position)], reading.TakeWins) : 0.0;
-    values.Take = at(BidTable.Take, reading.TakeWins);
-    values.Solo = at(BidTable.Solo, reading.SoloWins);
+    values.Pass = position < 2 ? at(table.Pass[std::size_t(position)], reading.TakeWins) : 0.0;
+    values.Take = at(table.Take, reading.TakeWins);
+    values.Solo = at(table.Solo, reading.SoloWins);
     return values;
 }
 
-TBid BidFor(const TBidReading& reading, int position) {
-    const TBidValues values = BidValues(reading, position);
+TBid BidFor(const TBidReading& reading, int position, const TBidTable& table) {
+    const TBidValues values = BidValues(reading, position, table);
     if (values.Solo > values.Take && values.Solo > values.Pass) return TBid::Solo;
     return values.Take > values.Pass ? TBid::Take : TBid::Pass;
 }

@@ -41,7 +41,7 @@ struct TBidTable {
 extern const TBidTable BidTable;
 
 // The worth of each bid for a reading at this position in the bidding.
-TBidValues BidValues(const TBidReading& reading, int position);
+TBidValues BidValues(const TBidReading& reading, int position, const TBidTable& table = BidTable);
 
 // The bid of most worth; of equal worth the smaller risk.
-TBid BidFor(const TBidReading& reading, int position);
+TBid BidFor(const TBidReading& reading, int position, const TBidTable& table = BidTable);

@@ -10,7 +10,6 @@ namespace {
 
 // Hands this far below a rule-based taker's are passed without a search.
 constexpr double HopelessBelow = TakeStrength - 3.0;
-constexpr std::size_t LayAwayCandidates = 6;
 
 TCardMask MaskOf(const std::vector<uint16_t>& codes) {
     TCardMask mask = 0;
@@ -141,12 +140,14 @@ std::pair<uint16_t, uint16_t> TStrongStrategy::LayAway(const TPlayerView& view) 
     std::vector<uint16_t> ten = view.Hand;
     ten.insert(ten.end(), view.Talon.begin(), view.Talon.end());
     const std::vector<std::pair<uint16_t, uint16_t>> candidates =
-        RankedLayAways(ten, LayAwayCandidates);
-    if (!Sampler.Prepare(view, Options.Belief)) return candidates.front();
+        RankedLayAways(ten, std::size_t(std::max(1, Options.LayAwayCandidates)));
+    if (candidates.size() == 1 || !Sampler.Prepare(view, Options.Belief)) return candidates.front();
 
-    Begin();
-    std::vector<long> sums(candidates.size(), 0);
-    std::vector<long> values(candidates.size(), 0);
+    // Whole deals from their first card are dear to solve, so each pair is
+    // only asked whether it wins, under the bid's budget; of pairs that win
+    // equally often the rule's order decides.
+    Begin(true);
+    std::vector<int> wins(candidates.size(), 0), now(candidates.size(), 0);
     const TCardMask tenMask = MaskOf(ten);
     int samples = 0;
     while (MoreSamples(samples)) {
@@ -155,13 +156,12 @@ std::pair<uint16_t, uint16_t> TStrongStrategy::LayAway(const TPlayerView& view) 
             const TCardMask laid = MaskOf({candidates[i].first, candidates[i].second});
             std::array<TCardMask, 3> hands = sample.Hands;
             hands[view.Me - 1] = tenMask & ~laid;
-            values[i] = Solver.Value(OpeningPosition(view, hands, laid, view.Solo));
+            now[i] = Solver.Reaches(OpeningPosition(view, hands, laid, view.Solo), 1);
         }
         if (Solver.Aborted()) break;
         for (std::size_t i = 0; i < candidates.size(); ++i)
-            sums[i] += values[i];
+            wins[i] += now[i];
         ++samples;
     }
-    const std::size_t best = std::max_element(sums.begin(), sums.end()) - sums.begin();
-    return candidates[best];
+    return candidates[std::size_t(std::max_element(wins.begin(), wins.end()) - wins.begin())];
 }

@@ -37,6 +37,9 @@ struct TSearchBudget {
 struct TStrongOptions {
     // How far the others' bids are believed in the sampled deals.
     TBelief Belief;
+    // The lay-aways the search weighs, the rule's best first; 1: the rule's
+    // choice alone.
+    int LayAwayCandidates = 3;
     // Deals in play are weighed by the cards the others played in the first
     // ReadTricks tricks, a play off the rule by OffRuleWeight. Off: against
     // searching players the rule-based model of their play cost more than

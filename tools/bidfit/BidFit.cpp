@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -142,6 +143,141 @@ const char* BidName(TBid bid) {
     return bid == TBid::Take ? "take" : bid == TBid::Solo ? "solo" : "pass";
 }
 
+void PrintRecords(const std::vector<TRecord>& records) {
+    std::printf("deal pos pool strength samples ms takewins solowins chosen | pass take solo\n");
+    for (const TRecord& r : records)
+        std::printf("%4d %d %d %4.1f %2d %5.1f %.3f %.3f %s | %+3.0f %+3.0f %+3.0f\n", r.DealNo,
+                    r.Position, r.Pool, r.Strength, r.Reading.Samples, r.Ms, r.Reading.TakeWins,
+                    r.Reading.SoloWins, BidName(r.Chosen), r.Outcome[0], r.Outcome[1],
+                    r.Outcome[2]);
+}
+
+// Records as PrintRecords writes them (a file without the strength column,
+// as the first version wrote, reads too).
+bool ReadRecords(const char* path, std::vector<TRecord>& records) {
+    std::FILE* file = std::fopen(path, "r");
+    if (!file) return false;
+    char line[512];
+    bool strength = true;
+    while (std::fgets(line, sizeof line, file)) {
+        if (std::strncmp(line, "deal ", 5) == 0) {
+            strength = std::strstr(line, "strength") != nullptr;
+            continue;
+        }
+        TRecord r;
+        char chosen[8] = {};
+        const int fields =
+            strength ? std::sscanf(line, "%d %d %d %lf %d %lf %lf %lf %7s | %lf %lf %lf", &r.DealNo,
+                                   &r.Position, &r.Pool, &r.Strength, &r.Reading.Samples, &r.Ms,
+                                   &r.Reading.TakeWins, &r.Reading.SoloWins, chosen, &r.Outcome[0],
+                                   &r.Outcome[1], &r.Outcome[2]) -
+                           1
+                     : std::sscanf(line, "%d %d %d %d %lf %lf %lf %7s | %lf %lf %lf", &r.DealNo,
+                                   &r.Position, &r.Pool, &r.Reading.Samples, &r.Ms,
+                                   &r.Reading.TakeWins, &r.Reading.SoloWins, chosen, &r.Outcome[0],
+                                   &r.Outcome[1], &r.Outcome[2]);
+        if (fields != 11) continue;
+        r.Reading.Searched = true;
+        const std::string bid = chosen;
+        r.Chosen = bid == "take" ? TBid::Take : bid == "solo" ? TBid::Solo : TBid::Pass;
+        records.push_back(r);
+    }
+    std::fclose(file);
+    return true;
+}
+
+// The table fitted to records: at each knot of the share, the mean outcome
+// of the readings near it, each weighing by its nearness (one knot away
+// weighs nothing), so the line between knots follows the data. Taking and
+// solo can only be worth more where more sampled deals win: where the means
+// say otherwise, neighbouring knots are pooled until they do not.
+TBidTable Fit(const std::vector<TRecord>& records) {
+    auto fit = [&](int outcome, bool bySolo, int position) {
+        std::array<double, BidKnots> knots{}, weights{};
+        for (int k = 0; k < BidKnots; ++k) {
+            double sum = 0.0;
+            for (const TRecord& r : records) {
+                if (position >= 0 && r.Position != position) continue;
+                const double share = bySolo ? r.Reading.SoloWins : r.Reading.TakeWins;
+                const double w = 1.0 - std::abs(share * (BidKnots - 1) - k);
+                if (w <= 0.0) continue;
+                sum += w * r.Outcome[std::size_t(outcome)];
+                weights[std::size_t(k)] += w;
+            }
+            knots[std::size_t(k)] =
+                weights[std::size_t(k)] > 0.0 ? sum / weights[std::size_t(k)] : 0.0;
+        }
+        if (outcome == 0) return knots;
+        // Pooling adjacent violators: blocks of knots with their mean.
+        struct TBlock {
+            double Mean, Weight;
+            int Knots;
+        };
+        std::vector<TBlock> blocks;
+        for (int k = 0; k < BidKnots; ++k) {
+            blocks.push_back({knots[std::size_t(k)], weights[std::size_t(k)], 1});
+            while (blocks.size() > 1 && blocks[blocks.size() - 2].Mean > blocks.back().Mean) {
+                const TBlock last = blocks.back();
+                blocks.pop_back();
+                TBlock& into = blocks.back();
+                const double total = into.Weight + last.Weight;
+                into.Mean = total > 0.0
+                                ? (into.Mean * into.Weight + last.Mean * last.Weight) / total
+                                : std::max(into.Mean, last.Mean);
+                into.Weight = total;
+                into.Knots += last.Knots;
+            }
+        }
+        int k = 0;
+        for (const TBlock& block : blocks)
+            for (int i = 0; i < block.Knots; ++i)
+                knots[std::size_t(k++)] = block.Mean;
+        return knots;
+    };
+    return {{fit(0, false, 0), fit(0, false, 1)}, fit(1, false, -1), fit(2, true, -1)};
+}
+
+void PrintTable(const TBidTable& table) {
+    auto print = [](const char* name, const std::array<double, BidKnots>& knots) {
+        std::printf("    // %s\n    {", name);
+        for (int k = 0; k < BidKnots; ++k)
+            std::printf("%s%.2f", k ? ", " : "", knots[std::size_t(k)]);
+        std::printf("},\n");
+    };
+    print("pass, first to choose", table.Pass[0]);
+    print("pass, second to choose", table.Pass[1]);
+    print("take", table.Take);
+    print("solo", table.Solo);
+}
+
+// The mean outcome per reading when each bids by its table (by the table
+// fitted to the other half of the deals when table is null), with the
+// standard error of its difference from the bids the records chose.
+void Judge(const char* name, const std::vector<TRecord>& records, const TBidTable* table) {
+    std::array<TBidTable, 2> halves{};
+    if (!table)
+        for (int h = 0; h < 2; ++h) {
+            std::vector<TRecord> other;
+            for (const TRecord& r : records)
+                if (r.DealNo % 2 != h) other.push_back(r);
+            halves[std::size_t(h)] = Fit(other);
+        }
+    auto index = [](TBid bid) { return bid == TBid::Take ? 1 : bid == TBid::Solo ? 2 : 0; };
+    double sum = 0.0, diff = 0.0, squares = 0.0;
+    for (const TRecord& r : records) {
+        const TBidTable& use = table ? *table : halves[std::size_t(r.DealNo % 2)];
+        const double outcome = r.Outcome[std::size_t(index(BidFor(r.Reading, r.Position, use)))];
+        const double d = outcome - r.Outcome[std::size_t(index(r.Chosen))];
+        sum += outcome;
+        diff += d;
+        squares += d * d;
+    }
+    const double n = double(records.size());
+    const double mean = diff / n;
+    std::printf("  %-28s %+6.3f   %+6.3f (se %.3f)\n", name, sum / n, mean,
+                std::sqrt((squares / n - mean * mean) / n));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +285,7 @@ int main(int argc, char** argv) {
     int threads = 1;
     uint64_t seed = 1;
     bool printRecords = false;
+    const char* from = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -160,71 +297,52 @@ int main(int argc, char** argv) {
             seed = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--records")
             printRecords = true;
+        else if (arg == "--from" && hasValue)
+            from = argv[++i];
         else {
-            std::fprintf(stderr,
-                         "usage: voru-bidfit [--deals N] [--seed S] [--threads N] [--records]\n");
+            std::fprintf(stderr, "usage: voru-bidfit [--deals N] [--seed S] [--threads N] "
+                                 "[--records] [--from RECORDS]\n");
             return 2;
         }
     }
-    std::vector<std::vector<TRecord>> byDeal(static_cast<std::size_t>(deals));
-    std::vector<std::thread> workers;
-    for (int w = 0; w < threads; ++w)
-        workers.emplace_back([&, w] {
-            for (int d = w; d < deals; d += threads)
-                byDeal[std::size_t(d)] = PlayDealNo(d, seed);
-        });
-    for (std::thread& worker : workers)
-        worker.join();
     std::vector<TRecord> records;
-    for (const auto& one : byDeal)
-        records.insert(records.end(), one.begin(), one.end());
-
-    if (printRecords) {
-        std::printf(
-            "deal pos pool strength samples ms takewins solowins chosen | pass take solo\n");
-        for (const TRecord& r : records)
-            std::printf("%4d %d %d %4.1f %2d %5.1f %.3f %.3f %s | %+3.0f %+3.0f %+3.0f\n", r.DealNo,
-                        r.Position, r.Pool, r.Strength, r.Reading.Samples, r.Ms, r.Reading.TakeWins,
-                        r.Reading.SoloWins, BidName(r.Chosen), r.Outcome[0], r.Outcome[1],
-                        r.Outcome[2]);
-    }
-
-    // The table: at each knot of the share, the mean outcome of the
-    // readings near it, each weighing by its nearness (one knot away
-    // weighs nothing), so the line between knots follows the data.
-    auto fit = [&](int outcome, bool bySolo, int position) {
-        std::array<double, BidKnots> knots{};
-        for (int k = 0; k < BidKnots; ++k) {
-            double sum = 0.0, weights = 0.0;
-            for (const TRecord& r : records) {
-                if (position >= 0 && r.Position != position) continue;
-                const double share = bySolo ? r.Reading.SoloWins : r.Reading.TakeWins;
-                const double w = 1.0 - std::abs(share * (BidKnots - 1) - k);
-                if (w <= 0.0) continue;
-                sum += w * r.Outcome[std::size_t(outcome)];
-                weights += w;
-            }
-            knots[std::size_t(k)] = weights > 0.0 ? sum / weights : 0.0;
+    if (from) {
+        if (!ReadRecords(from, records) || records.empty()) {
+            std::fprintf(stderr, "voru-bidfit: no records in %s\n", from);
+            return 1;
         }
-        return knots;
-    };
-    auto print = [](const char* name, const std::array<double, BidKnots>& knots) {
-        std::printf("    // %s\n    {", name);
-        for (int k = 0; k < BidKnots; ++k)
-            std::printf("%s%.2f", k ? ", " : "", knots[std::size_t(k)]);
-        std::printf("},\n");
-    };
+        std::printf("%zu readings from %s\n", records.size(), from);
+    } else {
+        std::vector<std::vector<TRecord>> byDeal(static_cast<std::size_t>(deals));
+        std::vector<std::thread> workers;
+        for (int w = 0; w < threads; ++w)
+            workers.emplace_back([&, w] {
+                for (int d = w; d < deals; d += threads)
+                    byDeal[std::size_t(d)] = PlayDealNo(d, seed);
+            });
+        for (std::thread& worker : workers)
+            worker.join();
+        for (const auto& one : byDeal)
+            records.insert(records.end(), one.begin(), one.end());
+        std::printf("%d deals, seed %llu, %zu readings\n", deals,
+                    static_cast<unsigned long long>(seed), records.size());
+    }
+    if (printRecords) PrintRecords(records);
+
     std::array<int, BidKnots> counts{};
     for (const TRecord& r : records)
         ++counts[std::size_t(std::lround(r.Reading.TakeWins * (BidKnots - 1)))];
-    std::printf("%d deals, seed %llu, %zu readings; by the nearest knot:", deals,
-                static_cast<unsigned long long>(seed), records.size());
+    std::printf("readings by the nearest share:");
     for (int n : counts)
         std::printf(" %d", n);
     std::printf("\n");
-    print("pass, first to choose", fit(0, false, 0));
-    print("pass, second to choose", fit(0, false, 1));
-    print("take", fit(1, false, -1));
-    print("solo", fit(2, true, -1));
+    PrintTable(Fit(records));
+
+    // What bidding by each table would have made of these readings, against
+    // the bids they chose; the fitted table is judged on the half of the
+    // deals it was not fitted to.
+    std::printf("bids by                       mean     change from the bids chosen\n");
+    Judge("the table in the source", records, &BidTable);
+    Judge("the fitted table, held out", records, nullptr);
     return 0;
 }
