@@ -8,6 +8,10 @@
 //   voru-match [--deals N] [--seed S] [--pairs strong:normal,normal:easy,...]
 //              [--threads N]
 //
+// With two pairings against the same contender (strong:normal,bound:normal)
+// it also prints the share of the room between that contender and the
+// second pairing's first that the first pairing's first covers.
+//
 // Contenders are the levels (random, easy, normal, strong) and two that no
 // player is offered: strong-ref, the searching player as it stood before
 // it read bids and play, frozen so each step is measured against the same
@@ -302,8 +306,9 @@ void PlayDuplicate(const std::array<std::string, 2>& names, int d, uint64_t seed
         tally[i].PerDeal[d] = sum[i] / seats[i];
 }
 
-void PlayPairing(const std::string& a, const std::string& b, int deals, uint64_t seed,
-                 int threads) {
+// Plays the pairing and returns the first contender's mean per duplicate deal.
+std::vector<double> PlayPairing(const std::string& a, const std::string& b, int deals,
+                                uint64_t seed, int threads) {
     const std::array<std::string, 2> names = {a, b};
     std::vector<std::array<TTally, 2>> tallies(static_cast<std::size_t>(threads));
     for (auto& t : tallies)
@@ -339,6 +344,34 @@ void PlayPairing(const std::string& a, const std::string& b, int deals, uint64_t
     for (int i = 0; i < 2; ++i)
         Report(names[i], tally[i]);
     std::fflush(stdout);
+    return tally[0].PerDeal;
+}
+
+// The share of the room between the second contender of both pairings and
+// the first of the second pairing that the first of the first covers, on
+// the same deals: the ratio of the two means, its 95% interval by the
+// delta method over the deals.
+void ReportRoom(const std::pair<std::string, std::string>& low,
+                const std::pair<std::string, std::string>& high, const std::vector<double>& x,
+                const std::vector<double>& y) {
+    const double n = double(x.size());
+    double mx = 0.0, my = 0.0;
+    for (std::size_t d = 0; d < x.size(); ++d) {
+        mx += x[d];
+        my += y[d];
+    }
+    mx /= n;
+    my /= n;
+    const double share = mx / my;
+    double var = 0.0;
+    for (std::size_t d = 0; d < x.size(); ++d) {
+        const double r = (x[d] - share * y[d]) / my;
+        var += r * r;
+    }
+    const double half = 1.96 * std::sqrt(var / (n - 1) / n);
+    std::printf("room: %s covers %.3f [%.3f, %.3f] of the room between %s and %s\n",
+                low.first.c_str(), share, share - half, share + half, low.second.c_str(),
+                high.first.c_str());
 }
 
 bool ParsePairs(const std::string& text, std::vector<std::pair<std::string, std::string>>& pairs) {
@@ -380,7 +413,12 @@ int main(int argc, char** argv) {
         }
     }
     if (pairs.empty()) pairs = {{"strong", "normal"}, {"normal", "easy"}, {"easy", "random"}};
+    std::vector<std::vector<double>> means;
     for (const auto& [a, b] : pairs)
-        PlayPairing(a, b, deals, seed, threads);
+        means.push_back(PlayPairing(a, b, deals, seed, threads));
+    // Two pairings against the same contender, the second the higher: the
+    // share of the room between them the first covers.
+    if (pairs.size() == 2 && pairs[0].second == pairs[1].second)
+        ReportRoom(pairs[0], pairs[1], means[0], means[1]);
     return 0;
 }
