@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,13 +55,24 @@ uint64_t SeedFor(uint64_t seed, int d, int branch, int p) {
     return seed * 1000003 + uint64_t(d) * 101 + uint64_t(branch) * 7 + uint64_t(p);
 }
 
+// The players of the deals played out search a quarter of the positions
+// for each card (the lay-away keeps its budget), so four times as many
+// deals are played in the same time; they play about 0.1 a deal weaker.
+TSearchBudget PlayBudget() {
+    TSearchBudget budget;
+    budget.Nodes /= 4;
+    budget.HardNodes /= 4;
+    return budget;
+}
+
 // Plays deal (its bidding just ended) to its end with searching players and
 // returns every player's score change.
 std::array<int, 4> PlayOut(TDeal deal, uint64_t seed, int d, int branch) {
     std::array<std::unique_ptr<TStrongStrategy>, 4> owned;
     std::array<TStrategy*, 4> players{};
     for (int p = 1; p <= 3; ++p) {
-        owned[std::size_t(p)] = std::make_unique<TStrongStrategy>(SeedFor(seed, d, branch, p));
+        owned[std::size_t(p)] =
+            std::make_unique<TStrongStrategy>(SeedFor(seed, d, branch, p), PlayBudget());
         players[std::size_t(p)] = owned[std::size_t(p)].get();
     }
     PlayDeal(deal, players);
@@ -143,8 +155,10 @@ const char* BidName(TBid bid) {
     return bid == TBid::Take ? "take" : bid == TBid::Solo ? "solo" : "pass";
 }
 
-void PrintRecords(const std::vector<TRecord>& records) {
-    std::printf("deal pos pool strength samples ms takewins solowins chosen | pass take solo\n");
+void PrintRecords(const std::vector<TRecord>& records, bool header) {
+    if (header)
+        std::printf(
+            "deal pos pool strength samples ms takewins solowins chosen | pass take solo\n");
     for (const TRecord& r : records)
         std::printf("%4d %d %d %4.1f %2d %5.1f %.3f %.3f %s | %+3.0f %+3.0f %+3.0f\n", r.DealNo,
                     r.Position, r.Pool, r.Strength, r.Reading.Samples, r.Ms, r.Reading.TakeWins,
@@ -314,11 +328,21 @@ int main(int argc, char** argv) {
         std::printf("%zu readings from %s\n", records.size(), from);
     } else {
         std::vector<std::vector<TRecord>> byDeal(static_cast<std::size_t>(deals));
+        std::mutex printing;
+        if (printRecords) PrintRecords({}, true);
         std::vector<std::thread> workers;
         for (int w = 0; w < threads; ++w)
             workers.emplace_back([&, w] {
-                for (int d = w; d < deals; d += threads)
+                for (int d = w; d < deals; d += threads) {
                     byDeal[std::size_t(d)] = PlayDealNo(d, seed);
+                    // Written as each deal ends, so a long run read back
+                    // while it goes on gives what it has.
+                    if (printRecords) {
+                        const std::lock_guard<std::mutex> lock(printing);
+                        PrintRecords(byDeal[std::size_t(d)], false);
+                        std::fflush(stdout);
+                    }
+                }
             });
         for (std::thread& worker : workers)
             worker.join();
@@ -327,7 +351,6 @@ int main(int argc, char** argv) {
         std::printf("%d deals, seed %llu, %zu readings\n", deals,
                     static_cast<unsigned long long>(seed), records.size());
     }
-    if (printRecords) PrintRecords(records);
 
     std::array<int, BidKnots> counts{};
     for (const TRecord& r : records)
