@@ -2,9 +2,10 @@
 // The searching player. For every decision it deals the cards it cannot see
 // many times over, consistently with what it knows, solves each deal
 // exactly to its end, and takes the move whose average score change is best
-// for its side. The lay-away comes from the same search over sampled deals;
-// the bid from the share of sampled deals that taking and solo win, valued
-// by a table measured in self-play (BidTable.h). Work is counted in search positions, never in
+// for its side. The lay-away and the bid come from the same kind of search
+// over sampled deals; the bid asks of each sampled deal only whether taking
+// and solo win, and a table measured in self-play (BidTable.h) says what
+// those shares are worth. Work is counted in search positions, never in
 // time, so a seed repeats every decision on any machine.
 
 #include "BidTable.h"
@@ -25,8 +26,9 @@ struct TSearchBudget {
     uint64_t Nodes = 200000;
     uint64_t HardNodes = 800000;
     int TableBits = 18; // the transposition table holds 2^TableBits positions
-    // A bid is read over whole deals from their first card, and its sampled
-    // deals disagree the most: it gets its own budget.
+    // A bid and a lay-away are read over whole deals from their first card,
+    // dear to solve, and their sampled deals disagree the most: they get a
+    // budget of their own.
     int BidMinSamples = 8;
     uint64_t BidNodes = 1200000;
     uint64_t BidHardNodes = 2500000;
