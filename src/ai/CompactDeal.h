@@ -76,8 +76,6 @@ struct TCompactDeal {
     int TakerScore() const { return ScoreOf(TakerPoints, TakerTrick, DefenderTrick, Solo); }
     // The taker's score change for an end of these points and flags.
     static int ScoreOf(int takerPoints, bool takerTrick, bool defenderTrick, bool solo);
-    // The solo score of the row that gives an ordinary taker takeScore.
-    static int SoloOf(int takeScore) { return takeScore > 0 ? takeScore + 6 : takeScore - 6; }
 
   private:
     void Settle() {
