@@ -2,12 +2,22 @@
 
 #include <algorithm>
 
-// A first table, as if a share were the chance to win and passing were
-// worth nothing: taking then pays from two thirds, solo from five ninths.
+// Measured by self-play: voru-bidfit --deals 445 --seed 5 --threads 2, from
+// 1,241 readings. Solo pays from a share of about 0.45, which is below the
+// even chance a share would be if it were one: the real defenders know
+// less than the sampled deals' do. Passing costs about a point when a
+// later player may take.
 const TBidTable BidTable = {
-    {{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
-    {-4.0, -3.4, -2.8, -2.2, -1.6, -1.0, -0.4, 0.2, 0.8, 1.4, 2.0},
-    {-10.0, -8.2, -6.4, -4.6, -2.8, -1.0, 0.8, 2.6, 4.4, 6.2, 8.0},
+    {{
+        // first to choose
+        {-1.58, -1.80, -1.19, -1.07, -0.62, -0.36, 0.26, -0.72, -0.29, 1.00, 0.58},
+        // second to choose
+        {-1.39, -0.47, -0.76, -0.18, -0.51, -0.32, -0.41, -0.17, -0.05, -0.10, 0.37},
+    }},
+    // take
+    {-3.99, -2.69, -1.86, -1.05, -0.69, -0.16, 0.00, 0.89, 1.81, 2.07, 2.65},
+    // solo
+    {-8.53, -5.88, -3.28, -1.23, -0.43, 0.69, 1.09, 3.37, 4.77, 5.71, 7.24},
 };
 
 TBidValues BidValues(const TBidReading& reading, int position, const TBidTable& table) {
