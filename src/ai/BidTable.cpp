@@ -3,10 +3,10 @@
 #include <algorithm>
 
 // Measured by self-play: voru-bidfit --deals 445 --seed 5 --threads 2, from
-// 1,241 readings. Solo pays from a share of about 0.45, which is below the
-// even chance a share would be if it were one: the real defenders know
-// less than the sampled deals' do. Passing costs about a point when a
-// later player may take.
+// 1,241 readings. Solo pays from a share of about 0.45, below the even
+// chance it would need if a share were a chance: real defenders know less
+// than those of a solved deal. Passing costs about a point while a later
+// player may still take.
 const TBidTable BidTable = {
     {{
         // first to choose
