@@ -6,7 +6,9 @@
 // took and won as taker, and how long its decisions took.
 //
 //   voru-match [--deals N] [--seed S] [--pairs strong:normal,normal:easy,...]
-//              [--threads N]
+//              [--threads N] [--progress N]
+//
+// --progress N prints the first contender's mean so far every N deals.
 //
 // With two pairings against the same contender (strong:normal,bound:normal)
 // it also prints the share of the room between that contender and the
@@ -43,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -308,17 +311,44 @@ void PlayDuplicate(const std::array<std::string, 2>& names, int d, uint64_t seed
 
 // Plays the pairing and returns the first contender's mean per duplicate deal.
 std::vector<double> PlayPairing(const std::string& a, const std::string& b, int deals,
-                                uint64_t seed, int threads) {
+                                uint64_t seed, int threads, int every) {
     const std::array<std::string, 2> names = {a, b};
     std::vector<std::array<TTally, 2>> tallies(static_cast<std::size_t>(threads));
     for (auto& t : tallies)
         for (TTally& one : t)
             one.PerDeal.assign(std::size_t(deals), 0.0);
+    // Every `every` deals of an unbroken run from the first, the first
+    // contender's mean so far, so a long match tells as it goes.
+    std::mutex progress;
+    std::vector<char> done(std::size_t(deals), 0);
+    int prefix = 0;
+    auto finished = [&](int d) {
+        const std::lock_guard<std::mutex> lock(progress);
+        done[std::size_t(d)] = 1;
+        const int before = prefix;
+        while (prefix < deals && done[std::size_t(prefix)])
+            ++prefix;
+        if (every <= 0 || prefix / every == before / every || prefix == deals) return;
+        double mean = 0.0, squares = 0.0;
+        for (int i = 0; i < prefix; ++i) {
+            const double x = tallies[std::size_t(i % threads)][0].PerDeal[std::size_t(i)];
+            mean += x;
+            squares += x * x;
+        }
+        mean /= prefix;
+        const double var = (squares / prefix - mean * mean) * prefix / std::max(1, prefix - 1);
+        const double half = 1.96 * std::sqrt(var / prefix);
+        std::printf("  %s after %d deals: %+7.3f  [%+7.3f, %+7.3f]\n", a.c_str(), prefix, mean,
+                    mean - half, mean + half);
+        std::fflush(stdout);
+    };
     std::vector<std::thread> workers;
     for (int w = 0; w < threads; ++w)
         workers.emplace_back([&, w] {
-            for (int d = w; d < deals; d += threads)
+            for (int d = w; d < deals; d += threads) {
                 PlayDuplicate(names, d, seed, tallies[std::size_t(w)]);
+                finished(d);
+            }
         });
     for (std::thread& worker : workers)
         worker.join();
@@ -392,6 +422,7 @@ bool ParsePairs(const std::string& text, std::vector<std::pair<std::string, std:
 int main(int argc, char** argv) {
     int deals = 200;
     int threads = 1;
+    int every = 0;
     uint64_t seed = 1;
     std::vector<std::pair<std::string, std::string>> pairs;
     for (int i = 1; i < argc; ++i) {
@@ -403,19 +434,22 @@ int main(int argc, char** argv) {
             threads = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--seed" && hasValue)
             seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--progress" && hasValue)
+            every = std::max(0, std::atoi(argv[++i]));
         else if (arg == "--pairs" && hasValue && ParsePairs(argv[++i], pairs))
             continue;
         else {
-            std::fprintf(
-                stderr, "usage: voru-match [--deals N] [--seed S] [--pairs a:b,c:d] [--threads N]\n"
-                        "contenders: random, easy, normal, strong, strong-ref, bound\n");
+            std::fprintf(stderr,
+                         "usage: voru-match [--deals N] [--seed S] [--pairs a:b,c:d] [--threads N] "
+                         "[--progress N]\n"
+                         "contenders: random, easy, normal, strong, strong-ref, bound\n");
             return 2;
         }
     }
     if (pairs.empty()) pairs = {{"strong", "normal"}, {"normal", "easy"}, {"easy", "random"}};
     std::vector<std::vector<double>> means;
     for (const auto& [a, b] : pairs)
-        means.push_back(PlayPairing(a, b, deals, seed, threads));
+        means.push_back(PlayPairing(a, b, deals, seed, threads, every));
     // Two pairings against the same contender, the second the higher: the
     // share of the room between them the first covers.
     if (pairs.size() == 2 && pairs[0].second == pairs[1].second)
