@@ -6,7 +6,13 @@
 // took and won as taker, and how long its decisions took.
 //
 //   voru-match [--deals N] [--seed S] [--pairs strong:normal,normal:easy,...]
-//              [--threads N]
+//              [--threads N] [--progress N]
+//
+// --progress N prints the first contender's mean so far every N deals.
+//
+// With two pairings against the same contender (strong:normal,bound:normal)
+// it also prints the share of the room between that contender and the
+// second pairing's first that the first pairing's first covers.
 //
 // Contenders are the levels (random, easy, normal, strong) and two that no
 // player is offered: strong-ref, the searching player as it stood before
@@ -16,15 +22,15 @@
 // player can reach it, it marks the room above the others.
 //
 // To measure what one idea of the searching player brings, environment
-// variables change strong: VORU_STRONG_OFF=solo searches solo only for the
-// strongest hands and wants it better by a margin, as before;
-// VORU_STRONG_ON=read,points turns on the reading of the others' cards and
-// the tie-break by card points in the last four tricks;
-// VORU_STRONG_READ=weight,tricks tunes the reading and VORU_STRONG_TAKE=m
-// sets the take margin.
+// variables change strong: VORU_STRONG_ON=read,points turns on the reading
+// of the others' cards and the tie-break by card points in the last four
+// tricks; VORU_STRONG_READ=weight,tricks tunes the reading;
+// VORU_STRONG_BELIEF=pass,taker sets the hand strengths from which a pass,
+// and below which a take, is not believed; VORU_STRONG_LAYAWAY=n the number
+// of lay-aways searched (1: the rule's alone).
 //
-// Decision times are taken on whatever the machine runs beside; with more
-// threads than idle cores they grow.
+// Decision times are the processor time of the deciding thread, so they
+// stay close to an idle machine's while other work shares the cores.
 
 #include "HandJudge.h"
 #include "PlayDeal.h"
@@ -35,15 +41,17 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -63,12 +71,17 @@ class TTimed : public TStrategy {
         : Inner(std::move(inner)), Times(times) {}
 
   private:
+    // The thread's own processor time: what a decision costs on an idle
+    // machine, whatever else the machine runs beside.
+    static double ThreadMs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
     template <typename F> auto Timed(F f) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadMs();
         auto result = f();
-        Times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+        Times.push_back(ThreadMs() - start);
         return result;
     }
 
@@ -207,16 +220,13 @@ bool IsContender(const std::string& name) {
 
 TStrongOptions StrongOptions() {
     TStrongOptions options;
-    const char* off = std::getenv("VORU_STRONG_OFF");
-    const std::string list = off ? off : "";
-    if (list.find("solo") != std::string::npos) {
-        options.SoloForEveryTake = false;
-        options.SoloMargin = 1.0;
-    }
     const char* on = std::getenv("VORU_STRONG_ON");
     if (on && std::string(on).find("read") != std::string::npos) options.ReadPlay = true;
     if (on && std::string(on).find("points") != std::string::npos) options.PointsTieFrom = 4;
-    if (const char* take = std::getenv("VORU_STRONG_TAKE")) options.TakeMargin = std::atof(take);
+    if (const char* belief = std::getenv("VORU_STRONG_BELIEF"))
+        std::sscanf(belief, "%lf,%lf", &options.Belief.PassBelow, &options.Belief.TakerFrom);
+    if (const char* layAway = std::getenv("VORU_STRONG_LAYAWAY"))
+        options.LayAwayCandidates = std::atoi(layAway);
     if (const char* read = std::getenv("VORU_STRONG_READ"))
         std::sscanf(read, "%lf,%d", &options.OffRuleWeight, &options.ReadTricks);
     return options;
@@ -299,18 +309,46 @@ void PlayDuplicate(const std::array<std::string, 2>& names, int d, uint64_t seed
         tally[i].PerDeal[d] = sum[i] / seats[i];
 }
 
-void PlayPairing(const std::string& a, const std::string& b, int deals, uint64_t seed,
-                 int threads) {
+// Plays the pairing and returns the first contender's mean per duplicate deal.
+std::vector<double> PlayPairing(const std::string& a, const std::string& b, int deals,
+                                uint64_t seed, int threads, int every) {
     const std::array<std::string, 2> names = {a, b};
     std::vector<std::array<TTally, 2>> tallies(static_cast<std::size_t>(threads));
     for (auto& t : tallies)
         for (TTally& one : t)
             one.PerDeal.assign(std::size_t(deals), 0.0);
+    // Every `every` deals of an unbroken run from the first, the first
+    // contender's mean so far, so a long match tells as it goes.
+    std::mutex progress;
+    std::vector<char> done(std::size_t(deals), 0);
+    int prefix = 0;
+    auto finished = [&](int d) {
+        const std::lock_guard<std::mutex> lock(progress);
+        done[std::size_t(d)] = 1;
+        const int before = prefix;
+        while (prefix < deals && done[std::size_t(prefix)])
+            ++prefix;
+        if (every <= 0 || prefix / every == before / every || prefix == deals) return;
+        double mean = 0.0, squares = 0.0;
+        for (int i = 0; i < prefix; ++i) {
+            const double x = tallies[std::size_t(i % threads)][0].PerDeal[std::size_t(i)];
+            mean += x;
+            squares += x * x;
+        }
+        mean /= prefix;
+        const double var = (squares / prefix - mean * mean) * prefix / std::max(1, prefix - 1);
+        const double half = 1.96 * std::sqrt(var / prefix);
+        std::printf("  %s after %d deals: %+7.3f  [%+7.3f, %+7.3f]\n", a.c_str(), prefix, mean,
+                    mean - half, mean + half);
+        std::fflush(stdout);
+    };
     std::vector<std::thread> workers;
     for (int w = 0; w < threads; ++w)
         workers.emplace_back([&, w] {
-            for (int d = w; d < deals; d += threads)
+            for (int d = w; d < deals; d += threads) {
                 PlayDuplicate(names, d, seed, tallies[std::size_t(w)]);
+                finished(d);
+            }
         });
     for (std::thread& worker : workers)
         worker.join();
@@ -336,6 +374,34 @@ void PlayPairing(const std::string& a, const std::string& b, int deals, uint64_t
     for (int i = 0; i < 2; ++i)
         Report(names[i], tally[i]);
     std::fflush(stdout);
+    return tally[0].PerDeal;
+}
+
+// The share of the room between the second contender of both pairings and
+// the first of the second pairing that the first of the first covers, on
+// the same deals: the ratio of the two means, its 95% interval by the
+// delta method over the deals.
+void ReportRoom(const std::pair<std::string, std::string>& low,
+                const std::pair<std::string, std::string>& high, const std::vector<double>& x,
+                const std::vector<double>& y) {
+    const double n = double(x.size());
+    double mx = 0.0, my = 0.0;
+    for (std::size_t d = 0; d < x.size(); ++d) {
+        mx += x[d];
+        my += y[d];
+    }
+    mx /= n;
+    my /= n;
+    const double share = mx / my;
+    double var = 0.0;
+    for (std::size_t d = 0; d < x.size(); ++d) {
+        const double r = (x[d] - share * y[d]) / my;
+        var += r * r;
+    }
+    const double half = 1.96 * std::sqrt(var / (n - 1) / n);
+    std::printf("room: %s covers %.3f [%.3f, %.3f] of the room between %s and %s\n",
+                low.first.c_str(), share, share - half, share + half, low.second.c_str(),
+                high.first.c_str());
 }
 
 bool ParsePairs(const std::string& text, std::vector<std::pair<std::string, std::string>>& pairs) {
@@ -356,6 +422,7 @@ bool ParsePairs(const std::string& text, std::vector<std::pair<std::string, std:
 int main(int argc, char** argv) {
     int deals = 200;
     int threads = 1;
+    int every = 0;
     uint64_t seed = 1;
     std::vector<std::pair<std::string, std::string>> pairs;
     for (int i = 1; i < argc; ++i) {
@@ -367,17 +434,25 @@ int main(int argc, char** argv) {
             threads = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--seed" && hasValue)
             seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--progress" && hasValue)
+            every = std::max(0, std::atoi(argv[++i]));
         else if (arg == "--pairs" && hasValue && ParsePairs(argv[++i], pairs))
             continue;
         else {
-            std::fprintf(
-                stderr, "usage: voru-match [--deals N] [--seed S] [--pairs a:b,c:d] [--threads N]\n"
-                        "contenders: random, easy, normal, strong, strong-ref, bound\n");
+            std::fprintf(stderr,
+                         "usage: voru-match [--deals N] [--seed S] [--pairs a:b,c:d] [--threads N] "
+                         "[--progress N]\n"
+                         "contenders: random, easy, normal, strong, strong-ref, bound\n");
             return 2;
         }
     }
     if (pairs.empty()) pairs = {{"strong", "normal"}, {"normal", "easy"}, {"easy", "random"}};
+    std::vector<std::vector<double>> means;
     for (const auto& [a, b] : pairs)
-        PlayPairing(a, b, deals, seed, threads);
+        means.push_back(PlayPairing(a, b, deals, seed, threads, every));
+    // Two pairings against the same contender, the second the higher: the
+    // share of the room between them the first covers.
+    if (pairs.size() == 2 && pairs[0].second == pairs[1].second)
+        ReportRoom(pairs[0], pairs[1], means[0], means[1]);
     return 0;
 }

@@ -30,8 +30,9 @@ bool CompactMask(TCodeMask codes, TCardMask& mask) {
 
 } // namespace
 
-bool TDeterminizer::Prepare(const TPlayerView& view) {
+bool TDeterminizer::Prepare(const TPlayerView& view, TBelief belief) {
     View = &view;
+    Belief = belief;
     Know_ = Know(view);
     Me = view.Me - 1;
     if (!CompactMask(Know_.Hand, MyHand) || !CompactMask(Know_.Unseen, Unseen)) return false;
@@ -97,9 +98,9 @@ bool TDeterminizer::Believable(const TSampledDeal& sample) const {
         if (seat == Me) continue;
         const TBid bid = View->Bids[seat + 1];
         const TCardMask held = sample.Hands[seat] | PlayedBy[seat];
-        if (bid == TBid::Pass && BidStrength(CodesOf(held)) >= TakeStrength + 1.0) return false;
+        if (bid == TBid::Pass && BidStrength(CodesOf(held)) >= Belief.PassBelow) return false;
         if ((bid == TBid::Take || bid == TBid::Solo) && View->Taker == seat + 1 &&
-            BidStrength(CodesOf(held)) < TakeStrength - 2.0)
+            BidStrength(CodesOf(held)) < Belief.TakerFrom)
             return false;
     }
     return true;

@@ -6,6 +6,7 @@
 // passed rarely holds a hand worth taking, a taker rarely a weak one.
 
 #include "CompactDeal.h"
+#include "HandJudge.h"
 #include "Knowledge.h"
 
 #include <random>
@@ -15,11 +16,19 @@ struct TSampledDeal {
     TCardMask Hidden = 0;             // the talon, or the taker's laid-away cards
 };
 
+// How far the bidding is believed, by the rule of thumb's measure of a
+// hand (BidStrength): a deal is drawn again when a player who passed holds
+// PassBelow or more, or the taker less than TakerFrom.
+struct TBelief {
+    double PassBelow = TakeStrength + 1.0;
+    double TakerFrom = TakeStrength - 2.0;
+};
+
 class TDeterminizer {
   public:
     // False when the view shows a card outside the standard deck, which the
     // compact model cannot hold.
-    bool Prepare(const TPlayerView& view);
+    bool Prepare(const TPlayerView& view, TBelief belief = {});
 
     TSampledDeal Sample(std::mt19937_64& gen) const;
 
@@ -34,6 +43,7 @@ class TDeterminizer {
     bool TryDeal(std::mt19937_64& gen, bool withVoids, TSampledDeal& sample) const;
 
     const TPlayerView* View = nullptr;
+    TBelief Belief;
     TKnowledge Know_;
     int Me = 0;
     TCardMask MyHand = 0;

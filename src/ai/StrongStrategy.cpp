@@ -10,8 +10,6 @@ namespace {
 
 // Hands this far below a rule-based taker's are passed without a search.
 constexpr double HopelessBelow = TakeStrength - 3.0;
-constexpr double SoloSearchFrom = SoloStrength - 3.0;
-constexpr std::size_t LayAwayCandidates = 6;
 
 TCardMask MaskOf(const std::vector<uint16_t>& codes) {
     TCardMask mask = 0;
@@ -34,24 +32,26 @@ TCompactDeal OpeningPosition(const TPlayerView& view, const std::array<TCardMask
 
 } // namespace
 
-void TStrongStrategy::Begin() {
+void TStrongStrategy::Begin(bool bid) {
     Solver.Clear();
     StartNodes = Solver.Nodes();
-    Solver.SetLimit(StartNodes + Budget.HardNodes);
+    Solver.SetLimit(StartNodes + (bid ? Budget.BidHardNodes : Budget.HardNodes));
+    MinSamples = bid ? Budget.BidMinSamples : Budget.MinSamples;
+    Nodes = bid ? Budget.BidNodes : Budget.Nodes;
 }
 
 bool TStrongStrategy::MoreSamples(int samples) const {
     if (Solver.Aborted() || samples >= Budget.MaxSamples) return false;
-    if (samples < Budget.MinSamples) return true;
+    if (samples < MinSamples) return true;
     const uint64_t used = Solver.Nodes() - StartNodes;
-    return used + used / uint64_t(samples) <= Budget.Nodes;
+    return used + used / uint64_t(samples) <= Nodes;
 }
 
 uint16_t TStrongStrategy::ChooseCard(const TPlayerView& view) {
     const std::vector<uint16_t> legal = LegalCards(view.Hand, view.Led());
     if (legal.size() == 1) return legal.front();
     const uint16_t fallback = NormalCard(view);
-    if (!Sampler.Prepare(view)) return fallback;
+    if (!Sampler.Prepare(view, Options.Belief)) return fallback;
 
     const bool read =
         Options.ReadPlay && Reader.Prepare(view, Options.ReadTricks, Options.OffRuleWeight);
@@ -89,14 +89,12 @@ uint16_t TStrongStrategy::ChooseCard(const TPlayerView& view) {
     return legal[best];
 }
 
-TBid TStrongStrategy::Bid(const TPlayerView& view) {
-    const double strength = BidStrength(view.Hand);
-    if (!Sampler.Prepare(view)) return TNormalStrategy().Bid(view);
-    if (strength < HopelessBelow) return TBid::Pass;
-    const bool trySolo = Options.SoloForEveryTake || strength >= SoloSearchFrom;
-
-    Begin();
-    long takeSum = 0, soloSum = 0;
+TBidReading TStrongStrategy::ReadBid(const TPlayerView& view) {
+    TBidReading reading;
+    if (!Sampler.Prepare(view, Options.Belief) || BidStrength(view.Hand) < HopelessBelow)
+        return reading;
+    Begin(true);
+    int takeWins = 0, soloWins = 0;
     int samples = 0;
     while (MoreSamples(samples)) {
         TSampledDeal sample = Sampler.Sample(Gen);
@@ -107,31 +105,49 @@ TBid TStrongStrategy::Bid(const TPlayerView& view) {
         const TCardMask laid = MaskOf({first, second});
         std::array<TCardMask, 3> hands = sample.Hands;
         hands[view.Me - 1] = MaskOf(ten) & ~laid;
-        const int take = Solver.Value(OpeningPosition(view, hands, laid, false));
-        const int solo = trySolo ? Solver.Value(OpeningPosition(view, hands, laid, true)) : 0;
+        // Whether it wins is all a bid needs of a deal, and one search
+        // with a window of one value answers it. Without the pool solo is
+        // the same deal scored in the other columns; with it, a take that
+        // loses loses solo too.
+        const bool take = Solver.Reaches(OpeningPosition(view, hands, laid, false), 1);
+        const bool solo =
+            take && (view.Pool == 0 || Solver.Reaches(OpeningPosition(view, hands, laid, true), 1));
         if (Solver.Aborted()) break;
-        takeSum += take;
-        soloSum += solo;
+        takeWins += take;
+        soloWins += solo;
         ++samples;
     }
-    if (samples == 0) return TNormalStrategy().Bid(view);
-    const double take = double(takeSum) / samples;
-    const double solo = double(soloSum) / samples;
-    if (trySolo && solo > std::max(take, Options.TakeMargin) + Options.SoloMargin)
-        return TBid::Solo;
-    return take > Options.TakeMargin ? TBid::Take : TBid::Pass;
+    if (samples == 0) return reading;
+    reading.Searched = true;
+    reading.Samples = samples;
+    reading.TakeWins = double(takeWins) / samples;
+    reading.SoloWins = double(soloWins) / samples;
+    return reading;
+}
+
+TBid TStrongStrategy::Bid(const TPlayerView& view) {
+    if (!Sampler.Prepare(view, Options.Belief)) return TNormalStrategy().Bid(view);
+    if (BidStrength(view.Hand) < HopelessBelow) return TBid::Pass;
+    const TBidReading reading = ReadBid(view);
+    if (!reading.Searched) return TNormalStrategy().Bid(view);
+    int position = 0;
+    for (int p = FirstChooser(view.Dealer); p != view.Me; p = NextPlayer(uint16_t(p)))
+        ++position;
+    return BidFor(reading, position);
 }
 
 std::pair<uint16_t, uint16_t> TStrongStrategy::LayAway(const TPlayerView& view) {
     std::vector<uint16_t> ten = view.Hand;
     ten.insert(ten.end(), view.Talon.begin(), view.Talon.end());
     const std::vector<std::pair<uint16_t, uint16_t>> candidates =
-        RankedLayAways(ten, LayAwayCandidates);
-    if (!Sampler.Prepare(view)) return candidates.front();
+        RankedLayAways(ten, std::size_t(std::max(1, Options.LayAwayCandidates)));
+    if (candidates.size() == 1 || !Sampler.Prepare(view, Options.Belief)) return candidates.front();
 
-    Begin();
-    std::vector<long> sums(candidates.size(), 0);
-    std::vector<long> values(candidates.size(), 0);
+    // Whole deals from their first card are dear to solve, so each pair is
+    // only asked whether it wins, under the bid's budget; of pairs that win
+    // equally often the rule's order decides.
+    Begin(true);
+    std::vector<int> wins(candidates.size(), 0), now(candidates.size(), 0);
     const TCardMask tenMask = MaskOf(ten);
     int samples = 0;
     while (MoreSamples(samples)) {
@@ -140,13 +156,12 @@ std::pair<uint16_t, uint16_t> TStrongStrategy::LayAway(const TPlayerView& view) 
             const TCardMask laid = MaskOf({candidates[i].first, candidates[i].second});
             std::array<TCardMask, 3> hands = sample.Hands;
             hands[view.Me - 1] = tenMask & ~laid;
-            values[i] = Solver.Value(OpeningPosition(view, hands, laid, view.Solo));
+            now[i] = Solver.Reaches(OpeningPosition(view, hands, laid, view.Solo), 1);
         }
         if (Solver.Aborted()) break;
         for (std::size_t i = 0; i < candidates.size(); ++i)
-            sums[i] += values[i];
+            wins[i] += now[i];
         ++samples;
     }
-    const std::size_t best = std::max_element(sums.begin(), sums.end()) - sums.begin();
-    return candidates[best];
+    return candidates[std::size_t(std::max_element(wins.begin(), wins.end()) - wins.begin())];
 }

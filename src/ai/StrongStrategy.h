@@ -2,11 +2,13 @@
 // The searching player. For every decision it deals the cards it cannot see
 // many times over, consistently with what it knows, solves each deal
 // exactly to its end, and takes the move whose average score change is best
-// for its side. The bid and the lay-away come from the same search over
-// sampled deals, which weighs solo against taking for every hand worth
-// taking. Work is counted in search positions, never in time, so a seed
-// repeats every decision on any machine.
+// for its side. The lay-away and the bid come from the same kind of search
+// over sampled deals; the bid asks of each sampled deal only whether taking
+// and solo win, and a table measured in self-play (BidTable.h) says what
+// those shares are worth. Work is counted in search positions, never in
+// time, so a seed repeats every decision on any machine.
 
+#include "BidTable.h"
 #include "Determinizer.h"
 #include "PlayReader.h"
 #include "Solver.h"
@@ -24,18 +26,22 @@ struct TSearchBudget {
     uint64_t Nodes = 200000;
     uint64_t HardNodes = 800000;
     int TableBits = 18; // the transposition table holds 2^TableBits positions
+    // A bid and a lay-away are read over whole deals from their first card,
+    // dear to solve, and their sampled deals disagree the most: they get a
+    // budget of their own.
+    int BidMinSamples = 8;
+    uint64_t BidNodes = 1200000;
+    uint64_t BidHardNodes = 2500000;
 };
 
 // What the searching player weighs beyond the search itself; each can be
 // turned off to measure what it brings.
 struct TStrongOptions {
-    // Solo is searched for every hand searched, not only the strongest.
-    bool SoloForEveryTake = true;
-    // A hand is taken when its mean score change over the samples beats
-    // this. Passing is not worth 0: the next players may take and win.
-    double TakeMargin = -1.0;
-    // How much solo must beat taking by, in mean score change.
-    double SoloMargin = 0.0;
+    // How far the others' bids are believed in the sampled deals.
+    TBelief Belief;
+    // The lay-aways the search weighs, the rule's best first; 1: the rule's
+    // choice alone.
+    int LayAwayCandidates = 3;
     // Deals in play are weighed by the cards the others played in the first
     // ReadTricks tricks, a play off the rule by OffRuleWeight. Off: against
     // searching players the rule-based model of their play cost more than
@@ -58,9 +64,12 @@ class TStrongStrategy : public TStrategy {
     std::pair<uint16_t, uint16_t> LayAway(const TPlayerView& view) override;
     uint16_t ChooseCard(const TPlayerView& view) override;
 
+    // The search behind a bid, without the choice.
+    TBidReading ReadBid(const TPlayerView& view);
+
   private:
-    // Starts a decision's search.
-    void Begin();
+    // Starts a decision's search, of the bid's budget when bid.
+    void Begin(bool bid = false);
     // Whether another sample fits the budget.
     bool MoreSamples(int samples) const;
 
@@ -71,4 +80,6 @@ class TStrongStrategy : public TStrategy {
     TDeterminizer Sampler;
     TPlayReader Reader;
     uint64_t StartNodes = 0;
+    int MinSamples = 3;
+    uint64_t Nodes = 0;
 };

@@ -168,4 +168,25 @@ TEST(Solver, ReachesAndPointsEqualPlainEnumeration) {
     }
 }
 
+// The bid reads solo off the search of taking when there is no pool, and
+// asks solo only of deals taking wins when there is: without the pool both
+// win the same deals, with it taking wins every deal solo wins.
+TEST(Solver, SoloWinsWhatTakingWinsWithoutThePoolAndNoMoreWithIt) {
+    TSolver solver;
+    for (uint64_t seed = 1; seed <= 200; ++seed) {
+        TPlainPosition pos = RandomEnd(seed);
+        pos.Solo = false;
+        TPlainPosition solo = pos;
+        solo.Solo = true;
+        const bool takeWins = Enumerate(pos) > 0;
+        const bool soloWins = Enumerate(solo) > 0;
+        if (pos.Pool == 0)
+            EXPECT_EQ(soloWins, takeWins) << "seed " << seed;
+        else
+            EXPECT_TRUE(takeWins || !soloWins) << "seed " << seed;
+        solver.Clear();
+        EXPECT_EQ(solver.Reaches(CompactOf(solo), 1), soloWins) << "seed " << seed;
+    }
+}
+
 } // namespace

@@ -1,0 +1,371 @@
+// Measures what a bid is worth to the searching player, by self-play. For
+// seeded deals, every player in turn reads its hand as the searching player
+// does before bidding (the mean score change of taking and of solo over its
+// sampled deals, and the share of them each wins), and the deal is then
+// played to its end by searching players twice from that point: once with
+// this player taking and once with it playing solo. Passing is worth what
+// the players after it make of the deal when they bid as the searching
+// player does. The tool prints each reading with the three outcomes, and a
+// table of the outcomes by the share of sampled deals that taking wins:
+// the table the searching player's bid is fitted to.
+//
+//   voru-bidfit [--deals N] [--seed S] [--threads N] [--records]
+//
+// The same seed gives the same table with any number of threads.
+
+#include "BidTable.h"
+#include "HandJudge.h"
+#include "PlayDeal.h"
+#include "StrongStrategy.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <time.h>
+
+namespace {
+
+struct TRecord {
+    int DealNo = 0;
+    int Position = 0; // 0: the first to bid
+    int Pool = 0;
+    double Strength = 0.0; // the rule of thumb's measure of the hand
+    TBidReading Reading;
+    TBid Chosen = TBid::Pass;
+    std::array<double, 3> Outcome{}; // pass, take, solo: this player's score change
+    double Ms = 0.0;                 // the reading's processor time
+};
+
+double ThreadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+uint64_t SeedFor(uint64_t seed, int d, int branch, int p) {
+    return seed * 1000003 + uint64_t(d) * 101 + uint64_t(branch) * 7 + uint64_t(p);
+}
+
+// The players of the deals played out search a quarter of the positions
+// for each card (the lay-away keeps its budget), so four times as many
+// deals are played in the same time; they play about 0.1 a deal weaker.
+TSearchBudget PlayBudget() {
+    TSearchBudget budget;
+    budget.Nodes /= 4;
+    budget.HardNodes /= 4;
+    return budget;
+}
+
+// Plays deal (its bidding just ended) to its end with searching players and
+// returns every player's score change.
+std::array<int, 4> PlayOut(TDeal deal, uint64_t seed, int d, int branch) {
+    std::array<std::unique_ptr<TStrongStrategy>, 4> owned;
+    std::array<TStrategy*, 4> players{};
+    for (int p = 1; p <= 3; ++p) {
+        owned[std::size_t(p)] =
+            std::make_unique<TStrongStrategy>(SeedFor(seed, d, branch, p), PlayBudget());
+        players[std::size_t(p)] = owned[std::size_t(p)].get();
+    }
+    PlayDeal(deal, players);
+    std::array<int, 4> change{};
+    for (int p = 1; p <= 3; ++p)
+        change[std::size_t(p)] = deal.ScoreChange(p);
+    return change;
+}
+
+std::vector<TRecord> PlayDealNo(int d, uint64_t seed) {
+    TShuffleGenerator dealGen(seed * 1000003 + uint64_t(d));
+    const TDeck deck = ShuffledDeck(dealGen);
+    const int dealer = d % 3 + 1;
+    const int pool = int(dealGen() % 3);
+    TDeal deal(deck, dealer, pool);
+
+    struct TTurn {
+        int Player = 0;
+        bool Searched = false;
+        TBid Chosen = TBid::Pass;
+        std::array<std::array<int, 4>, 3> Changes{}; // by bid: pass (unused), take, solo
+    };
+    std::vector<TTurn> turns;
+    std::vector<TRecord> records;
+    for (int k = 0; k < 3 && deal.Phase() == TDealPhase::Bidding; ++k) {
+        TTurn turn;
+        turn.Player = deal.ToMove();
+        const TPlayerView view = deal.ViewFor(turn.Player);
+        TStrongStrategy reader(SeedFor(seed, d, 0, turn.Player));
+        const double start = ThreadMs();
+        const TBidReading reading = reader.ReadBid(view);
+        const double readMs = ThreadMs() - start;
+        turn.Chosen = reading.Searched ? BidFor(reading, k) : TBid::Pass;
+        turn.Searched = reading.Searched;
+        if (reading.Searched)
+            for (TBid bid : {TBid::Take, TBid::Solo}) {
+                TDeal branch = deal;
+                branch.Apply(TMove::MakeBid(turn.Player, bid));
+                turn.Changes[bid == TBid::Take ? 1 : 2] =
+                    PlayOut(branch, seed, d, 3 * k + (bid == TBid::Take ? 1 : 2));
+            }
+        else if (turn.Chosen != TBid::Pass) {
+            TDeal branch = deal;
+            branch.Apply(TMove::MakeBid(turn.Player, turn.Chosen));
+            turn.Changes[turn.Chosen == TBid::Take ? 1 : 2] = PlayOut(branch, seed, d, 3 * k + 1);
+        }
+        TRecord record;
+        record.DealNo = d;
+        record.Position = k;
+        record.Pool = pool;
+        record.Strength = BidStrength(view.Hand);
+        record.Reading = reading;
+        record.Chosen = turn.Chosen;
+        record.Ms = readMs;
+        records.push_back(record);
+        turns.push_back(turn);
+        deal.Apply(TMove::MakeBid(turn.Player, TBid::Pass));
+    }
+    // What passing leaves to each player: the first later player who bids
+    // decides the deal; when all pass nobody scores.
+    for (std::size_t k = 0; k < turns.size(); ++k) {
+        TRecord& record = records[k];
+        const int me = turns[k].Player;
+        for (std::size_t later = k + 1; later < turns.size(); ++later)
+            if (turns[later].Chosen != TBid::Pass) {
+                const int index = turns[later].Chosen == TBid::Take ? 1 : 2;
+                record.Outcome[0] = turns[later].Changes[std::size_t(index)][std::size_t(me)];
+                break;
+            }
+        record.Outcome[1] = turns[k].Changes[1][std::size_t(me)];
+        record.Outcome[2] = turns[k].Changes[2][std::size_t(me)];
+    }
+    std::vector<TRecord> searched;
+    for (const TRecord& record : records)
+        if (record.Reading.Searched) searched.push_back(record);
+    return searched;
+}
+
+const char* BidName(TBid bid) {
+    return bid == TBid::Take ? "take" : bid == TBid::Solo ? "solo" : "pass";
+}
+
+void PrintRecords(const std::vector<TRecord>& records, bool header) {
+    if (header)
+        std::printf(
+            "deal pos pool strength samples ms takewins solowins chosen | pass take solo\n");
+    for (const TRecord& r : records)
+        std::printf("%4d %d %d %4.1f %2d %5.1f %.3f %.3f %s | %+3.0f %+3.0f %+3.0f\n", r.DealNo,
+                    r.Position, r.Pool, r.Strength, r.Reading.Samples, r.Ms, r.Reading.TakeWins,
+                    r.Reading.SoloWins, BidName(r.Chosen), r.Outcome[0], r.Outcome[1],
+                    r.Outcome[2]);
+}
+
+// Records as PrintRecords writes them (a file without the strength column,
+// as the first version wrote, reads too).
+bool ReadRecords(const char* path, std::vector<TRecord>& records) {
+    std::FILE* file = std::fopen(path, "r");
+    if (!file) return false;
+    char line[512];
+    bool strength = true;
+    while (std::fgets(line, sizeof line, file)) {
+        if (std::strncmp(line, "deal ", 5) == 0) {
+            strength = std::strstr(line, "strength") != nullptr;
+            continue;
+        }
+        TRecord r;
+        char chosen[8] = {};
+        const int fields =
+            strength ? std::sscanf(line, "%d %d %d %lf %d %lf %lf %lf %7s | %lf %lf %lf", &r.DealNo,
+                                   &r.Position, &r.Pool, &r.Strength, &r.Reading.Samples, &r.Ms,
+                                   &r.Reading.TakeWins, &r.Reading.SoloWins, chosen, &r.Outcome[0],
+                                   &r.Outcome[1], &r.Outcome[2]) -
+                           1
+                     : std::sscanf(line, "%d %d %d %d %lf %lf %lf %7s | %lf %lf %lf", &r.DealNo,
+                                   &r.Position, &r.Pool, &r.Reading.Samples, &r.Ms,
+                                   &r.Reading.TakeWins, &r.Reading.SoloWins, chosen, &r.Outcome[0],
+                                   &r.Outcome[1], &r.Outcome[2]);
+        if (fields != 11) continue;
+        r.Reading.Searched = true;
+        const std::string bid = chosen;
+        r.Chosen = bid == "take" ? TBid::Take : bid == "solo" ? TBid::Solo : TBid::Pass;
+        records.push_back(r);
+    }
+    std::fclose(file);
+    return true;
+}
+
+// The table fitted to records: at each knot of the share, the mean outcome
+// of the readings near it, each weighing by its nearness (one knot away
+// weighs nothing), so the line between knots follows the data. Taking and
+// solo can only be worth more where more sampled deals win: where the means
+// say otherwise, neighbouring knots are pooled until they do not.
+TBidTable Fit(const std::vector<TRecord>& records) {
+    auto fit = [&](int outcome, bool bySolo, int position) {
+        std::array<double, BidKnots> knots{}, weights{};
+        for (int k = 0; k < BidKnots; ++k) {
+            double sum = 0.0;
+            for (const TRecord& r : records) {
+                if (position >= 0 && r.Position != position) continue;
+                const double share = bySolo ? r.Reading.SoloWins : r.Reading.TakeWins;
+                const double w = 1.0 - std::abs(share * (BidKnots - 1) - k);
+                if (w <= 0.0) continue;
+                sum += w * r.Outcome[std::size_t(outcome)];
+                weights[std::size_t(k)] += w;
+            }
+            knots[std::size_t(k)] =
+                weights[std::size_t(k)] > 0.0 ? sum / weights[std::size_t(k)] : 0.0;
+        }
+        if (outcome == 0) return knots;
+        // Pooling adjacent violators: blocks of knots with their mean.
+        struct TBlock {
+            double Mean, Weight;
+            int Knots;
+        };
+        std::vector<TBlock> blocks;
+        for (int k = 0; k < BidKnots; ++k) {
+            blocks.push_back({knots[std::size_t(k)], weights[std::size_t(k)], 1});
+            while (blocks.size() > 1 && blocks[blocks.size() - 2].Mean > blocks.back().Mean) {
+                const TBlock last = blocks.back();
+                blocks.pop_back();
+                TBlock& into = blocks.back();
+                const double total = into.Weight + last.Weight;
+                into.Mean = total > 0.0
+                                ? (into.Mean * into.Weight + last.Mean * last.Weight) / total
+                                : std::max(into.Mean, last.Mean);
+                into.Weight = total;
+                into.Knots += last.Knots;
+            }
+        }
+        int k = 0;
+        for (const TBlock& block : blocks)
+            for (int i = 0; i < block.Knots; ++i)
+                knots[std::size_t(k++)] = block.Mean;
+        return knots;
+    };
+    return {{fit(0, false, 0), fit(0, false, 1)}, fit(1, false, -1), fit(2, true, -1)};
+}
+
+void PrintTable(const TBidTable& table) {
+    auto print = [](const char* name, const std::array<double, BidKnots>& knots) {
+        std::printf("    // %s\n    {", name);
+        for (int k = 0; k < BidKnots; ++k)
+            std::printf("%s%.2f", k ? ", " : "", knots[std::size_t(k)]);
+        std::printf("},\n");
+    };
+    print("pass, first to choose", table.Pass[0]);
+    print("pass, second to choose", table.Pass[1]);
+    print("take", table.Take);
+    print("solo", table.Solo);
+}
+
+// The mean outcome per reading when each bids by its table (by the table
+// fitted to the other half of the deals when table is null), with the
+// standard error of its difference from the bids the records chose.
+void Judge(const char* name, const std::vector<TRecord>& records, const TBidTable* table) {
+    std::array<TBidTable, 2> halves{};
+    if (!table)
+        for (int h = 0; h < 2; ++h) {
+            std::vector<TRecord> other;
+            for (const TRecord& r : records)
+                if (r.DealNo % 2 != h) other.push_back(r);
+            halves[std::size_t(h)] = Fit(other);
+        }
+    auto index = [](TBid bid) { return bid == TBid::Take ? 1 : bid == TBid::Solo ? 2 : 0; };
+    double sum = 0.0, diff = 0.0, squares = 0.0;
+    for (const TRecord& r : records) {
+        const TBidTable& use = table ? *table : halves[std::size_t(r.DealNo % 2)];
+        const double outcome = r.Outcome[std::size_t(index(BidFor(r.Reading, r.Position, use)))];
+        const double d = outcome - r.Outcome[std::size_t(index(r.Chosen))];
+        sum += outcome;
+        diff += d;
+        squares += d * d;
+    }
+    const double n = double(records.size());
+    const double mean = diff / n;
+    std::printf("  %-28s %+6.3f   %+6.3f (se %.3f)\n", name, sum / n, mean,
+                std::sqrt((squares / n - mean * mean) / n));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int deals = 300;
+    int threads = 1;
+    uint64_t seed = 1;
+    bool printRecords = false;
+    const char* from = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--deals" && hasValue)
+            deals = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--threads" && hasValue)
+            threads = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--seed" && hasValue)
+            seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--records")
+            printRecords = true;
+        else if (arg == "--from" && hasValue)
+            from = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: voru-bidfit [--deals N] [--seed S] [--threads N] "
+                                 "[--records] [--from RECORDS]\n");
+            return 2;
+        }
+    }
+    std::vector<TRecord> records;
+    if (from) {
+        if (!ReadRecords(from, records) || records.empty()) {
+            std::fprintf(stderr, "voru-bidfit: no records in %s\n", from);
+            return 1;
+        }
+        std::printf("%zu readings from %s\n", records.size(), from);
+    } else {
+        std::vector<std::vector<TRecord>> byDeal(static_cast<std::size_t>(deals));
+        std::mutex printing;
+        if (printRecords) PrintRecords({}, true);
+        std::vector<std::thread> workers;
+        for (int w = 0; w < threads; ++w)
+            workers.emplace_back([&, w] {
+                for (int d = w; d < deals; d += threads) {
+                    byDeal[std::size_t(d)] = PlayDealNo(d, seed);
+                    // Written as each deal ends, so a long run read back
+                    // while it goes on gives what it has.
+                    if (printRecords) {
+                        const std::lock_guard<std::mutex> lock(printing);
+                        PrintRecords(byDeal[std::size_t(d)], false);
+                        std::fflush(stdout);
+                    }
+                }
+            });
+        for (std::thread& worker : workers)
+            worker.join();
+        for (const auto& one : byDeal)
+            records.insert(records.end(), one.begin(), one.end());
+        std::printf("%d deals, seed %llu, %zu readings\n", deals,
+                    static_cast<unsigned long long>(seed), records.size());
+    }
+
+    std::array<int, BidKnots> counts{};
+    for (const TRecord& r : records)
+        ++counts[std::size_t(std::lround(r.Reading.TakeWins * (BidKnots - 1)))];
+    std::printf("readings by the nearest share:");
+    for (int n : counts)
+        std::printf(" %d", n);
+    std::printf("\n");
+    PrintTable(Fit(records));
+
+    // What bidding by each table would have made of these readings, against
+    // the bids they chose; the fitted table is judged on the half of the
+    // deals it was not fitted to.
+    std::printf("bids by                       mean     change from the bids chosen\n");
+    Judge("the table in the source", records, &BidTable);
+    Judge("the fitted table, held out", records, nullptr);
+    return 0;
+}
