@@ -301,6 +301,7 @@ TEST(OnlineWindow, EveryFailureIsSaidAndTheWindowStaysUsable) {
     ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
     QObject::connect(&other, &QWebSocketServer::newConnection, [&] {
         QWebSocket* socket = other.nextPendingConnection();
+        socket->setParent(&other); // ends with the server
         QObject::connect(socket, &QWebSocket::textMessageReceived, [socket](const QString&) {
             socket->sendTextMessage(
                 R"({"type":"refused","reason":"this server speaks protocol version 2, not 1","version":2})");
