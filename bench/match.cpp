@@ -6,9 +6,12 @@
 // took and won as taker, and how long its decisions took.
 //
 //   voru-match [--deals N] [--seed S] [--pairs strong:normal,normal:easy,...]
-//              [--threads N] [--progress N]
+//              [--threads N] [--progress N] [--per-deal FILE]
 //
 // --progress N prints the first contender's mean so far every N deals.
+// --per-deal FILE writes the first contender's mean of every deal, one line
+// "pairing deal mean" each, so two runs on the same deals can be compared
+// deal by deal (their difference varies far less than either mean).
 //
 // With two pairings against the same contender (strong:normal,bound:normal)
 // it also prints the share of the room between that contender and the
@@ -19,7 +22,9 @@
 // it read bids and play, frozen so each step is measured against the same
 // player; and bound, which sees every card (it takes or plays solo when
 // the exact value of its best lay-away is positive, then plays exactly): no
-// player can reach it, it marks the room above the others.
+// player can reach it, it marks the room above the others. bid-bound bids
+// and lays away as bound does and plays its cards as strong: the room above
+// strong split into what its bidding and what its play leave.
 //
 // To measure what one idea of the searching player brings, environment
 // variables change strong: VORU_STRONG_ON=read,points turns on the reading
@@ -27,7 +32,11 @@
 // tricks; VORU_STRONG_READ=weight,tricks tunes the reading;
 // VORU_STRONG_BELIEF=pass,taker sets the hand strengths from which a pass,
 // and below which a take, is not believed; VORU_STRONG_LAYAWAY=n the number
-// of lay-aways searched (1: the rule's alone).
+// of lay-aways searched (1: the rule's alone). The budget too:
+// VORU_STRONG_CARD=min,max,nodes,hard the samples and positions of a card,
+// VORU_STRONG_EARLY=cards,min,nodes,hard those of a card with that many
+// cards in hand or more, VORU_STRONG_BID=min,nodes,hard those of a bid and
+// a lay-away.
 //
 // Decision times are the processor time of the deciding thread, so they
 // stay close to an idle machine's while other work shares the cores.
@@ -44,6 +53,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -208,9 +218,25 @@ class TBound : public TStrategy {
     TSolver Solver;
 };
 
-// The contenders of a match: the levels, and the two kept for measuring.
-constexpr const char* ContenderNames[] = {"random", "easy",       "normal",
-                                          "strong", "strong-ref", "bound"};
+// Bids and lays away as the bound does, plays as the searching player.
+class TBidBound : public TStrategy {
+  public:
+    TBidBound(const TDeal& deal, std::unique_ptr<TStrategy> player)
+        : Bound(deal), Player(std::move(player)) {}
+    TBid Bid(const TPlayerView& view) override { return Bound.Bid(view); }
+    std::pair<uint16_t, uint16_t> LayAway(const TPlayerView& view) override {
+        return Bound.LayAway(view);
+    }
+    uint16_t ChooseCard(const TPlayerView& view) override { return Player->ChooseCard(view); }
+
+  private:
+    TBound Bound;
+    std::unique_ptr<TStrategy> Player;
+};
+
+// The contenders of a match: the levels, and those kept for measuring.
+constexpr const char* ContenderNames[] = {"random",     "easy",  "normal",   "strong",
+                                          "strong-ref", "bound", "bid-bound"};
 
 bool IsContender(const std::string& name) {
     for (const char* known : ContenderNames)
@@ -232,12 +258,43 @@ TStrongOptions StrongOptions() {
     return options;
 }
 
+// The numbers of an environment variable "a,b,..." written over the ones
+// given, as many as it has.
+void ReadNumbers(const char* name, std::initializer_list<uint64_t*> into) {
+    const char* text = std::getenv(name);
+    if (!text) return;
+    std::stringstream list(text);
+    std::string item;
+    for (uint64_t* number : into)
+        if (std::getline(list, item, ',') && !item.empty()) *number = std::stoull(item);
+}
+
+// The searching player's budget, changed by the environment (see above).
+TSearchBudget StrongBudget() {
+    TSearchBudget budget;
+    uint64_t minimum = uint64_t(budget.MinSamples), maximum = uint64_t(budget.MaxSamples);
+    uint64_t from = uint64_t(budget.EarlyFrom), early = uint64_t(budget.EarlyMinSamples);
+    uint64_t bid = uint64_t(budget.BidMinSamples);
+    ReadNumbers("VORU_STRONG_CARD", {&minimum, &maximum, &budget.Nodes, &budget.HardNodes});
+    ReadNumbers("VORU_STRONG_EARLY", {&from, &early, &budget.EarlyNodes, &budget.EarlyHardNodes});
+    ReadNumbers("VORU_STRONG_BID", {&bid, &budget.BidNodes, &budget.BidHardNodes});
+    budget.MinSamples = int(minimum);
+    budget.MaxSamples = int(maximum);
+    budget.EarlyFrom = int(from);
+    budget.EarlyMinSamples = int(early);
+    budget.BidMinSamples = int(bid);
+    return budget;
+}
+
 std::unique_ptr<TStrategy> MakeContender(const std::string& name, uint64_t seed,
                                          const TDeal& deal) {
     if (name == "strong")
-        return std::make_unique<TStrongStrategy>(seed, TSearchBudget{}, StrongOptions());
+        return std::make_unique<TStrongStrategy>(seed, StrongBudget(), StrongOptions());
     if (name == "strong-ref") return std::make_unique<TStrongRefStrategy>(seed);
     if (name == "bound") return std::make_unique<TBound>(deal);
+    if (name == "bid-bound")
+        return std::make_unique<TBidBound>(
+            deal, std::make_unique<TStrongStrategy>(seed, StrongBudget(), StrongOptions()));
     TLevel level = TLevel::Random;
     ParseLevel(name, level);
     return MakeStrategy(level, seed);
@@ -424,6 +481,7 @@ int main(int argc, char** argv) {
     int threads = 1;
     int every = 0;
     uint64_t seed = 1;
+    const char* perDeal = nullptr;
     std::vector<std::pair<std::string, std::string>> pairs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -436,13 +494,15 @@ int main(int argc, char** argv) {
             seed = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--progress" && hasValue)
             every = std::max(0, std::atoi(argv[++i]));
+        else if (arg == "--per-deal" && hasValue)
+            perDeal = argv[++i];
         else if (arg == "--pairs" && hasValue && ParsePairs(argv[++i], pairs))
             continue;
         else {
             std::fprintf(stderr,
                          "usage: voru-match [--deals N] [--seed S] [--pairs a:b,c:d] [--threads N] "
-                         "[--progress N]\n"
-                         "contenders: random, easy, normal, strong, strong-ref, bound\n");
+                         "[--progress N] [--per-deal FILE]\n"
+                         "contenders: random, easy, normal, strong, strong-ref, bound, bid-bound\n");
             return 2;
         }
     }
@@ -450,6 +510,18 @@ int main(int argc, char** argv) {
     std::vector<std::vector<double>> means;
     for (const auto& [a, b] : pairs)
         means.push_back(PlayPairing(a, b, deals, seed, threads, every));
+    if (perDeal) {
+        FILE* out = std::fopen(perDeal, "w");
+        if (!out) {
+            std::fprintf(stderr, "voru-match: cannot write %s\n", perDeal);
+            return 1;
+        }
+        for (std::size_t k = 0; k < pairs.size(); ++k)
+            for (std::size_t d = 0; d < means[k].size(); ++d)
+                std::fprintf(out, "%s:%s %zu %.6f\n", pairs[k].first.c_str(),
+                             pairs[k].second.c_str(), d, means[k][d]);
+        std::fclose(out);
+    }
     // Two pairings against the same contender, the second the higher: the
     // share of the room between them the first covers.
     if (pairs.size() == 2 && pairs[0].second == pairs[1].second)

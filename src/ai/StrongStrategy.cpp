@@ -5,6 +5,7 @@
 #include "NormalStrategy.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -32,12 +33,46 @@ TCompactDeal OpeningPosition(const TPlayerView& view, const std::array<TCardMask
 
 } // namespace
 
-void TStrongStrategy::Begin(bool bid) {
+std::vector<std::size_t> EqualCards(const std::vector<uint16_t>& legal, const TPlayerView& view,
+                                    const TKnowledge& known) {
+    // A card on the table still decides who takes the trick.
+    TCardMask gone = 0;
+    for (TCodeMask m = (known.Played | known.LaidAway) & ~CodeMaskOf(view.CurrentTrick); m;
+         m &= m - 1) {
+        const int index = IndexOfCode(uint16_t(std::countr_zero(m)));
+        if (index >= 0) gone |= TCardMask(1) << index;
+    }
+    std::vector<std::size_t> order(legal.size()), first(legal.size());
+    for (std::size_t i = 0; i < legal.size(); ++i)
+        order[i] = first[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return IndexOfCode(legal[a]) < IndexOfCode(legal[b]);
+    });
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const int low = IndexOfCode(legal[order[k - 1]]), high = IndexOfCode(legal[order[k]]);
+        const TCardMask between = ((TCardMask(1) << high) - 1) & ~((TCardMask(2) << low) - 1);
+        if (ClassMaskOfIndex(low) == ClassMaskOfIndex(high) &&
+            PointsOfIndex(low) == PointsOfIndex(high) && (between & ~gone) == 0)
+            first[order[k]] = first[order[k - 1]];
+    }
+    // Each card is searched at the first of its equals in the legal order,
+    // so the others copy a value already found.
+    std::vector<std::size_t> earliest(legal.size(), legal.size());
+    for (std::size_t i = 0; i < legal.size(); ++i)
+        earliest[first[i]] = std::min(earliest[first[i]], i);
+    for (std::size_t i = 0; i < legal.size(); ++i)
+        first[i] = earliest[first[i]];
+    return first;
+}
+
+void TStrongStrategy::Begin(bool bid, bool early) {
     Solver.Clear();
     StartNodes = Solver.Nodes();
-    Solver.SetLimit(StartNodes + (bid ? Budget.BidHardNodes : Budget.HardNodes));
-    MinSamples = bid ? Budget.BidMinSamples : Budget.MinSamples;
-    Nodes = bid ? Budget.BidNodes : Budget.Nodes;
+    Solver.SetLimit(StartNodes + (bid     ? Budget.BidHardNodes
+                                  : early ? Budget.EarlyHardNodes
+                                          : Budget.HardNodes));
+    MinSamples = bid ? Budget.BidMinSamples : early ? Budget.EarlyMinSamples : Budget.MinSamples;
+    Nodes = bid ? Budget.BidNodes : early ? Budget.EarlyNodes : Budget.Nodes;
 }
 
 bool TStrongStrategy::MoreSamples(int samples) const {
@@ -57,7 +92,8 @@ uint16_t TStrongStrategy::ChooseCard(const TPlayerView& view) {
         Options.ReadPlay && Reader.Prepare(view, Options.ReadTricks, Options.OffRuleWeight);
     const bool points = int(view.Hand.size()) <= Options.PointsTieFrom;
 
-    Begin();
+    const std::vector<std::size_t> equal = EqualCards(legal, view, Sampler.Known());
+    Begin(false, int(view.Hand.size()) >= Budget.EarlyFrom);
     std::vector<long> sums(legal.size(), 0), pointSums(legal.size(), 0);
     std::vector<long> values(legal.size(), 0), pointValues(legal.size(), 0);
     int samples = 0;
@@ -65,6 +101,11 @@ uint16_t TStrongStrategy::ChooseCard(const TPlayerView& view) {
         const TSampledDeal sample = read ? Reader.Sample(Sampler, Gen) : Sampler.Sample(Gen);
         const TCompactDeal position = Sampler.PlayPosition(sample);
         for (std::size_t i = 0; i < legal.size() && !Solver.Aborted(); ++i) {
+            if (equal[i] != i) {
+                values[i] = values[equal[i]];
+                pointValues[i] = pointValues[equal[i]];
+                continue;
+            }
             values[i] = Solver.ValueAfter(position, IndexOfCode(legal[i]));
             if (points) pointValues[i] = Solver.PointsAfter(position, IndexOfCode(legal[i]));
         }

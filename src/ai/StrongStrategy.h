@@ -32,6 +32,13 @@ struct TSearchBudget {
     int BidMinSamples = 8;
     uint64_t BidNodes = 1200000;
     uint64_t BidHardNodes = 2500000;
+    // So are the first tricks, with EarlyFrom cards in hand or more: they
+    // solve whole deals for every card and know the least, and three
+    // samples there lost more than any later trick.
+    int EarlyFrom = 6;
+    int EarlyMinSamples = 12;
+    uint64_t EarlyNodes = 1600000;
+    uint64_t EarlyHardNodes = 5000000;
 };
 
 // What the searching player weighs beyond the search itself; each can be
@@ -55,6 +62,13 @@ struct TStrongOptions {
     int PointsTieFrom = 0;
 };
 
+// For each of the legal cards the position in legal of the first card it
+// equals: of the same class and points, with every card between the two
+// played in a finished trick (or laid away by this player). In every deal
+// consistent with the view the two score alike, so one search serves both.
+std::vector<std::size_t> EqualCards(const std::vector<uint16_t>& legal, const TPlayerView& view,
+                                    const TKnowledge& known);
+
 class TStrongStrategy : public TStrategy {
   public:
     explicit TStrongStrategy(uint64_t seed, TSearchBudget budget = {}, TStrongOptions options = {})
@@ -68,8 +82,9 @@ class TStrongStrategy : public TStrategy {
     TBidReading ReadBid(const TPlayerView& view);
 
   private:
-    // Starts a decision's search, of the bid's budget when bid.
-    void Begin(bool bid = false);
+    // Starts a decision's search, of the bid's budget when bid, of the
+    // first tricks' when early.
+    void Begin(bool bid = false, bool early = false);
     // Whether another sample fits the budget.
     bool MoreSamples(int samples) const;
 

@@ -46,8 +46,13 @@ inline std::string MovesOf(const TDeal& deal) {
 // A strategy of the level; the search with a small budget, so the tests stay
 // quick in a sanitized build while walking the same code.
 inline std::unique_ptr<TStrategy> MakeTestStrategy(TLevel level, uint64_t seed) {
-    if (level == TLevel::Strong)
-        return std::make_unique<TStrongStrategy>(seed, TSearchBudget{1, 2, 5000, 50000, 12});
+    if (level == TLevel::Strong) {
+        TSearchBudget budget{1, 2, 5000, 50000, 12};
+        budget.EarlyMinSamples = 1;
+        budget.EarlyNodes = 5000;
+        budget.EarlyHardNodes = 50000;
+        return std::make_unique<TStrongStrategy>(seed, budget);
+    }
     return MakeStrategy(level, seed);
 }
 

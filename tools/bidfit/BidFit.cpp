@@ -62,6 +62,8 @@ TSearchBudget PlayBudget() {
     TSearchBudget budget;
     budget.Nodes /= 4;
     budget.HardNodes /= 4;
+    budget.EarlyNodes /= 4;
+    budget.EarlyHardNodes /= 4;
     return budget;
 }
 
