@@ -33,11 +33,11 @@ struct TSearchBudget {
     uint64_t BidNodes = 1200000;
     uint64_t BidHardNodes = 2500000;
     // So are the first tricks, with EarlyFrom cards in hand or more: they
-    // solve whole deals for every card and know the least, and three
-    // samples there lost more than any later trick.
+    // solve whole deals for every card and know the least, and under the
+    // common budget they saw three samples.
     int EarlyFrom = 6;
-    int EarlyMinSamples = 12;
-    uint64_t EarlyNodes = 1600000;
+    int EarlyMinSamples = 20;
+    uint64_t EarlyNodes = 3000000;
     uint64_t EarlyHardNodes = 5000000;
 };
 
