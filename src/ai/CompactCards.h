@@ -46,6 +46,11 @@ template <typename Codes> bool MaskOfCodes(const Codes& codes, TCardMask& mask) 
 
 int PointsOfMask(TCardMask mask);
 
+// All cards strictly between indices a < b.
+constexpr TCardMask CardsBetween(int a, int b) {
+    return ((TCardMask(1) << b) - 1) & ~((TCardMask(2) << a) - 1);
+}
+
 inline int LowestIndex(TCardMask mask) {
     return std::countr_zero(mask);
 }

@@ -10,11 +10,6 @@ constexpr int Infinity = 100;
 // solo columns: the search asks "at least this?" of them one at a time.
 constexpr int Outcomes[2][6] = {{-8, -6, -4, 2, 4, 6}, {-14, -12, -10, 8, 10, 12}};
 
-// All cards strictly between indices a < b.
-TCardMask Between(int a, int b) {
-    return ((TCardMask(1) << b) - 1) & ~((TCardMask(2) << a) - 1);
-}
-
 uint64_t Mix(uint64_t a, uint64_t b) {
     uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull + (a << 6) + (a >> 2));
     h ^= h >> 31;
@@ -176,7 +171,7 @@ int TSolver::Search(int alpha, int beta) {
         // live card between) leads to the same outcomes.
         const bool same = previous >= 0 && ClassMaskOfIndex(previous) == ClassMaskOfIndex(card) &&
                           PointsOfIndex(previous) == PointsOfIndex(card) &&
-                          ((live | onTable) & Between(previous, card)) == 0;
+                          ((live | onTable) & CardsBetween(previous, card)) == 0;
         previous = card;
         if (!same) moves[count++] = card;
     }

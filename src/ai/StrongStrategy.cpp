@@ -50,9 +50,8 @@ std::vector<std::size_t> EqualCards(const std::vector<uint16_t>& legal, const TP
     });
     for (std::size_t k = 1; k < order.size(); ++k) {
         const int low = IndexOfCode(legal[order[k - 1]]), high = IndexOfCode(legal[order[k]]);
-        const TCardMask between = ((TCardMask(1) << high) - 1) & ~((TCardMask(2) << low) - 1);
         if (ClassMaskOfIndex(low) == ClassMaskOfIndex(high) &&
-            PointsOfIndex(low) == PointsOfIndex(high) && (between & ~gone) == 0)
+            PointsOfIndex(low) == PointsOfIndex(high) && (CardsBetween(low, high) & ~gone) == 0)
             first[order[k]] = first[order[k - 1]];
     }
     // Each card is searched at the first of its equals in the legal order,
