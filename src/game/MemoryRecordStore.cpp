@@ -71,7 +71,7 @@ void TMemoryRecordStore::Write(const TGameRecord& rec) {
 void TMemoryRecordStore::Lock(bool exclusive) {
     Require(CodeNotOpen);
     for (const auto& [handle, held] : Shared->Locks)
-        if (handle != Handle && (held || exclusive)) throw EInOutError(EAGAIN);
+        if (handle != Handle && (held || exclusive)) throw EInOutError(EInOutError::CodeForErrno(EAGAIN));
     Shared->Locks[Handle] = exclusive;
 }
 

@@ -2,7 +2,7 @@
 // The running score sheet of one copy: the totals of players 1, 2 and 3,
 // then the changes of every scored game, newest first, three entries a game.
 // The window draws it and the headless player prints it; both post to it
-// through ConfirmFinishedTrick (DealSteps.h), so the two cannot drift apart.
+// through their seat (TSeat, Seat.h), so the two cannot drift apart.
 
 #include <QStringList>
 #include <cstdint>

@@ -26,7 +26,7 @@ QString OutageCause(const std::exception& e) {
     const QString what = QString::fromStdString(e.what());
     if (const auto* io = dynamic_cast<const EInOutError*>(&e)) {
         switch (io->ErrorCode) {
-        case EAGAIN:
+        case EInOutError::SystemCode(EAGAIN):
             return QString("another program kept it locked (%1)").arg(what);
         case 2:
             return QString("it was not there (%1)").arg(what);
@@ -45,20 +45,23 @@ bool TVoru::IsOutage(const std::exception& e) {
     if (dynamic_cast<const ENotRegularFile*>(&e)) return false;
     const auto* io = dynamic_cast<const EInOutError*>(&e);
     if (!io) return false;
+    using E = EInOutError;
     switch (io->ErrorCode) {
-    case 2:      // the file, or its folder, is gone for the moment
-    case 100:    // the file is being made again and is not whole yet (also ENETDOWN)
-    case 103:    // a re-open failed, so the handle is closed
-    case EAGAIN: // the lock stayed taken for longer than LockWait
-    case EBUSY:
-    case ENOLCK: // a network file system's lock service is away
-    case ESTALE:
-    case ETIMEDOUT:
-    case ENOTCONN:
-    case ECONNRESET:
-    case EHOSTDOWN:
-    case EHOSTUNREACH:
-    case ENETUNREACH:
+    case 2:   // the file, or its folder, is gone for the moment
+    case 100: // the file is being made again and is not whole yet
+    case 103: // a re-open failed, so the handle is closed
+    case E::SystemCode(EAGAIN): // the lock stayed taken for longer than LockWait
+    case E::SystemCode(EBUSY):
+    case E::SystemCode(ENOLCK): // a network file system's lock service is away
+    case E::SystemCode(ESTALE):
+    case E::SystemCode(EIO): // a soft network mount that timed out
+    case E::SystemCode(ETIMEDOUT):
+    case E::SystemCode(ENOTCONN):
+    case E::SystemCode(ECONNRESET):
+    case E::SystemCode(EHOSTDOWN):
+    case E::SystemCode(EHOSTUNREACH):
+    case E::SystemCode(ENETUNREACH):
+    case E::SystemCode(ENETDOWN):
         return true;
     default:
         return false;

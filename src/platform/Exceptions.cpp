@@ -17,7 +17,7 @@ QString EInOutError::MessageFor(int code) {
     case 101:
         return "Disk full";
     default:
-        return QString("I/O error %1").arg(code);
+        return QString("I/O error %1").arg(code >= SystemCodeBase ? code - SystemCodeBase : code);
     }
 }
 
@@ -42,7 +42,7 @@ int EInOutError::CodeForErrno(int err) {
     case EDQUOT:
         return 101;
     default:
-        return err;
+        return SystemCode(err);
     }
 }
 

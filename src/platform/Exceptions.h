@@ -13,17 +13,26 @@ class Exception : public std::runtime_error {
 };
 
 // A failure of the file of records, with the error code of the run-time table.
+// The table's codes are small numbers that errno values share (5 is "File
+// access denied" in the table and EIO to the system, 101 "Disk full" and
+// ENETUNREACH), so a system error without a meaning in the table is carried
+// as SystemCodeBase + errno: no system error is ever read as a table entry.
 class EInOutError : public Exception {
   public:
+    static constexpr int SystemCodeBase = 1000;
+
     explicit EInOutError(int code) : Exception(MessageFor(code)), ErrorCode(code) {}
     // A failure whose own words say more than the table's message.
     EInOutError(int code, const QString& message) : Exception(message), ErrorCode(code) {}
     const int ErrorCode;
 
-    // The message the run-time table gives for a code.
+    // The message the run-time table gives for a code; a system error's says
+    // its errno ("I/O error 11").
     static QString MessageFor(int code);
-    // Maps an errno value onto the nearest code of the table.
+    // Maps an errno value onto the code of the table that means the same,
+    // or SystemCode(err) when the table has none.
     static int CodeForErrno(int err);
+    static constexpr int SystemCode(int err) { return SystemCodeBase + err; }
 };
 
 // The name of the game file is taken by something other than a regular file:

@@ -40,7 +40,7 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
         "headless) make a game.\n"
         "Exit codes: 0 done (or stopped by a signal when no --games was given), 2 a failure "
         "of the game file or the card set, 3 the game ended because another player left, "
-        "64 bad arguments, 130 stopped by a signal before its games.\n"
+        "4 the game was stopped because a step broke the rules, 64 bad arguments, 130 stopped by a signal before its games.\n"
         "At the end it prints one line: games=N scores=T1,T2,T3 violations=V.");
     const QCommandLineOption help({"h", "help"}, "Shows this help and exits.");
     const QCommandLineOption name("name",

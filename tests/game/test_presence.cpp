@@ -196,7 +196,7 @@ TEST(Presence, TheLockIsHeldExactlyWhileJoined) {
         (*c)->Join("Ann");
         FAIL() << "joined through a write that failed";
     } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode, EFBIG) << e.what();
+        EXPECT_EQ(e.ErrorCode, EInOutError::SystemCode(EFBIG)) << e.what();
     }
     EXPECT_FALSE((*c)->Connected);
     EXPECT_FALSE(TObserver(full.GameFile()).Present(1));

@@ -26,10 +26,35 @@ TEST(EInOutError, MessagesAndErrnoMapping) {
     EXPECT_EQ(EInOutError(100).Message(), "Read beyond end of file");
     EXPECT_EQ(EInOutError(101).Message(), "Disk full");
     EXPECT_EQ(EInOutError(103).Message(), "I/O error 103");
-    EXPECT_EQ(EInOutError::CodeForErrno(ENOENT), 2);
-    EXPECT_EQ(EInOutError::CodeForErrno(EACCES), 5);
-    EXPECT_EQ(EInOutError::CodeForErrno(EMFILE), 4);
-    EXPECT_EQ(EInOutError::CodeForErrno(EIO), EIO);
+}
+
+// Each errno keeps its own meaning: those the table has become its codes,
+// and every other one stays apart from the table, whose small numbers errno
+// values share (EIO is 5, ENETDOWN 100, ENETUNREACH 101).
+TEST(EInOutError, EveryErrnoKeepsItsOwnMeaning) {
+    const struct {
+        int err;
+        int code;
+        const char* message;
+    } cases[] = {
+        {ENOENT, 2, "File not found"},
+        {ENAMETOOLONG, 3, "Invalid filename"},
+        {EMFILE, 4, "Too many open files"},
+        {EACCES, 5, "File access denied"},
+        {EROFS, 5, "File access denied"},
+        {ENOSPC, 101, "Disk full"},
+        {EDQUOT, 101, "Disk full"},
+        {EIO, EInOutError::SystemCode(EIO), "I/O error 5"},
+        {ENETDOWN, EInOutError::SystemCode(ENETDOWN), "I/O error 100"},
+        {ENETUNREACH, EInOutError::SystemCode(ENETUNREACH), "I/O error 101"},
+        {EAGAIN, EInOutError::SystemCode(EAGAIN), "I/O error 11"},
+        {EFBIG, EInOutError::SystemCode(EFBIG), "I/O error 27"},
+    };
+    for (const auto& c : cases) {
+        const int code = EInOutError::CodeForErrno(c.err);
+        EXPECT_EQ(code, c.code) << c.err;
+        EXPECT_EQ(EInOutError(code).Message(), c.message) << c.err;
+    }
 }
 
 TEST(StrToInt, AcceptsDecimalAndNamesTheBadText) {
