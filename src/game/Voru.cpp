@@ -301,18 +301,35 @@ int TVoru::TryJoin(const QString& cut) {
 }
 
 void TVoru::PostFirstDeal() {
+    // The others get as long to take actJoined up as they get for any later
+    // step (PostWait): a paused copy does not hold the joiner, and hears the
+    // first deal when it polls again. A file that does not answer meanwhile
+    // keeps the seat as it does at every other moment of the game.
+    TClock::time_point until = TClock::now() + std::chrono::milliseconds(PostWait);
     for (;;) {
-        WaitForAll();
+        WaitForAll(until);
         if (GameGone()) return;
-        // All three took actJoined up. Look again under the lock, so that a
-        // leave that came in meanwhile is not overwritten by the new deal.
-        TRecordUpdate update(*this);
-        if (!ReadSoundRecord()) continue;
-        if (GameGone()) return;
-        if (AllIdle()) {
-            SetActions(actNewDeal);
-            WriteRecord();
-            return;
+        try {
+            // All three took actJoined up. Look again under the lock, so that
+            // a leave that came in meanwhile is not overwritten by the new deal.
+            TRecordUpdate update(*this);
+            if (ReadSoundRecord()) {
+                OutageOver();
+                if (GameGone()) return;
+                if (AllIdle() || TClock::now() >= until) {
+                    SetActions(actNewDeal);
+                    WriteRecord();
+                    return;
+                }
+            }
+        } catch (const std::exception& e) {
+            if (!IsOutage(e)) throw;
+            int next = RetryInterval;
+            // Past OutageLimit this copy has left the game and said why.
+            if (!TickFailed(e, next)) return;
+            PauseWithEvents(next);
+            // The others were cut off as long as this copy.
+            until = TClock::now() + std::chrono::milliseconds(PostWait);
         }
     }
 }
@@ -326,11 +343,21 @@ bool TVoru::GameGone() const {
 }
 
 void TVoru::WaitForAll() {
+    WaitForAll(TClock::now() + std::chrono::milliseconds(PostWait));
+}
+
+void TVoru::WaitForAll(TClock::time_point until) {
     for (;;) {
         QCoreApplication::processEvents();
         // The own poll, running in there, may have heard that the game ended.
         if (!Connected) return;
-        if (ReadSoundRecord() && (AllIdle() || GameGone())) return;
+        try {
+            if (ReadSoundRecord() && (AllIdle() || GameGone())) return;
+        } catch (const std::exception& e) {
+            // Asked again after the pause; the caller's own look says more.
+            if (!IsOutage(e)) throw;
+        }
+        if (TClock::now() >= until) return;
         PauseWithEvents(WaitPause);
     }
 }

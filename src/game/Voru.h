@@ -76,6 +76,9 @@ class TVoru : public QObject {
     void Join(const QString& name);
     void SetActions(TAction action);
     void TimerTick();
+    // Waits, events flowing, until every copy has taken up its action, the
+    // game is gone, or PostWait has passed; a file that does not answer for
+    // a moment is asked again.
     void WaitForAll();
 
     // Card rules.
@@ -238,6 +241,7 @@ class TVoru : public QObject {
     bool GameGone() const;
     bool AllIdle() const;
     void PostFirstDeal();
+    void WaitForAll(TClock::time_point until);
     void Forget();
     void PauseWithEvents(int ms);
     void Leave();

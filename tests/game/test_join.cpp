@@ -156,6 +156,27 @@ TEST(Join, ShortOrLongFilesAndAnEmptiedRecord) {
     EXPECT_EQ(rec.Solo, 1);
 }
 
+// A paused copy holds the third Join no longer than any posting waits for it
+// (PostWait): the first deal is posted, and the paused copy hears it once it
+// polls again.
+TEST(Join, APausedCopyHoldsTheThirdJoinOnlyAsLongAsAPosting) {
+    GameFolder folder;
+    auto a = NewCopy(folder), b = NewCopy(folder), c = NewCopy(folder);
+    (*a)->Join("Ann");
+    (*b)->Join("Bob");
+    ASSERT_TRUE(AllSettled(folder, {a.get(), b.get()}));
+    (*a)->Timer->stop();
+    (*c)->PostWait = 200;
+    (*c)->Join("Cid");
+    const TGameRecord posted = folder.Record();
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(posted.Actions[n], actNewDeal) << n;
+    (*a)->Timer->start();
+    ASSERT_TRUE(WaitFor([&] {
+        return a->HasHeard(actNewDeal) && b->HasHeard(actNewDeal) && c->HasHeard(actNewDeal);
+    }));
+}
+
 TEST(Join, ThirdCopyStopsWaitingWhenTheGameIsGone) {
     GameFolder folder;
     auto a = NewCopy(folder), b = NewCopy(folder), c = NewCopy(folder);

@@ -150,6 +150,74 @@ TEST_P(OutageTest, PastTheBoundEveryCopyGivesUpAndSaysWhy) {
     EXPECT_EQ((*dan)->MyNumber, 1);
 }
 
+// The third copy waits inside Join for the others to take actJoined up; a
+// lock held past LockWait or a file cut short meanwhile is an outage there as
+// anywhere, not a failure of Join: the join stands and the first deal comes.
+struct JoinOutageCase {
+    const char* What;
+    std::function<void(GameFolder&, RecordFile&)> Begin;
+    std::function<void(GameFolder&, RecordFile&, const QByteArray&)> End;
+};
+void PrintTo(const JoinOutageCase& k, std::ostream* os) {
+    *os << k.What;
+}
+
+class JoinOutageTest : public ::testing::TestWithParam<JoinOutageCase> {};
+
+TEST_P(JoinOutageTest, AnOutageWhileTheThirdJoinWaitsKeepsTheJoin) {
+    const JoinOutageCase& k = GetParam();
+    GameFolder folder;
+    RecordFile holder(GameRecordSize);
+    auto a = NewCopy(folder), b = NewCopy(folder), c = NewCopy(folder);
+    (*a)->Join("Ann");
+    (*b)->Join("Bob");
+    ASSERT_TRUE(AllSettled(folder, {a.get(), b.get()}));
+    TCapturedErrors captured;
+    (*c)->LockWait = 100;
+    QByteArray saved;
+    bool begun = false, ended = false;
+    // The file stops answering as soon as the third copy hears its own join
+    // (inside Join's wait), and answers again once that copy says it retries.
+    c->Voru->OnAction = [&](QObject*, TAction act) {
+        c->Heard.push_back(act);
+        if (act != actJoined || begun) return;
+        begun = true;
+        saved = folder.GameBytes();
+        k.Begin(folder, holder);
+    };
+    (*c)->OnStatus = [&](const QString& status) {
+        if (status != Retrying || ended) return;
+        ended = true;
+        k.End(folder, holder, saved);
+    };
+    EXPECT_NO_THROW((*c)->Join("Cid"));
+    EXPECT_TRUE(begun);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE((*c)->Connected);
+    ASSERT_TRUE(WaitFor([&] {
+        return a->HasHeard(actNewDeal) && b->HasHeard(actNewDeal) && c->HasHeard(actNewDeal);
+    }));
+    EXPECT_EQ(folder.Record().Players, 3);
+    EXPECT_TRUE(captured.Messages.isEmpty()) << captured.Messages.join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outage, JoinOutageTest,
+    ::testing::Values(
+        JoinOutageCase{"LockHeld",
+                       [](GameFolder& f, RecordFile& holder) {
+                           holder.Assign(f.GameFile());
+                           holder.Open();
+                           holder.LockExclusive();
+                       },
+                       [](GameFolder&, RecordFile& holder, const QByteArray&) { holder.Close(); }},
+        JoinOutageCase{"FileCutShort",
+                       [](GameFolder& f, RecordFile&) { f.OverwriteGameBytes("cut"); },
+                       [](GameFolder& f, RecordFile&, const QByteArray& bytes) {
+                           f.OverwriteGameBytes(bytes);
+                       }}),
+    [](const auto& info) { return std::string(info.param.What); });
+
 INSTANTIATE_TEST_SUITE_P(Outage, OutageTest, ::testing::ValuesIn(OutageCases),
                          [](const auto& info) {
                              std::string name;
