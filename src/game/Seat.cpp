@@ -30,6 +30,12 @@ void TSeat::NewGame() {
     LastScored = TDealJournal();
 }
 
+void TSeat::Leave() {
+    Game.Leave();
+    if (PendingRow && !Stopped() && Game.Rec.Confirms >= 3) SettleRow();
+    PendingRow.reset();
+}
+
 // -- Hearing the record ----------------------------------------------------------
 
 bool TSeat::Hear(TAction action) {

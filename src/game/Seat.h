@@ -51,6 +51,10 @@ class TSeat {
 
     // A new game: a new score sheet, no deal.
     void NewGame();
+    // Leaves the game (TVoru::Leave). The leave keeps the OKs counted, so a
+    // deal that all three had confirmed goes onto this copy's sheet as it
+    // goes onto the others', though this copy never hears the next deal.
+    void Leave();
 
     // Takes up one action heard from the record: brings the model up to it
     // and checks every step on the way. True when it showed a deal this copy

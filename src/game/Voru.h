@@ -74,6 +74,9 @@ class TVoru : public QObject {
 
     // Joining, polling, actions.
     void Join(const QString& name);
+    // Leaves the game now, as the destructor does: empties the record (the
+    // OKs counted stay) and posts actLeft, unless the game has ended.
+    void Leave();
     void SetActions(TAction action);
     void TimerTick();
     // Waits, events flowing, until every copy has taken up its action, the
@@ -244,7 +247,6 @@ class TVoru : public QObject {
     void WaitForAll(TClock::time_point until);
     void Forget();
     void PauseWithEvents(int ms);
-    void Leave();
     // Writes the leave unless the file holds another game (or this one ended
     // already): a copy that missed its game's end never writes into the next.
     void WriteLeaveIfMine();

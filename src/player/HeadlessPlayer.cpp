@@ -21,6 +21,12 @@ void THeadlessPlayer::Join(const QString& name) {
     Voru->Join(name);
 }
 
+void THeadlessPlayer::Leave() {
+    if (!Voru) return;
+    PlayerSeat.Leave();
+    Voru.reset();
+}
+
 QString THeadlessPlayer::Summary() const {
     const TScoreSheet& sheet = PlayerSeat.Sheet;
     return QString("games=%1 scores=%2,%3,%4 violations=%5")

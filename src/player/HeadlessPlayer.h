@@ -42,7 +42,7 @@ class THeadlessPlayer {
     // is answered any more.
     void Stop(int exitCode) { Done(exitCode); }
     // Leaves the game (the destructor of TVoru) unless it has already ended.
-    void Leave() { Voru.reset(); }
+    void Leave();
 
     TVoru* Game() const { return Voru.get(); }
     int Games() const { return GamesPlayed; }
