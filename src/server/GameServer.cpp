@@ -31,10 +31,12 @@ QByteArray Frame(const QJsonObject& json) {
 // The table a request's path names: a path that ends in /t/CODE names CODE
 // (whatever comes before it, so a proxy may serve the game under a path of
 // its own); any other path names none, as every path did before codes were
-// routed. False when /t/ is followed by something that is no code.
+// routed. False when /t/ is followed by something that is no code, or by
+// nothing.
 bool PathTableCode(const QString& path, QString& code) {
     const QStringList parts = path.split('/', Qt::SkipEmptyParts);
     code.clear();
+    if (!parts.isEmpty() && parts.back() == "t" && path.endsWith('/')) return false;
     if (parts.size() < 2 || parts[parts.size() - 2] != "t") return true;
     code = NormalTableCode(parts.back());
     return !code.isEmpty();
