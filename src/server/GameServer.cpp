@@ -1,6 +1,8 @@
 #include "GameServer.h"
 
+#include "Descriptors.h"
 #include "ErrorReport.h"
+#include "FrameGuard.h"
 #include "HttpFront.h"
 #include "Secrets.h"
 #include "TableState.h"
@@ -9,11 +11,13 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <algorithm>
 #include <cstdio>
+#include <sys/socket.h>
 
 namespace {
 
@@ -22,10 +26,16 @@ namespace {
 constexpr qint64 SocketFrameLimit = 64 * 1024;
 constexpr int SweepMs = 1000;
 constexpr int CloseWaitMs = 5000;
+constexpr int CloseCheckMs = 250;
+constexpr int AcceptRetryMs = 200;
 constexpr qint64 AddressWindowMs = 60000;
 
 QByteArray Frame(const QJsonObject& json) {
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
+}
+
+QString PeerKey(const QHostAddress& address, quint16 port) {
+    return address.toString() + ' ' + QString::number(port);
 }
 
 // The table a request's path names: a path that ends in /t/CODE names CODE
@@ -55,14 +65,41 @@ TGameServer::TGameServer(TServerConfig config, bool secure, QObject* parent)
     // way to, and so the same port serves the browser page (HttpFront.h),
     // which hands each WebSocket upgrade on to the WebSocket server. A TLS
     // handshake that fails costs nothing more: the socket never comes here.
-    auto* front =
-        new THttpFront([this](QTcpSocket* tcp) { Server->handleConnection(tcp); }, ":/web", this);
+    auto* front = new THttpFront([this](QTcpSocket* tcp) { OnUpgrade(tcp); }, ":/web", this);
+    // Every connection is a descriptor. Below the limit, room is kept for
+    // what else the process opens (a quarter of a small limit); the
+    // WebSocket connections stay below the rest, so a refusal can still be
+    // written; and when even that is used up the listener waits for a
+    // socket to go rather than fail to accept, again and again.
+    const int limit = DescriptorLimit();
+    const int room = std::min(64, limit / 4);
+    SocketBudget = std::max(2, limit - room);
+    MaxConnections =
+        std::max(1, std::min(Config.MaxConnections, SocketBudget - std::max(4, SocketBudget / 8)));
+    // TLS handshakes under way are sockets the server does not see yet.
+    Listener->setMaxPendingConnections(std::clamp(room / 2, 1, 30));
     connect(Listener, &QTcpServer::pendingConnectionAvailable, this, [this, front] {
         while (QTcpSocket* tcp = Listener->nextPendingConnection()) {
-            tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            OnNewTcp(tcp);
             front->Take(tcp);
         }
     });
+    connect(Listener, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        // Out of descriptors (used elsewhere in the process) or of memory:
+        // Qt stops accepting; the server tries again a little later, or
+        // when one of its own sockets goes.
+        Log("cannot accept a connection: " + Listener->errorString() + "; waiting");
+        AcceptPaused = true;
+        QTimer::singleShot(AcceptRetryMs, this, [this] {
+            if (AcceptPaused && OpenSockets < SocketBudget) {
+                AcceptPaused = false;
+                Listener->resumeAccepting();
+            }
+        });
+    });
+    // Loaded now, while descriptors are free: the WebSocket module asks for
+    // the TLS library for every new connection.
+    QSslSocket::supportsSsl();
     connect(Server, &QWebSocketServer::newConnection, this,
             [this] { Guarded([this] { OnNewConnection(); }); });
     connect(&SweepTimer, &QTimer::timeout, this, [this] { Guarded([this] { Sweep(); }); });
@@ -125,52 +162,110 @@ TDeck TGameServer::NextDeck() {
 
 // -- Connections --------------------------------------------------------------------
 
+void TGameServer::OnNewTcp(QTcpSocket* tcp) {
+    tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    ++OpenSockets;
+    const QString peer = PeerKey(tcp->peerAddress(), tcp->peerPort());
+    connect(tcp, &QObject::destroyed, this, [this, tcp, peer] {
+        --OpenSockets;
+        const auto it = TcpOf.find(peer);
+        if (it != TcpOf.end() && it.value() == tcp) TcpOf.erase(it);
+        if (AcceptPaused && OpenSockets < SocketBudget) {
+            AcceptPaused = false;
+            Listener->resumeAccepting();
+        }
+    });
+    if (OpenSockets >= SocketBudget && !AcceptPaused) {
+        AcceptPaused = true;
+        Listener->pauseAccepting();
+        Log(QString("holding %1 sockets, as many as the descriptor limit allows; waiting for one "
+                    "to go")
+                .arg(OpenSockets));
+    }
+}
+
+void TGameServer::OnUpgrade(QTcpSocket* tcp) {
+    // The request head is still in the buffer (HttpFront.h), the frames
+    // follow it.
+    const qsizetype head = tcp->peek(THttpFront::MaxHeadBytes + 4).indexOf("\r\n\r\n");
+    auto* guard = new TFrameGuard(tcp, head + 4);
+    connect(guard, &TFrameGuard::UnmaskedFrame, this, [this, tcp] {
+        Guarded([&] {
+            // Before the WebSocket connection exists, OnNewConnection asks the guard.
+            for (auto it = Connections.begin(); it != Connections.end(); ++it)
+                if (it->Tcp == tcp) {
+                    Log(QString("a connection from %1 sent a frame without a mask; closed")
+                            .arg(it->Address));
+                    Close(it->Socket, "client frames must be masked",
+                          QWebSocketProtocol::CloseCodeProtocolError);
+                    return;
+                }
+        });
+    });
+    TcpOf.insert(PeerKey(tcp->peerAddress(), tcp->peerPort()), tcp);
+    Server->handleConnection(tcp);
+}
+
+void TGameServer::RefuseConnection(QWebSocket* socket, int code, const QString& reason) {
+    Send(socket, Frame({{"type", "refused"}, {"reason", reason}}));
+    CloseWhenWritten(socket, code, reason);
+}
+
 void TGameServer::OnNewConnection() {
     while (QWebSocket* socket = Server->nextPendingConnection()) {
         socket->setParent(this);
         socket->setMaxAllowedIncomingFrameSize(SocketFrameLimit);
         socket->setMaxAllowedIncomingMessageSize(SocketFrameLimit);
-        if (Connections.size() >= Config.MaxConnections) {
-            Send(socket,
-                 Frame({{"type", "refused"}, {"reason", "the server is full; try again later"}}));
-            socket->close(QWebSocketProtocol::CloseCode(1013), "the server is full");
-            socket->deleteLater();
-            continue;
-        }
+        QTcpSocket* tcp = TcpOf.value(PeerKey(socket->peerAddress(), socket->peerPort()));
+        TFrameGuard* guard = tcp ? tcp->findChild<TFrameGuard*>() : nullptr;
+        if (guard) guard->Attach();
+        const QString address = socket->peerAddress().toString();
         QString pathTable;
-        if (!PathTableCode(socket->requestUrl().path(), pathTable)) {
-            Send(socket, Frame({{"type", "refused"},
-                                {"reason", "the path names no table: /t/ must be followed by a "
-                                           "table code"}}));
-            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, "no table code in the path");
-            socket->deleteLater();
-            continue;
+        if (guard && guard->Unmasked()) {
+            CloseWhenWritten(socket, QWebSocketProtocol::CloseCodeProtocolError,
+                             "client frames must be masked");
+        } else if (Connections.size() >= MaxConnections) {
+            RefuseConnection(socket, 1013, "the server is full; try again later");
+        } else if (ConnectionsFrom.value(address) >= Config.MaxConnectionsPerAddress) {
+            RefuseConnection(socket, 1013,
+                             "too many connections from this address; try again later");
+        } else if (!PathTableCode(socket->requestUrl().path(), pathTable)) {
+            RefuseConnection(socket, QWebSocketProtocol::CloseCodePolicyViolated,
+                             "the path names no table: /t/ must be followed by a table code");
+        } else {
+            Accept(socket, tcp, address, pathTable);
         }
-        TConnection c;
-        c.Socket = socket;
-        c.PathTable = pathTable;
-        c.Address = socket->peerAddress().toString();
-        c.Credit = Config.MessageBurst;
-        c.CreditTime = c.LastHeard = Clock.elapsed();
-        Connections.insert(socket, c);
-        connect(socket, &QWebSocket::textMessageReceived, this,
-                [this, socket](const QString& text) { Guarded([&] { OnMessage(socket, text); }); });
-        connect(socket, &QWebSocket::binaryMessageReceived, this,
-                [this, socket](const QByteArray&) {
-                    Guarded([&] {
-                        auto it = Connections.find(socket);
-                        if (it != Connections.end()) Fault(*it, "messages are JSON text frames");
-                    });
-                });
-        connect(socket, &QWebSocket::pong, this, [this, socket](quint64, const QByteArray&) {
-            auto it = Connections.find(socket);
-            if (it == Connections.end()) return;
-            it->LastHeard = Clock.elapsed();
-            it->Pinged = false;
-        });
-        connect(socket, &QWebSocket::disconnected, this,
-                [this, socket] { Guarded([&] { OnDisconnected(socket); }); });
     }
+}
+
+void TGameServer::Accept(QWebSocket* socket, QTcpSocket* tcp, const QString& address,
+                         const QString& pathTable) {
+    TConnection c;
+    c.Socket = socket;
+    c.Tcp = tcp;
+    c.PathTable = pathTable;
+    c.Address = address;
+    c.Credit = Config.MessageBurst;
+    c.CreditTime = c.LastHeard = Clock.elapsed();
+    Connections.insert(socket, c);
+    ++ConnectionsFrom[address];
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, socket](const QString& text) { Guarded([&] { OnMessage(socket, text); }); });
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray&) {
+        Guarded([&] {
+            auto it = Connections.find(socket);
+            if (it != Connections.end() && !it->Closing)
+                Fault(*it, "messages are JSON text frames");
+        });
+    });
+    connect(socket, &QWebSocket::pong, this, [this, socket](quint64, const QByteArray&) {
+        auto it = Connections.find(socket);
+        if (it == Connections.end()) return;
+        it->LastHeard = Clock.elapsed();
+        it->Pinged = false;
+    });
+    connect(socket, &QWebSocket::disconnected, this,
+            [this, socket] { Guarded([&] { OnDisconnected(socket); }); });
 }
 
 bool TGameServer::TakeCredit(TConnection& c) {
@@ -200,6 +295,7 @@ void TGameServer::Receive(QWebSocket* socket, const QString& text) {
     auto it = Connections.find(socket);
     if (it == Connections.end()) return;
     TConnection& c = *it;
+    if (c.Closing) return;
     c.LastHeard = Clock.elapsed();
     c.Pinged = false;
     if (!TakeCredit(c)) {
@@ -258,6 +354,8 @@ void TGameServer::OnDisconnected(QWebSocket* socket) {
     if (it == Connections.end()) return;
     const QString code = it->Table;
     const int seat = it->Seat;
+    const auto from = ConnectionsFrom.find(it->Address);
+    if (from != ConnectionsFrom.end() && --from.value() <= 0) ConnectionsFrom.erase(from);
     Connections.erase(it);
     socket->deleteLater();
     if (code.isEmpty()) return;
@@ -354,8 +452,47 @@ void TGameServer::Fault(TConnection& c, const QString& reason) {
     }
 }
 
-void TGameServer::Close(QWebSocket* socket, const QString& reason) {
-    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
-    // A peer that never answers the close does not keep its socket.
-    QTimer::singleShot(CloseWaitMs, socket, [socket] { socket->abort(); });
+void TGameServer::Close(QWebSocket* socket, const QString& reason, int code) {
+    auto it = Connections.find(socket);
+    if (it != Connections.end()) {
+        if (it->Closing) return;
+        it->Closing = true;
+    }
+    CloseWhenWritten(socket, code, reason);
+}
+
+void TGameServer::CloseWhenWritten(QWebSocket* socket, int code, const QString& reason) {
+    // The close frame goes after every frame before it. A peer that answers
+    // it ends the connection; the WebSocket then closes the socket once all
+    // is written. For one that does not, the sending side is shut once all
+    // is written, so the peer reads to the close frame and then the end of
+    // the stream, and what it still sends is read: closing a socket with
+    // unread bytes would reset the connection and make the peer's system
+    // drop what it has not read yet.
+    socket->close(QWebSocketProtocol::CloseCode(code), reason);
+    const bool known = Connections.contains(socket);
+    if (!known)
+        connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater,
+                Qt::UniqueConnection);
+    QPointer<QTcpSocket> tcp = TcpOf.value(PeerKey(socket->peerAddress(), socket->peerPort()));
+    auto* watch = new QTimer(socket);
+    QElapsedTimer* quiet = new QElapsedTimer;
+    quiet->start();
+    auto left = std::make_shared<qint64>(socket->bytesToWrite());
+    auto shut = std::make_shared<bool>(false);
+    connect(watch, &QObject::destroyed, [quiet] { delete quiet; });
+    connect(watch, &QTimer::timeout, socket, [socket, tcp, quiet, left, shut] {
+        const qint64 toWrite = socket->bytesToWrite();
+        if (toWrite < *left) quiet->restart();
+        *left = toWrite;
+        if (toWrite == 0 && !*shut && tcp && tcp->state() == QAbstractSocket::ConnectedState) {
+            *shut = true;
+            ::shutdown(int(tcp->socketDescriptor()), SHUT_WR);
+            quiet->restart();
+        }
+        // A peer that reads nothing, or neither answers nor ends, has had
+        // its time.
+        if (quiet->elapsed() >= CloseWaitMs) socket->abort();
+    });
+    watch->start(CloseCheckMs);
 }
