@@ -340,10 +340,12 @@ void TGameServer::ComputerMove(const QString& code, int seat, const TComputerSea
 bool TGameServer::TableIsEmpty(const TTableEntry& entry) const {
     for (int s = 1; s <= 3; ++s) {
         if (entry.Sockets[std::size_t(s)]) return false;
-        // A seat kept for a lost connection keeps the table.
+        // A seat kept for a lost connection keeps the table, also when the
+        // game ended while its player was away: coming back within the
+        // grace, the player sees the end and the sheet.
         const TTableSeat& seat = entry.Table->Seat(s);
         if (seat.Taken && !seat.Computer && !entry.Tokens[std::size_t(s)].isEmpty() &&
-            entry.Table->Stage() != TTableStage::Over)
+            (entry.Table->Stage() != TTableStage::Over || seat.Away))
             return false;
     }
     return true;

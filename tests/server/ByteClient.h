@@ -43,10 +43,12 @@ class TByteClient {
 
     // Sends the upgrade request for path and waits for the server's answer
     // to it; true when the server switched to WebSocket.
-    bool Upgrade(const QByteArray& path = "/") {
+    // behind: bytes written in the same write as the request.
+    bool Upgrade(const QByteArray& path = "/", const QByteArray& behind = {}) {
         Write("GET " + path +
               " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n" +
+              behind);
         WaitForFrames([this] { return Pump(), HeadEnd() >= 0 || Ended; });
         return Received.startsWith("HTTP/1.1 101");
     }
