@@ -17,6 +17,7 @@
 #include <QWebSocket>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <sys/socket.h>
 
 namespace {
@@ -33,6 +34,19 @@ constexpr qint64 AddressWindowMs = 60000;
 QByteArray Frame(const QJsonObject& json) {
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
+
+// Tells when the socket it belongs to goes: a child is destroyed with its
+// parent whatever became of the parent's signals (the WebSocket takes them
+// all from its socket when it goes).
+class TSocketLife : public QObject {
+  public:
+    TSocketLife(QObject* socket, std::function<void()> gone)
+        : QObject(socket), Gone(std::move(gone)) {}
+    ~TSocketLife() override { Gone(); }
+
+  private:
+    std::function<void()> Gone;
+};
 
 QString PeerKey(const QHostAddress& address, quint16 port) {
     return address.toString() + ' ' + QString::number(port);
@@ -164,9 +178,14 @@ TDeck TGameServer::NextDeck() {
 
 void TGameServer::OnNewTcp(QTcpSocket* tcp) {
     tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // Nobody else deletes it: neither the WebSocket server nor the
+    // WebSocket on it (which goes first, see OnNewConnection).
+    connect(tcp, &QAbstractSocket::disconnected, tcp, &QObject::deleteLater);
     ++OpenSockets;
     const QString peer = PeerKey(tcp->peerAddress(), tcp->peerPort());
-    connect(tcp, &QObject::destroyed, this, [this, tcp, peer] {
+    const QPointer<TGameServer> self(this);
+    new TSocketLife(tcp, [this, self, tcp, peer] {
+        if (!self) return;
         --OpenSockets;
         const auto it = TcpOf.find(peer);
         if (it != TcpOf.end() && it.value() == tcp) TcpOf.erase(it);
@@ -218,6 +237,8 @@ void TGameServer::OnNewConnection() {
         socket->setMaxAllowedIncomingMessageSize(SocketFrameLimit);
         QTcpSocket* tcp = TcpOf.value(PeerKey(socket->peerAddress(), socket->peerPort()));
         TFrameGuard* guard = tcp ? tcp->findChild<TFrameGuard*>() : nullptr;
+        // The socket under it goes with it.
+        if (tcp) connect(socket, &QObject::destroyed, tcp, &QObject::deleteLater);
         if (guard) guard->Attach();
         const QString address = socket->peerAddress().toString();
         QString pathTable;
@@ -431,6 +452,8 @@ TGameServer::TAddressCount& TGameServer::CountFor(const QString& address) {
 }
 
 void TGameServer::Send(QWebSocket* socket, const QByteArray& frame) {
+    // Nothing goes after a close frame.
+    if (!ClosingSockets.isEmpty() && ClosingSockets.contains(socket)) return;
     socket->sendTextMessage(QString::fromUtf8(frame));
     // Written now, not on the next round of the event loop: sooner, and the
     // socket never waits to write unless the peer reads too slowly.
@@ -462,37 +485,55 @@ void TGameServer::Close(QWebSocket* socket, const QString& reason, int code) {
 }
 
 void TGameServer::CloseWhenWritten(QWebSocket* socket, int code, const QString& reason) {
-    // The close frame goes after every frame before it. A peer that answers
-    // it ends the connection; the WebSocket then closes the socket once all
-    // is written. For one that does not, the sending side is shut once all
-    // is written, so the peer reads to the close frame and then the end of
-    // the stream, and what it still sends is read: closing a socket with
-    // unread bytes would reset the connection and make the peer's system
-    // drop what it has not read yet.
-    socket->close(QWebSocketProtocol::CloseCode(code), reason);
-    const bool known = Connections.contains(socket);
-    if (!known)
-        connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater,
-                Qt::UniqueConnection);
-    QPointer<QTcpSocket> tcp = TcpOf.value(PeerKey(socket->peerAddress(), socket->peerPort()));
-    auto* watch = new QTimer(socket);
-    QElapsedTimer* quiet = new QElapsedTimer;
-    quiet->start();
-    auto left = std::make_shared<qint64>(socket->bytesToWrite());
-    auto shut = std::make_shared<bool>(false);
-    connect(watch, &QObject::destroyed, [quiet] { delete quiet; });
-    connect(watch, &QTimer::timeout, socket, [socket, tcp, quiet, left, shut] {
-        const qint64 toWrite = socket->bytesToWrite();
-        if (toWrite < *left) quiet->restart();
-        *left = toWrite;
-        if (toWrite == 0 && !*shut && tcp && tcp->state() == QAbstractSocket::ConnectedState) {
-            *shut = true;
+    if (ClosingSockets.contains(socket)) return;
+    ClosingSockets.insert(socket);
+    connect(socket, &QObject::destroyed, this, [this, socket] { ClosingSockets.remove(socket); });
+    if (!Connections.contains(socket))
+        connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    const QPointer<QTcpSocket> tcp =
+        TcpOf.value(PeerKey(socket->peerAddress(), socket->peerPort()));
+    if (!tcp) {
+        socket->close(QWebSocketProtocol::CloseCode(code), reason);
+        return;
+    }
+    // The close frame goes after every frame before it, written here: the
+    // WebSocket would close the socket at once, and a socket closed with
+    // bytes unread, or before bytes the peer still sends, resets the
+    // connection, and the peer's system drops what the peer has not read
+    // yet. So the sending side is shut once all is written: the peer reads
+    // to the close frame and then the end of the stream; what it still
+    // sends is read; its answer to the close, or its end of the stream,
+    // ends the connection.
+    const QByteArray why = reason.toUtf8().left(123);
+    QByteArray frame;
+    frame.append(char(0x88)).append(char(2 + why.size()));
+    frame.append(char(code >> 8)).append(char(code & 0xff)).append(why);
+    tcp->write(frame);
+    tcp->flush();
+    struct TLinger {
+        QElapsedTimer Quiet;
+        qint64 Left = 0;
+        bool Shut = false;
+    };
+    auto linger = std::make_shared<TLinger>();
+    linger->Quiet.start();
+    linger->Left = tcp->bytesToWrite();
+    const auto step = [socket, tcp, linger] {
+        if (!tcp) return;
+        const qint64 toWrite = tcp->bytesToWrite();
+        if (toWrite < linger->Left) linger->Quiet.restart();
+        linger->Left = toWrite;
+        if (toWrite == 0 && !linger->Shut && tcp->state() == QAbstractSocket::ConnectedState) {
+            linger->Shut = true;
             ::shutdown(int(tcp->socketDescriptor()), SHUT_WR);
-            quiet->restart();
+            linger->Quiet.restart();
         }
         // A peer that reads nothing, or neither answers nor ends, has had
         // its time.
-        if (quiet->elapsed() >= CloseWaitMs) socket->abort();
-    });
+        if (linger->Quiet.elapsed() >= CloseWaitMs) socket->abort();
+    };
+    step();
+    auto* watch = new QTimer(socket);
+    connect(watch, &QTimer::timeout, socket, step);
     watch->start(CloseCheckMs);
 }

@@ -17,6 +17,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QWebSocketServer>
@@ -147,6 +148,8 @@ class TGameServer : public QObject {
     QHash<QString, int> ConnectionsFrom;
     // The TCP connection under each WebSocket connection, by peer.
     QHash<QString, QTcpSocket*> TcpOf;
+    // Sockets whose close frame is written: nothing more is sent on them.
+    QSet<QWebSocket*> ClosingSockets;
     int OpenSockets = 0;
     // Sockets the server may hold: the descriptor limit less room for the
     // listener, the store, the log and the libraries' own files.

@@ -35,8 +35,10 @@ class TByteClient {
             Fd >= 0 && ::connect(Fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         if (Connected) ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) | O_NONBLOCK);
     }
-    ~TByteClient() {
+    ~TByteClient() { Close(); }
+    void Close() {
         if (Fd >= 0) ::close(Fd);
+        Fd = -1;
     }
     TByteClient(const TByteClient&) = delete;
     TByteClient& operator=(const TByteClient&) = delete;
@@ -90,6 +92,7 @@ class TByteClient {
 
     // Reads what has come; notes the end of the stream and a reset.
     void Pump() {
+        if (Fd < 0) return;
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::recv(Fd, buffer, sizeof buffer, 0);
@@ -106,6 +109,9 @@ class TByteClient {
     bool WaitForEnd(int timeoutMs = 10000) {
         return WaitForFrames([this] { return Pump(), Ended; }, timeoutMs);
     }
+
+    // The server has switched to WebSocket.
+    bool Upgraded() const { return HeadEnd() >= 0 && Received.startsWith("HTTP/1.1 101"); }
 
     // The frames received after the server's answer to the upgrade.
     std::vector<TFrame> Frames() const {
