@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <sys/socket.h>
 
 namespace {
@@ -517,10 +518,13 @@ void TGameServer::CloseWhenWritten(QWebSocket* socket, int code, const QString& 
     };
     auto linger = std::make_shared<TLinger>();
     linger->Quiet.start();
-    linger->Left = tcp->bytesToWrite();
+    linger->Left = std::numeric_limits<qint64>::max();
     const auto step = [socket, tcp, linger] {
         if (!tcp) return;
-        const qint64 toWrite = tcp->bytesToWrite();
+        qint64 toWrite = tcp->bytesToWrite();
+        // Under TLS, what is encrypted but not yet sent is still to come.
+        if (const auto* tls = qobject_cast<const QSslSocket*>(tcp.data()))
+            toWrite += tls->encryptedBytesToWrite();
         if (toWrite < linger->Left) linger->Quiet.restart();
         linger->Left = toWrite;
         if (toWrite == 0 && !linger->Shut && tcp->state() == QAbstractSocket::ConnectedState) {
