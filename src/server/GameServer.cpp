@@ -425,7 +425,7 @@ void TGameServer::Sweep() {
         const qint64 quiet = now - c.LastHeard;
         if (quiet >= Config.IdleCloseMs) {
             idle.push_back(c.Socket);
-        } else if (quiet >= Config.IdlePingMs && !c.Pinged) {
+        } else if (quiet >= Config.IdlePingMs && !c.Pinged && !c.Closing) {
             c.Pinged = true;
             c.Socket->ping();
         }
