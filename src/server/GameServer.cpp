@@ -17,9 +17,11 @@
 #include <QWebSocket>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,37 +82,16 @@ TGameServer::TGameServer(TServerConfig config, bool secure, QObject* parent)
     // way to, and so the same port serves the browser page (HttpFront.h),
     // which hands each WebSocket upgrade on to the WebSocket server. A TLS
     // handshake that fails costs nothing more: the socket never comes here.
-    auto* front = new THttpFront([this](QTcpSocket* tcp) { OnUpgrade(tcp); }, ":/web", this);
-    // Every connection is a descriptor. Below the limit, room is kept for
-    // what else the process opens (a quarter of a small limit); the
-    // WebSocket connections stay below the rest, so a refusal can still be
-    // written; and when even that is used up the listener waits for a
-    // socket to go rather than fail to accept, again and again.
-    const int limit = DescriptorLimit();
-    const int room = std::min(64, limit / 4);
-    SocketBudget = std::max(2, limit - room);
-    MaxConnections =
-        std::max(1, std::min(Config.MaxConnections, SocketBudget - std::max(4, SocketBudget / 8)));
-    // TLS handshakes under way are sockets the server does not see yet.
-    Listener->setMaxPendingConnections(std::clamp(room / 2, 1, 30));
-    connect(Listener, &QTcpServer::pendingConnectionAvailable, this, [this, front] {
-        while (QTcpSocket* tcp = Listener->nextPendingConnection()) {
-            OnNewTcp(tcp);
-            front->Take(tcp);
-        }
-    });
+    Front = new THttpFront([this](QTcpSocket* tcp) { OnUpgrade(tcp); }, ":/web", this);
+    connect(Listener, &QTcpServer::pendingConnectionAvailable, this, [this] { TakeConnections(); });
     connect(Listener, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         // Out of descriptors (used elsewhere in the process) or of memory:
         // Qt stops accepting; the server tries again a little later, or
         // when one of its own sockets goes.
-        Log("cannot accept a connection: " + Listener->errorString() + "; waiting");
-        AcceptPaused = true;
-        QTimer::singleShot(AcceptRetryMs, this, [this] {
-            if (AcceptPaused && OpenSockets < SocketBudget) {
-                AcceptPaused = false;
-                Listener->resumeAccepting();
-            }
-        });
+        if (!AcceptFailing)
+            Log("cannot accept a connection: " + Listener->errorString() + "; waiting");
+        AcceptFailing = AcceptPaused = true;
+        QTimer::singleShot(AcceptRetryMs, this, [this] { Guarded([this] { ResumeAccepting(); }); });
     });
     // Loaded now, while descriptors are free: the WebSocket module asks for
     // the TLS library for every new connection.
@@ -146,9 +127,27 @@ bool TGameServer::Listen(const QHostAddress& address, quint16 port, QString& err
     // would overflow the default queue of 50 and wait out the kernel's
     // retries; the system's own cap (somaxconn) still applies.
     Listener->setListenBacklogSize(4096);
-    if (Listener->listen(address, port)) return true;
-    error = Listener->errorString();
-    return false;
+    if (!Listener->listen(address, port)) {
+        error = Listener->errorString();
+        return false;
+    }
+    // Every connection is a descriptor. Below the limit, room is kept for
+    // what else the process opens later (a quarter of a small limit); of
+    // the rest, what the process holds now aside, the WebSocket connections
+    // stay below all but a few, so a refusal can still be written; and when
+    // even that is used up, or the descriptors come near the limit, the
+    // listener waits for a socket to go: Qt's listener that cannot accept
+    // for want of a descriptor tries again at once, again and again.
+    const int limit = DescriptorLimit();
+    const int room = std::min(64, limit / 4);
+    DescriptorCeiling = limit - std::max(2, room / 2);
+    SocketBudget = std::max(2, limit - room - LowestFreeDescriptor());
+    MaxConnections =
+        std::max(1, std::min(Config.MaxConnections, SocketBudget - std::max(4, SocketBudget / 8)));
+    // Accepted but not taken yet, at most: when the server takes no more,
+    // Qt's listener stops there. TLS handshakes under way count as well.
+    Listener->setMaxPendingConnections(std::clamp(room / 4, 1, 30));
+    return true;
 }
 
 quint16 TGameServer::Port() const {
@@ -179,6 +178,7 @@ TDeck TGameServer::NextDeck() {
 
 void TGameServer::OnNewTcp(QTcpSocket* tcp) {
     tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    AcceptFailing = false;
     // Nobody else deletes it: neither the WebSocket server nor the
     // WebSocket on it (which goes first, see OnNewConnection).
     connect(tcp, &QAbstractSocket::disconnected, tcp, &QObject::deleteLater);
@@ -190,18 +190,49 @@ void TGameServer::OnNewTcp(QTcpSocket* tcp) {
         --OpenSockets;
         const auto it = TcpOf.find(peer);
         if (it != TcpOf.end() && it.value() == tcp) TcpOf.erase(it);
-        if (AcceptPaused && OpenSockets < SocketBudget) {
-            AcceptPaused = false;
-            Listener->resumeAccepting();
-        }
+        // Not while a socket is being destroyed.
+        if (AcceptPaused)
+            QMetaObject::invokeMethod(
+                this, [this] { Guarded([this] { ResumeAccepting(); }); }, Qt::QueuedConnection);
     });
-    if (OpenSockets >= SocketBudget && !AcceptPaused) {
-        AcceptPaused = true;
-        Listener->pauseAccepting();
-        Log(QString("holding %1 sockets, as many as the descriptor limit allows; waiting for one "
-                    "to go")
-                .arg(OpenSockets));
+    // Descriptors are given lowest first: one this high means nearly all
+    // below it are taken.
+    LowestFree = std::max(LowestFree, int(tcp->socketDescriptor()) + 1);
+}
+
+bool TGameServer::AtSocketLimit() const {
+    return OpenSockets >= SocketBudget || LowestFree >= DescriptorCeiling;
+}
+
+void TGameServer::TakeConnections() {
+    while (!AtSocketLimit()) {
+        QTcpSocket* tcp = Listener->nextPendingConnection();
+        if (!tcp) return;
+        OnNewTcp(tcp);
+        Front->Take(tcp);
     }
+    if (AcceptPaused) return;
+    AcceptPaused = true;
+    Listener->pauseAccepting();
+    Log(QString("holding %1 sockets, as many as the descriptor limit allows; waiting for one to go")
+            .arg(OpenSockets));
+}
+
+void TGameServer::ResumeAccepting() {
+    if (!AcceptPaused) return;
+    LowestFree = LowestFreeDescriptor();
+    if (AtSocketLimit()) return;
+    AcceptPaused = false;
+    Listener->resumeAccepting();
+    TakeConnections();
+}
+
+int TGameServer::LowestFreeDescriptor() const {
+    // The descriptor the system would give next, asked for and given back.
+    const int probe = ::fcntl(int(Listener->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (probe < 0) return DescriptorCeiling;
+    ::close(probe);
+    return probe;
 }
 
 void TGameServer::OnUpgrade(QTcpSocket* tcp) {
@@ -419,6 +450,11 @@ void TGameServer::SeatLost(const QString& code, int seat, uint64_t epoch) {
 
 void TGameServer::Sweep() {
     const qint64 now = Clock.elapsed();
+    // Descriptors the rest of the process opened count as well.
+    if (!AcceptPaused) {
+        LowestFree = LowestFreeDescriptor();
+        if (AtSocketLimit()) TakeConnections();
+    }
     std::vector<QWebSocket*> idle;
     for (auto it = Connections.begin(); it != Connections.end(); ++it) {
         TConnection& c = *it;

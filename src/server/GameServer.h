@@ -26,6 +26,7 @@
 #include <vector>
 
 class QTcpServer;
+class THttpFront;
 class QTcpSocket;
 class QWebSocket;
 
@@ -92,6 +93,10 @@ class TGameServer : public QObject {
         int FailedJoins = 0;
     };
 
+    void TakeConnections();
+    bool AtSocketLimit() const;
+    void ResumeAccepting();
+    int LowestFreeDescriptor() const;
     void OnNewTcp(QTcpSocket* tcp);
     void OnUpgrade(QTcpSocket* tcp);
     void OnNewConnection();
@@ -140,6 +145,7 @@ class TGameServer : public QObject {
     TServerConfig Config;
     bool Secure;
     QTcpServer* Listener;
+    THttpFront* Front = nullptr;
     QWebSocketServer* Server;
     QHash<QWebSocket*, TConnection> Connections;
     std::unordered_map<QString, std::unique_ptr<TTableEntry>> Tables;
@@ -155,7 +161,11 @@ class TGameServer : public QObject {
     // listener, the store, the log and the libraries' own files.
     int SocketBudget = 0;
     int MaxConnections = 0;
+    // Accepting stops when a new socket's descriptor reaches this.
+    int DescriptorCeiling = 0;
+    int LowestFree = 0; // the lowest free descriptor, as last seen
     bool AcceptPaused = false;
+    bool AcceptFailing = false; // since the last connection accepted
     QTimer SweepTimer;
     QElapsedTimer Clock;
     TShuffleGenerator SeededShuffle;

@@ -150,17 +150,22 @@ TEST(ServerLimits, AResumeWithItsTokenIsNeverAFailedJoin) {
     }
 }
 
-// voru-server under a limit of 64 descriptors, with 150 connections at
+// voru-server under a low limit of descriptors, with 150 connections at
 // once: it raises no limit it cannot, holds as many connections as fit,
 // refuses the others with a reason or keeps them waiting until a socket
-// goes, and meanwhile answers the connections it holds.
-TEST(ServerLimits, MoreConnectionsThanDescriptorsAreRefusedAndTheServerStaysResponsive) {
+// goes, and meanwhile answers the connections it holds. Under the lower
+// limit the descriptors the process holds besides its sockets count.
+class ServerDescriptors : public ::testing::TestWithParam<int> {};
+
+TEST_P(ServerDescriptors, MoreConnectionsThanDescriptorsAreRefusedAndTheServerStaysResponsive) {
     const QString prlimit = QStandardPaths::findExecutable("prlimit");
     ASSERT_FALSE(prlimit.isEmpty()) << "prlimit (util-linux) is needed";
     QProcess server;
     server.setProgram(prlimit);
-    server.setArguments({"--nofile=64:64", QCoreApplication::applicationDirPath() + "/voru-server",
-                         "--port", "0", "--quiet"});
+    const QString limit = QString::number(GetParam());
+    server.setArguments({"--nofile=" + limit + ":" + limit,
+                         QCoreApplication::applicationDirPath() + "/voru-server", "--port", "0",
+                         "--quiet"});
     server.start();
     QString line;
     ASSERT_TRUE(WaitForFrames([&] {
@@ -231,3 +236,5 @@ TEST(ServerLimits, MoreConnectionsThanDescriptorsAreRefusedAndTheServerStaysResp
     server.terminate();
     if (!server.waitForFinished(10000)) server.kill();
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, ServerDescriptors, ::testing::Values(64, 24));
