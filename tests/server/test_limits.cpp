@@ -4,6 +4,7 @@
 
 #include "ByteClient.h"
 #include "ServerFixture.h"
+#include "ServerOptions.h"
 
 #include <QStandardPaths>
 
@@ -238,3 +239,21 @@ TEST_P(ServerDescriptors, MoreConnectionsThanDescriptorsAreRefusedAndTheServerSt
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, ServerDescriptors, ::testing::Values(64, 24));
+
+TEST(ServerLimits, TheCapsPerAddressAreSettings) {
+    const TParsedServerOptions set =
+        ParseServerOptions({"voru-server", "--max-connections-per-address", "5",
+                            "--max-failed-joins-per-minute", "7"});
+    ASSERT_TRUE(set.Options);
+    EXPECT_EQ(set.Options->Config.MaxConnectionsPerAddress, 5);
+    EXPECT_EQ(set.Options->Config.FailedJoinsPerMinute, 7);
+    const TParsedServerOptions defaults = ParseServerOptions({"voru-server"});
+    ASSERT_TRUE(defaults.Options);
+    EXPECT_EQ(defaults.Options->Config.MaxConnectionsPerAddress, 64);
+    EXPECT_EQ(defaults.Options->Config.FailedJoinsPerMinute, 30);
+    for (const char* option : {"--max-connections-per-address", "--max-failed-joins-per-minute"})
+        for (const char* value : {"0", "-3", "many"}) {
+            SCOPED_TRACE(std::string(option) + " " + value);
+            EXPECT_EQ(ParseServerOptions({"voru-server", option, value}).ExitCode, 64);
+        }
+}
