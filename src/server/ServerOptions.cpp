@@ -41,7 +41,10 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
     const QCommandLineOption maxTables("max-tables", "The most tables at once (default 10000).",
                                        "N", "10000");
     const QCommandLineOption maxConnections(
-        "max-connections", "The most connections at once (default 20000).", "N", "20000");
+        "max-connections",
+        "The most connections at once (default 20000; always fewer than the limit of open "
+        "descriptors allows, which the server raises to the hard limit).",
+        "N", "20000");
     const QCommandLineOption perAddress(
         "max-connections-per-address",
         "The most connections at once from one address (default 64; behind a proxy every "
