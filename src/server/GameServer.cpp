@@ -1,6 +1,8 @@
 #include "GameServer.h"
 
+#include "Descriptors.h"
 #include "ErrorReport.h"
+#include "FrameGuard.h"
 #include "HttpFront.h"
 #include "Secrets.h"
 #include "TableState.h"
@@ -9,11 +11,17 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <limits>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,19 +30,40 @@ namespace {
 constexpr qint64 SocketFrameLimit = 64 * 1024;
 constexpr int SweepMs = 1000;
 constexpr int CloseWaitMs = 5000;
+constexpr int CloseCheckMs = 250;
+constexpr int AcceptRetryMs = 200;
 constexpr qint64 AddressWindowMs = 60000;
 
 QByteArray Frame(const QJsonObject& json) {
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
 
+// Tells when the socket it belongs to goes: a child is destroyed with its
+// parent whatever became of the parent's signals (the WebSocket takes them
+// all from its socket when it goes).
+class TSocketLife : public QObject {
+  public:
+    TSocketLife(QObject* socket, std::function<void()> gone)
+        : QObject(socket), Gone(std::move(gone)) {}
+    ~TSocketLife() override { Gone(); }
+
+  private:
+    std::function<void()> Gone;
+};
+
+QString PeerKey(const QHostAddress& address, quint16 port) {
+    return address.toString() + ' ' + QString::number(port);
+}
+
 // The table a request's path names: a path that ends in /t/CODE names CODE
 // (whatever comes before it, so a proxy may serve the game under a path of
 // its own); any other path names none, as every path did before codes were
-// routed. False when /t/ is followed by something that is no code.
+// routed. False when /t/ is followed by something that is no code, or by
+// nothing.
 bool PathTableCode(const QString& path, QString& code) {
     const QStringList parts = path.split('/', Qt::SkipEmptyParts);
     code.clear();
+    if (!parts.isEmpty() && parts.back() == "t" && path.endsWith('/')) return false;
     if (parts.size() < 2 || parts[parts.size() - 2] != "t") return true;
     code = NormalTableCode(parts.back());
     return !code.isEmpty();
@@ -53,14 +82,20 @@ TGameServer::TGameServer(TServerConfig config, bool secure, QObject* parent)
     // way to, and so the same port serves the browser page (HttpFront.h),
     // which hands each WebSocket upgrade on to the WebSocket server. A TLS
     // handshake that fails costs nothing more: the socket never comes here.
-    auto* front =
-        new THttpFront([this](QTcpSocket* tcp) { Server->handleConnection(tcp); }, ":/web", this);
-    connect(Listener, &QTcpServer::pendingConnectionAvailable, this, [this, front] {
-        while (QTcpSocket* tcp = Listener->nextPendingConnection()) {
-            tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            front->Take(tcp);
-        }
+    Front = new THttpFront([this](QTcpSocket* tcp) { OnUpgrade(tcp); }, ":/web", this);
+    connect(Listener, &QTcpServer::pendingConnectionAvailable, this, [this] { TakeConnections(); });
+    connect(Listener, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        // Out of descriptors (used elsewhere in the process) or of memory:
+        // Qt stops accepting; the server tries again a little later, or
+        // when one of its own sockets goes.
+        if (!AcceptFailing)
+            Log("cannot accept a connection: " + Listener->errorString() + "; waiting");
+        AcceptFailing = AcceptPaused = true;
+        QTimer::singleShot(AcceptRetryMs, this, [this] { Guarded([this] { ResumeAccepting(); }); });
     });
+    // Loaded now, while descriptors are free: the WebSocket module asks for
+    // the TLS library for every new connection.
+    QSslSocket::supportsSsl();
     connect(Server, &QWebSocketServer::newConnection, this,
             [this] { Guarded([this] { OnNewConnection(); }); });
     connect(&SweepTimer, &QTimer::timeout, this, [this] { Guarded([this] { Sweep(); }); });
@@ -92,9 +127,27 @@ bool TGameServer::Listen(const QHostAddress& address, quint16 port, QString& err
     // would overflow the default queue of 50 and wait out the kernel's
     // retries; the system's own cap (somaxconn) still applies.
     Listener->setListenBacklogSize(4096);
-    if (Listener->listen(address, port)) return true;
-    error = Listener->errorString();
-    return false;
+    if (!Listener->listen(address, port)) {
+        error = Listener->errorString();
+        return false;
+    }
+    // Every connection is a descriptor. Below the limit, room is kept for
+    // what else the process opens later (a quarter of a small limit); of
+    // the rest, what the process holds now aside, the WebSocket connections
+    // stay below all but a few, so a refusal can still be written; and when
+    // even that is used up, or the descriptors come near the limit, the
+    // listener waits for a socket to go: Qt's listener that cannot accept
+    // for want of a descriptor tries again at once, again and again.
+    const int limit = DescriptorLimit();
+    const int room = std::min(64, limit / 4);
+    DescriptorCeiling = limit - std::max(2, room / 2);
+    SocketBudget = std::max(2, limit - room - LowestFreeDescriptor());
+    MaxConnections =
+        std::max(1, std::min(Config.MaxConnections, SocketBudget - std::max(4, SocketBudget / 8)));
+    // Accepted but not taken yet, at most: when the server takes no more,
+    // Qt's listener stops there. TLS handshakes under way count as well.
+    Listener->setMaxPendingConnections(std::clamp(room / 4, 1, 30));
+    return true;
 }
 
 quint16 TGameServer::Port() const {
@@ -123,52 +176,149 @@ TDeck TGameServer::NextDeck() {
 
 // -- Connections --------------------------------------------------------------------
 
+void TGameServer::OnNewTcp(QTcpSocket* tcp) {
+    tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    AcceptFailing = false;
+    // Nobody else deletes it: neither the WebSocket server nor the
+    // WebSocket on it (which goes first, see OnNewConnection).
+    connect(tcp, &QAbstractSocket::disconnected, tcp, &QObject::deleteLater);
+    ++OpenSockets;
+    const QString peer = PeerKey(tcp->peerAddress(), tcp->peerPort());
+    const QPointer<TGameServer> self(this);
+    new TSocketLife(tcp, [this, self, tcp, peer] {
+        if (!self) return;
+        --OpenSockets;
+        const auto it = TcpOf.find(peer);
+        if (it != TcpOf.end() && it.value() == tcp) TcpOf.erase(it);
+        // Not while a socket is being destroyed.
+        if (AcceptPaused)
+            QMetaObject::invokeMethod(
+                this, [this] { Guarded([this] { ResumeAccepting(); }); }, Qt::QueuedConnection);
+    });
+    // Descriptors are given lowest first: one this high means nearly all
+    // below it are taken.
+    LowestFree = std::max(LowestFree, int(tcp->socketDescriptor()) + 1);
+}
+
+bool TGameServer::AtSocketLimit() const {
+    return OpenSockets >= SocketBudget || LowestFree >= DescriptorCeiling;
+}
+
+void TGameServer::TakeConnections() {
+    while (!AtSocketLimit()) {
+        QTcpSocket* tcp = Listener->nextPendingConnection();
+        if (!tcp) return;
+        OnNewTcp(tcp);
+        Front->Take(tcp);
+    }
+    if (AcceptPaused) return;
+    AcceptPaused = true;
+    Listener->pauseAccepting();
+    Log(QString("holding %1 sockets, as many as the descriptor limit allows; waiting for one to go")
+            .arg(OpenSockets));
+}
+
+void TGameServer::ResumeAccepting() {
+    if (!AcceptPaused) return;
+    LowestFree = LowestFreeDescriptor();
+    if (AtSocketLimit()) return;
+    AcceptPaused = false;
+    Listener->resumeAccepting();
+    TakeConnections();
+}
+
+int TGameServer::LowestFreeDescriptor() const {
+    // The descriptor the system would give next, asked for and given back.
+    const int probe = ::fcntl(int(Listener->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (probe < 0) return DescriptorCeiling;
+    ::close(probe);
+    return probe;
+}
+
+void TGameServer::OnUpgrade(QTcpSocket* tcp) {
+    // The request head is still in the buffer (HttpFront.h), the frames
+    // follow it.
+    const qsizetype head = tcp->peek(THttpFront::MaxHeadBytes + 4).indexOf("\r\n\r\n");
+    auto* guard = new TFrameGuard(tcp, head + 4);
+    connect(guard, &TFrameGuard::UnmaskedFrame, this, [this, tcp] {
+        Guarded([&] {
+            // Before the WebSocket connection exists, OnNewConnection asks the guard.
+            for (auto it = Connections.begin(); it != Connections.end(); ++it)
+                if (it->Tcp == tcp) {
+                    Log(QString("a connection from %1 sent a frame without a mask; closed")
+                            .arg(it->Address));
+                    Close(it->Socket, "client frames must be masked",
+                          QWebSocketProtocol::CloseCodeProtocolError);
+                    return;
+                }
+        });
+    });
+    TcpOf.insert(PeerKey(tcp->peerAddress(), tcp->peerPort()), tcp);
+    Server->handleConnection(tcp);
+}
+
+void TGameServer::RefuseConnection(QWebSocket* socket, int code, const QString& reason) {
+    Send(socket, Frame({{"type", "refused"}, {"reason", reason}}));
+    CloseWhenWritten(socket, code, reason);
+}
+
 void TGameServer::OnNewConnection() {
     while (QWebSocket* socket = Server->nextPendingConnection()) {
         socket->setParent(this);
         socket->setMaxAllowedIncomingFrameSize(SocketFrameLimit);
         socket->setMaxAllowedIncomingMessageSize(SocketFrameLimit);
-        if (Connections.size() >= Config.MaxConnections) {
-            Send(socket,
-                 Frame({{"type", "refused"}, {"reason", "the server is full; try again later"}}));
-            socket->close(QWebSocketProtocol::CloseCode(1013), "the server is full");
-            socket->deleteLater();
-            continue;
-        }
+        QTcpSocket* tcp = TcpOf.value(PeerKey(socket->peerAddress(), socket->peerPort()));
+        TFrameGuard* guard = tcp ? tcp->findChild<TFrameGuard*>() : nullptr;
+        // The socket under it goes with it.
+        if (tcp) connect(socket, &QObject::destroyed, tcp, &QObject::deleteLater);
+        if (guard) guard->Attach();
+        const QString address = socket->peerAddress().toString();
         QString pathTable;
-        if (!PathTableCode(socket->requestUrl().path(), pathTable)) {
-            Send(socket, Frame({{"type", "refused"},
-                                {"reason", "the path names no table: /t/ must be followed by a "
-                                           "table code"}}));
-            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, "no table code in the path");
-            socket->deleteLater();
-            continue;
+        if (guard && guard->Unmasked()) {
+            CloseWhenWritten(socket, QWebSocketProtocol::CloseCodeProtocolError,
+                             "client frames must be masked");
+        } else if (Connections.size() >= MaxConnections) {
+            RefuseConnection(socket, 1013, "the server is full; try again later");
+        } else if (ConnectionsFrom.value(address) >= Config.MaxConnectionsPerAddress) {
+            RefuseConnection(socket, 1013,
+                             "too many connections from this address; try again later");
+        } else if (!PathTableCode(socket->requestUrl().path(), pathTable)) {
+            RefuseConnection(socket, QWebSocketProtocol::CloseCodePolicyViolated,
+                             "the path names no table: /t/ must be followed by a table code");
+        } else {
+            Accept(socket, tcp, address, pathTable);
         }
-        TConnection c;
-        c.Socket = socket;
-        c.PathTable = pathTable;
-        c.Address = socket->peerAddress().toString();
-        c.Credit = Config.MessageBurst;
-        c.CreditTime = c.LastHeard = Clock.elapsed();
-        Connections.insert(socket, c);
-        connect(socket, &QWebSocket::textMessageReceived, this,
-                [this, socket](const QString& text) { Guarded([&] { OnMessage(socket, text); }); });
-        connect(socket, &QWebSocket::binaryMessageReceived, this,
-                [this, socket](const QByteArray&) {
-                    Guarded([&] {
-                        auto it = Connections.find(socket);
-                        if (it != Connections.end()) Fault(*it, "messages are JSON text frames");
-                    });
-                });
-        connect(socket, &QWebSocket::pong, this, [this, socket](quint64, const QByteArray&) {
-            auto it = Connections.find(socket);
-            if (it == Connections.end()) return;
-            it->LastHeard = Clock.elapsed();
-            it->Pinged = false;
-        });
-        connect(socket, &QWebSocket::disconnected, this,
-                [this, socket] { Guarded([&] { OnDisconnected(socket); }); });
     }
+}
+
+void TGameServer::Accept(QWebSocket* socket, QTcpSocket* tcp, const QString& address,
+                         const QString& pathTable) {
+    TConnection c;
+    c.Socket = socket;
+    c.Tcp = tcp;
+    c.PathTable = pathTable;
+    c.Address = address;
+    c.Credit = Config.MessageBurst;
+    c.CreditTime = c.LastHeard = Clock.elapsed();
+    Connections.insert(socket, c);
+    ++ConnectionsFrom[address];
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, socket](const QString& text) { Guarded([&] { OnMessage(socket, text); }); });
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray&) {
+        Guarded([&] {
+            auto it = Connections.find(socket);
+            if (it != Connections.end() && !it->Closing)
+                Fault(*it, "messages are JSON text frames");
+        });
+    });
+    connect(socket, &QWebSocket::pong, this, [this, socket](quint64, const QByteArray&) {
+        auto it = Connections.find(socket);
+        if (it == Connections.end()) return;
+        it->LastHeard = Clock.elapsed();
+        it->Pinged = false;
+    });
+    connect(socket, &QWebSocket::disconnected, this,
+            [this, socket] { Guarded([&] { OnDisconnected(socket); }); });
 }
 
 bool TGameServer::TakeCredit(TConnection& c) {
@@ -198,6 +348,7 @@ void TGameServer::Receive(QWebSocket* socket, const QString& text) {
     auto it = Connections.find(socket);
     if (it == Connections.end()) return;
     TConnection& c = *it;
+    if (c.Closing) return;
     c.LastHeard = Clock.elapsed();
     c.Pinged = false;
     if (!TakeCredit(c)) {
@@ -256,6 +407,8 @@ void TGameServer::OnDisconnected(QWebSocket* socket) {
     if (it == Connections.end()) return;
     const QString code = it->Table;
     const int seat = it->Seat;
+    const auto from = ConnectionsFrom.find(it->Address);
+    if (from != ConnectionsFrom.end() && --from.value() <= 0) ConnectionsFrom.erase(from);
     Connections.erase(it);
     socket->deleteLater();
     if (code.isEmpty()) return;
@@ -297,13 +450,18 @@ void TGameServer::SeatLost(const QString& code, int seat, uint64_t epoch) {
 
 void TGameServer::Sweep() {
     const qint64 now = Clock.elapsed();
+    // Descriptors the rest of the process opened count as well.
+    if (!AcceptPaused) {
+        LowestFree = LowestFreeDescriptor();
+        if (AtSocketLimit()) TakeConnections();
+    }
     std::vector<QWebSocket*> idle;
     for (auto it = Connections.begin(); it != Connections.end(); ++it) {
         TConnection& c = *it;
         const qint64 quiet = now - c.LastHeard;
         if (quiet >= Config.IdleCloseMs) {
             idle.push_back(c.Socket);
-        } else if (quiet >= Config.IdlePingMs && !c.Pinged) {
+        } else if (quiet >= Config.IdlePingMs && !c.Pinged && !c.Closing) {
             c.Pinged = true;
             c.Socket->ping();
         }
@@ -331,6 +489,8 @@ TGameServer::TAddressCount& TGameServer::CountFor(const QString& address) {
 }
 
 void TGameServer::Send(QWebSocket* socket, const QByteArray& frame) {
+    // Nothing goes after a close frame.
+    if (!ClosingSockets.isEmpty() && ClosingSockets.contains(socket)) return;
     socket->sendTextMessage(QString::fromUtf8(frame));
     // Written now, not on the next round of the event loop: sooner, and the
     // socket never waits to write unless the peer reads too slowly.
@@ -352,8 +512,68 @@ void TGameServer::Fault(TConnection& c, const QString& reason) {
     }
 }
 
-void TGameServer::Close(QWebSocket* socket, const QString& reason) {
-    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
-    // A peer that never answers the close does not keep its socket.
-    QTimer::singleShot(CloseWaitMs, socket, [socket] { socket->abort(); });
+void TGameServer::Close(QWebSocket* socket, const QString& reason, int code) {
+    auto it = Connections.find(socket);
+    if (it != Connections.end()) {
+        if (it->Closing) return;
+        it->Closing = true;
+    }
+    CloseWhenWritten(socket, code, reason);
+}
+
+void TGameServer::CloseWhenWritten(QWebSocket* socket, int code, const QString& reason) {
+    if (ClosingSockets.contains(socket)) return;
+    ClosingSockets.insert(socket);
+    connect(socket, &QObject::destroyed, this, [this, socket] { ClosingSockets.remove(socket); });
+    if (!Connections.contains(socket))
+        connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    const QPointer<QTcpSocket> tcp =
+        TcpOf.value(PeerKey(socket->peerAddress(), socket->peerPort()));
+    if (!tcp) {
+        socket->close(QWebSocketProtocol::CloseCode(code), reason);
+        return;
+    }
+    // The close frame goes after every frame before it, written here: the
+    // WebSocket would close the socket at once, and a socket closed with
+    // bytes unread, or before bytes the peer still sends, resets the
+    // connection, and the peer's system drops what the peer has not read
+    // yet. So the sending side is shut once all is written: the peer reads
+    // to the close frame and then the end of the stream; what it still
+    // sends is read; its answer to the close, or its end of the stream,
+    // ends the connection.
+    const QByteArray why = reason.toUtf8().left(123);
+    QByteArray frame;
+    frame.append(char(0x88)).append(char(2 + why.size()));
+    frame.append(char(code >> 8)).append(char(code & 0xff)).append(why);
+    tcp->write(frame);
+    tcp->flush();
+    struct TLinger {
+        QElapsedTimer Quiet;
+        qint64 Left = 0;
+        bool Shut = false;
+    };
+    auto linger = std::make_shared<TLinger>();
+    linger->Quiet.start();
+    linger->Left = std::numeric_limits<qint64>::max();
+    const auto step = [socket, tcp, linger] {
+        if (!tcp) return;
+        qint64 toWrite = tcp->bytesToWrite();
+        // Under TLS, what is encrypted but not yet sent is still to come.
+        if (const auto* tls = qobject_cast<const QSslSocket*>(tcp.data()))
+            toWrite += tls->encryptedBytesToWrite();
+        if (toWrite < linger->Left) linger->Quiet.restart();
+        linger->Left = toWrite;
+        if (toWrite == 0 && !linger->Shut && tcp->state() == QAbstractSocket::ConnectedState) {
+            linger->Shut = true;
+            ::shutdown(int(tcp->socketDescriptor()), SHUT_WR);
+            linger->Quiet.restart();
+        }
+        // A peer that reads nothing, or neither answers nor ends, has had
+        // its time.
+        if (linger->Quiet.elapsed() >= CloseWaitMs) socket->abort();
+    };
+    step();
+    auto* watch = new QTimer(socket);
+    connect(watch, &QTimer::timeout, socket, step);
+    watch->start(CloseCheckMs);
 }

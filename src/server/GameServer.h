@@ -16,6 +16,8 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QWebSocketServer>
@@ -24,6 +26,8 @@
 #include <vector>
 
 class QTcpServer;
+class THttpFront;
+class QTcpSocket;
 class QWebSocket;
 
 class TGameServer : public QObject {
@@ -41,12 +45,19 @@ class TGameServer : public QObject {
 
     int TableCount() const { return int(Tables.size()); }
     int ConnectionCount() const { return int(Connections.size()); }
+    // TCP connections held, from the first byte to the last (page requests,
+    // handshakes, refusals being written, WebSocket connections).
+    int SocketCount() const { return OpenSockets; }
+    // The most WebSocket connections at once: the setting, kept below the
+    // limit of open descriptors.
+    int ConnectionCap() const { return MaxConnections; }
     // The table of code, for tests and the fuzz target; null when there is none.
     const TTable* FindTable(const QString& code) const;
 
   private:
     struct TConnection {
         QWebSocket* Socket = nullptr;
+        QPointer<QTcpSocket> Tcp; // under the WebSocket
         QString Address;
         bool Greeted = false;
         QString Table; // the code of the table it sits at, empty when none
@@ -59,6 +70,8 @@ class TGameServer : public QObject {
         int Faults = 0;
         qint64 LastHeard = 0;
         bool Pinged = false;
+        // Closed by the server: what it still sends is read, not answered.
+        bool Closing = false;
     };
     struct TTableEntry {
         QString Code;
@@ -80,7 +93,17 @@ class TGameServer : public QObject {
         int FailedJoins = 0;
     };
 
+    void TakeConnections();
+    bool AtSocketLimit() const;
+    void ResumeAccepting();
+    int LowestFreeDescriptor() const;
+    void OnNewTcp(QTcpSocket* tcp);
+    void OnUpgrade(QTcpSocket* tcp);
     void OnNewConnection();
+    void Accept(QWebSocket* socket, QTcpSocket* tcp, const QString& address,
+                const QString& pathTable);
+    // Refuses a new connection with reason and closes it with code.
+    void RefuseConnection(QWebSocket* socket, int code, const QString& reason);
     void OnMessage(QWebSocket* socket, const QString& text);
     void Receive(QWebSocket* socket, const QString& text);
     void OnDisconnected(QWebSocket* socket);
@@ -109,7 +132,11 @@ class TGameServer : public QObject {
     void Send(QWebSocket* socket, const QByteArray& frame);
     void Refuse(TConnection& c, const QString& request, const QString& reason);
     void Fault(TConnection& c, const QString& reason);
-    void Close(QWebSocket* socket, const QString& reason);
+    void Close(QWebSocket* socket, const QString& reason, int code = 1008);
+    // Closes once every frame before the close is written: the peer's end of
+    // the stream, its answer to the close, or a peer that reads nothing for
+    // CloseWaitMs ends it, never a reset while the peer still reads.
+    void CloseWhenWritten(QWebSocket* socket, int code, const QString& reason);
     bool TakeCredit(TConnection& c);
     TAddressCount& CountFor(const QString& address);
     void Log(const QString& line) const;
@@ -118,10 +145,27 @@ class TGameServer : public QObject {
     TServerConfig Config;
     bool Secure;
     QTcpServer* Listener;
+    THttpFront* Front = nullptr;
     QWebSocketServer* Server;
     QHash<QWebSocket*, TConnection> Connections;
     std::unordered_map<QString, std::unique_ptr<TTableEntry>> Tables;
     QHash<QString, TAddressCount> Addresses;
+    // WebSocket connections by address.
+    QHash<QString, int> ConnectionsFrom;
+    // The TCP connection under each WebSocket connection, by peer.
+    QHash<QString, QTcpSocket*> TcpOf;
+    // Sockets whose close frame is written: nothing more is sent on them.
+    QSet<QWebSocket*> ClosingSockets;
+    int OpenSockets = 0;
+    // Sockets the server may hold: the descriptor limit less room for the
+    // listener, the store, the log and the libraries' own files.
+    int SocketBudget = 0;
+    int MaxConnections = 0;
+    // Accepting stops when a new socket's descriptor reaches this.
+    int DescriptorCeiling = 0;
+    int LowestFree = 0; // the lowest free descriptor, as last seen
+    bool AcceptPaused = false;
+    bool AcceptFailing = false; // since the last connection accepted
     QTimer SweepTimer;
     QElapsedTimer Clock;
     TShuffleGenerator SeededShuffle;

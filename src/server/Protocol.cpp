@@ -2,9 +2,12 @@
 
 #include "ViewJson.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QSet>
+#include <cstring>
 
 namespace {
 
@@ -45,6 +48,51 @@ bool Text(const QJsonObject& json, const char* key, int maxLength, bool required
     return true;
 }
 
+// The top-level fields whose number, or a number of whose list, is written
+// with a fraction or an exponent. The parsed value cannot tell: Qt reads
+// 45.0 and 45 alike. The frame is known to be well-formed JSON here.
+QSet<QString> FieldsWithFractions(const QByteArray& frame) {
+    QSet<QString> fields;
+    QByteArray containers; // '{' or '[' of each level
+    QString key;           // the last key of the outer object
+    bool keyNext = false;
+    for (qsizetype i = 0; i < frame.size(); ++i) {
+        const char c = frame[i];
+        if (c == '"') {
+            const qsizetype start = i;
+            bool escaped = false;
+            for (++i; i < frame.size() && frame[i] != '"'; ++i)
+                if (frame[i] == '\\') {
+                    escaped = true;
+                    ++i;
+                }
+            if (containers.size() == 1 && keyNext) {
+                const QByteArray raw = frame.mid(start, i - start + 1);
+                // A key with escapes is read as Qt reads it.
+                key = escaped ? QJsonDocument::fromJson("[" + raw + "]").array().at(0).toString()
+                              : QString::fromUtf8(raw.mid(1, raw.size() - 2));
+                keyNext = false;
+            }
+        } else if (c == '{' || c == '[') {
+            containers.append(c);
+            keyNext = c == '{' && containers.size() == 1;
+        } else if (c == '}' || c == ']') {
+            containers.chop(1);
+        } else if (c == ',') {
+            keyNext = containers.size() == 1;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            bool fraction = false;
+            for (; i < frame.size() && frame[i] && std::strchr("+-0123456789.eE", frame[i]); ++i)
+                fraction |= frame[i] == '.' || frame[i] == 'e' || frame[i] == 'E';
+            --i;
+            const bool field =
+                containers.size() == 1 || (containers.size() == 2 && containers[1] == '[');
+            if (fraction && field) fields.insert(key);
+        }
+    }
+    return fields;
+}
+
 bool Card(const QJsonValue& v, uint16_t& card) {
     if (!v.isDouble()) return false;
     const double d = v.toDouble();
@@ -69,6 +117,8 @@ bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QStrin
         return false;
     }
     const QJsonObject json = doc.object();
+    // Whole numbers are written as whole numbers: 45.0 is no card code.
+    const QSet<QString> fractions = FieldsWithFractions(frame);
     const QString type = json["type"].toString();
     bool known = false;
     for (const TTypeName& t : TypeNames)
@@ -86,7 +136,8 @@ bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QStrin
         const QJsonValue v = json["version"];
         const double d = v.toDouble();
         // The range first: converting a number outside int's range is undefined.
-        if (!v.isDouble() || !(d >= -1e9 && d <= 1e9) || d != double(int(d))) {
+        if (!v.isDouble() || fractions.contains("version") || !(d >= -1e9 && d <= 1e9) ||
+            d != double(int(d))) {
             error = "hello names the protocol version as a whole number";
             return false;
         }
@@ -110,7 +161,7 @@ bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QStrin
         return true;
     case TClientMessage::LayAway: {
         const QJsonArray cards = json["cards"].toArray();
-        if (cards.size() != 2 || !Card(cards[0], message.First) ||
+        if (cards.size() != 2 || fractions.contains("cards") || !Card(cards[0], message.First) ||
             !Card(cards[1], message.Second)) {
             error = "a lay-away names two card codes from 1 to 52";
             return false;
@@ -118,7 +169,7 @@ bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QStrin
         return true;
     }
     case TClientMessage::Play:
-        if (!Card(json["card"], message.First)) {
+        if (fractions.contains("card") || !Card(json["card"], message.First)) {
             error = "a card is a card code from 1 to 52";
             return false;
         }

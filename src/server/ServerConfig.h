@@ -25,13 +25,18 @@ struct TServerConfig {
     QChar CodePrefix;
 
     int MaxTables = 10000;
+    // Connections at once; the server keeps below its limit of open
+    // descriptors whatever this says.
     int MaxConnections = 20000;
+    // Connections at once from one address (behind a proxy: from the proxy).
+    int MaxConnectionsPerAddress = 64;
     // Messages per second a connection may send, and the burst it may save up.
     double MessagesPerSecond = 20;
     double MessageBurst = 40;
     // Malformed, unknown or flooding messages a connection may send before it is closed.
     int MaxFaults = 10;
-    // Per address and minute.
+    // Per address and minute. A failed join is a join or a resume that found
+    // no seat; a resume with a seat's token is never one.
     int NewTablesPerMinute = 30;
     int FailedJoinsPerMinute = 30;
     // A connection that said nothing (no message, no pong) this long is

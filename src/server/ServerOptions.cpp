@@ -41,7 +41,19 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
     const QCommandLineOption maxTables("max-tables", "The most tables at once (default 10000).",
                                        "N", "10000");
     const QCommandLineOption maxConnections(
-        "max-connections", "The most connections at once (default 20000).", "N", "20000");
+        "max-connections",
+        "The most connections at once (default 20000; always fewer than the limit of open "
+        "descriptors allows, which the server raises to the hard limit).",
+        "N", "20000");
+    const QCommandLineOption perAddress(
+        "max-connections-per-address",
+        "The most connections at once from one address (default 64; behind a proxy every "
+        "player comes from the proxy's address).",
+        "N", "64");
+    const QCommandLineOption failedJoins(
+        "max-failed-joins-per-minute",
+        "Joins and resumes that find no seat one address may send in a minute (default 30).", "N",
+        "30");
     const QCommandLineOption rate(
         "max-messages-per-second",
         "Messages per second a connection may send on average (default 20).", "N", "20");
@@ -62,9 +74,10 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
     const QCommandLineOption quiet("quiet", "Writes no log lines.");
     const QCommandLineOption stats(
         "stats", "Writes how long handling a message took (p50, p99) when stopped.");
-    parser.addOptions({help, listen, port, cert, key, plain, grace, pace, seed, maxTables,
-                       maxConnections, rate, newTables, publicHost, publicPort, codePrefix, quiet,
-                       stats});
+    parser.addOptions({help,           listen,     port,       cert,      key,
+                       plain,          grace,      pace,       seed,      maxTables,
+                       maxConnections, perAddress, rate,       newTables, failedJoins,
+                       publicHost,     publicPort, codePrefix, quiet,     stats});
 
     TParsedServerOptions result;
     auto bad = [&](const QString& problem) {
@@ -113,6 +126,12 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
     o.Config.MaxConnections = parser.value(maxConnections).toInt(&ok);
     if (!ok || o.Config.MaxConnections < 1)
         return bad("--max-connections needs a whole number of at least 1.");
+    o.Config.MaxConnectionsPerAddress = parser.value(perAddress).toInt(&ok);
+    if (!ok || o.Config.MaxConnectionsPerAddress < 1)
+        return bad("--max-connections-per-address needs a whole number of at least 1.");
+    o.Config.FailedJoinsPerMinute = parser.value(failedJoins).toInt(&ok);
+    if (!ok || o.Config.FailedJoinsPerMinute < 1)
+        return bad("--max-failed-joins-per-minute needs a whole number of at least 1.");
     o.Config.MessagesPerSecond = parser.value(rate).toDouble(&ok);
     if (!ok || o.Config.MessagesPerSecond <= 0)
         return bad("--max-messages-per-second needs a number above 0.");

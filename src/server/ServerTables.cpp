@@ -143,11 +143,6 @@ void TGameServer::Resume(TConnection& c, const TClientMessage& m) {
         Refuse(c, "resume", "this connection has a seat already");
         return;
     }
-    TAddressCount& count = CountFor(c.Address);
-    if (count.FailedJoins >= Config.FailedJoinsPerMinute) {
-        Refuse(c, "resume", "too many failed joins from this address; try again in a minute");
-        return;
-    }
     const QString code = NormalTableCode(m.Code);
     const auto t = Tables.find(code);
     int seat = 0;
@@ -158,6 +153,13 @@ void TGameServer::Resume(TConnection& c, const TClientMessage& m) {
                 SameToken(t->second->Tokens[std::size_t(s)], m.Token))
                 seat = s;
     if (seat == 0) {
+        // Only a resume that finds no seat counts: a player with its token
+        // is never kept out by others' mistakes from the same address.
+        TAddressCount& count = CountFor(c.Address);
+        if (count.FailedJoins >= Config.FailedJoinsPerMinute) {
+            Refuse(c, "resume", "too many failed joins from this address; try again in a minute");
+            return;
+        }
         ++count.FailedJoins;
         Refuse(c, "resume", "no seat at a table with that code has that token");
         return;
@@ -338,10 +340,12 @@ void TGameServer::ComputerMove(const QString& code, int seat, const TComputerSea
 bool TGameServer::TableIsEmpty(const TTableEntry& entry) const {
     for (int s = 1; s <= 3; ++s) {
         if (entry.Sockets[std::size_t(s)]) return false;
-        // A seat kept for a lost connection keeps the table.
+        // A seat kept for a lost connection keeps the table, also when the
+        // game ended while its player was away: coming back within the
+        // grace, the player sees the end and the sheet.
         const TTableSeat& seat = entry.Table->Seat(s);
         if (seat.Taken && !seat.Computer && !entry.Tokens[std::size_t(s)].isEmpty() &&
-            entry.Table->Stage() != TTableStage::Over)
+            (entry.Table->Stage() != TTableStage::Over || seat.Away))
             return false;
     }
     return true;

@@ -62,7 +62,7 @@ void View(QByteArray& out, const TDeal& deal, const TPlayerView& view) {
     out.append(",\"taker\":");
     Int(out, view.Taker);
     out.append(",\"takerPoints\":");
-    Int(out, taken ? deal.TakerPoints() : 0);
+    Int(out, TakerPointsFor(deal, view.Me));
     out.append(",\"talon\":");
     Ints(out, view.Talon);
     out.append(",\"trick\":");

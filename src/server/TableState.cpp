@@ -56,6 +56,12 @@ QJsonObject MovesJson(const TAllowedMoves& allowed) {
 
 } // namespace
 
+int TakerPointsFor(const TDeal& deal, int seat) {
+    if (!deal.Taker()) return 0;
+    if (seat == deal.Taker() || deal.Phase() == TDealPhase::Done) return deal.TakerPoints();
+    return deal.TakerPoints() - deal.LaidAwayPoints();
+}
+
 QJsonObject TableStateFor(const TTable& table, const QString& code, int seat) {
     QJsonArray players;
     for (int s = 1; s <= 3; ++s) {
@@ -90,7 +96,7 @@ QJsonObject TableStateFor(const TTable& table, const QString& code, int seat) {
     if (deal) {
         QJsonObject view = ViewToJson(deal->ViewFor(seat));
         // Both sides' points are on every table's score board.
-        view["takerPoints"] = deal->Taker() ? deal->TakerPoints() : 0;
+        view["takerPoints"] = TakerPointsFor(*deal, seat);
         view["defenderPoints"] = deal->Taker() ? deal->DefenderPoints() : 0;
         view["allPassed"] = deal->AllPassed();
         state["view"] = view;

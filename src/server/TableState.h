@@ -16,6 +16,11 @@ QString StageName(TTableStage stage);
 // The deal's phase: "none" without a deal.
 const char* PhaseWord(const TDeal* deal);
 
+// The taker's card points as seat may know them: a defender's count leaves
+// out the two cards laid away until the deal is done, since their points
+// would tell what was laid away.
+int TakerPointsFor(const TDeal& deal, int seat);
+
 // The state of seat as a JSON object: the plain description of a state.
 // The server sends the same bytes written faster (StateFrames.h).
 QJsonObject TableStateFor(const TTable& table, const QString& code, int seat);

@@ -1,6 +1,7 @@
 // voru-server: hosts games of Voru over WebSocket until it is stopped by a
 // signal.
 
+#include "Descriptors.h"
 #include "EpollDispatcher.h"
 #include "ErrorReport.h"
 #include "GameServer.h"
@@ -57,6 +58,9 @@ bool LoadTls(const QString& certFile, const QString& keyFile, QSslConfiguration&
 } // namespace
 
 int main(int argc, char** argv) {
+    // Every connection is a descriptor; the server keeps its connections
+    // below the limit (GameServer.h), so the limit is raised as far as it goes.
+    RaiseDescriptorLimit();
     QCoreApplication::setEventDispatcher(new TEpollDispatcher);
     QCoreApplication app(argc, argv);
     const TParsedServerOptions parsed = ParseServerOptions(app.arguments());

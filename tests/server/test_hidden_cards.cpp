@@ -1,9 +1,11 @@
 // No frame to a client holds a card its seat may not see: over many seeded
 // deals, every card in every frame a network player receives is in its own
 // hand as dealt, in the talon when it took the deal, or played to a trick;
-// every played card came from its player's hand; and no frame names the deck
-// or the seed.
+// every played card came from its player's hand; no frame names the deck or
+// the seed; and no seat's points count cards it may not see: until the deal
+// is done, a defender's count of the taker's points holds only the tricks.
 
+#include "Cards.h"
 #include "NetPlayer.h"
 #include "ServerFixture.h"
 
@@ -76,6 +78,26 @@ std::string FrameProblem(const QByteArray& text, const std::vector<TDeck>& decks
     if (seat != taker &&
         (!view["talon"].toArray().isEmpty() || !view["laidAway"].toArray().isEmpty()))
         return "the talon or the laid-away cards shown to a seat that did not take";
+
+    // The points: each side's are its tricks' points, and a trick the taker
+    // takes with the pool's help moves 2 to the taker and 1 from the
+    // defenders; the taker's own count adds the two cards it laid away, which
+    // the defenders see only in the score.
+    if (taker != 0 && (seat == taker || state["phase"] != "done")) {
+        int takerTricks = 0, defenderTricks = 0;
+        for (const QJsonValue& t : view["tricks"].toArray()) {
+            const QJsonObject trick = t.toObject();
+            (trick["winner"].toInt() == taker ? takerTricks : defenderTricks) +=
+                trick["points"].toInt();
+        }
+        int laidAway = 0;
+        for (const QJsonValue& c : view["laidAway"].toArray())
+            laidAway += PointsOf(c.toInt());
+        const int takerExtra = view["takerPoints"].toInt() - takerTricks - laidAway;
+        const int defenderExtra = view["defenderPoints"].toInt() - defenderTricks;
+        if (takerExtra != -2 * defenderExtra)
+            return "the taker's points count more than the tricks and the seat's own cards";
+    }
     return {};
 }
 

@@ -1,6 +1,8 @@
 // A seat survives a lost connection: its player comes back with the seat's
 // token and finds its whole view as it was; one that does not come back
-// within the grace period has left, and the game at its table ends.
+// within the grace period has left, and the game at its table ends. A game
+// that ended while its players were away waits for them until their grace
+// runs out, so they see the end and the sheet.
 
 #include "NetPlayer.h"
 #include "ServerFixture.h"
@@ -149,4 +151,32 @@ TEST(ServerReconnect, TheLogNamesNoToken) {
         ASSERT_EQ(tokens[s].size(), 64);
         EXPECT_FALSE(log.contains(tokens[s])) << log.toStdString();
     }
+}
+
+TEST(ServerReconnect, AGameThatEndedWhileItsPlayersWereAwayWaitsForThemWithinTheGrace) {
+    TServerConfig config = TestConfig();
+    config.GraceMs = 1500;
+    TLocalServer local(config);
+    TRawTable t(local.Url);
+    const QJsonValue rows = t[2].LastState()["rows"];
+    t[1].Socket.abort();
+    t[3].Socket.abort();
+    ASSERT_TRUE(t[2].WaitForState([](const QJsonObject& s) {
+        const QJsonArray p = s["players"].toArray();
+        return p[0].toObject()["away"].toBool() && p[2].toObject()["away"].toBool();
+    }));
+    // The one left at the table leaves: the game is over, nobody is there.
+    t[2].Send({{"type", "leave"}});
+    EXPECT_FALSE(t[2].WaitForType("left").isEmpty());
+    EXPECT_EQ(local.Server->TableCount(), 1);
+    TRawClient back(local.Url);
+    back.Send({{"type", "resume"}, {"code", t.Code}, {"token", t.Tokens[1]}});
+    EXPECT_EQ(back.WaitForType("joined")["seat"].toInt(), 1);
+    ASSERT_TRUE(back.WaitForState([](const QJsonObject& s) { return s["stage"] == "over"; }));
+    EXPECT_EQ(back.LastState()["left"], 2);
+    EXPECT_EQ(back.LastState()["rows"], rows);
+    // Once the last kept seat's grace has run out and nobody is at it, the
+    // table goes.
+    back.Socket.close();
+    EXPECT_TRUE(WaitForFrames([&] { return local.Server->TableCount() == 0; }, 10000));
 }

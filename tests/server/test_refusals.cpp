@@ -1,10 +1,13 @@
 // Every request the server must not follow is refused with its reason, and
 // the table goes on: moves out of turn or for another seat, cards not held or
 // not following, a second lay-away, a fourth joiner, an unknown table, a
-// wrong token, oversized, malformed and unknown frames, and a flood. A hint
+// wrong token, oversized, malformed and unknown frames, a card code written
+// as a fraction, and a flood; and, written byte by byte, a frame without a
+// mask and a path /t/ without a code. A hint
 // is refused where the asker has no move, and is otherwise the strong
 // player's choice from the asker's own view.
 
+#include "ByteClient.h"
 #include "ServerFixture.h"
 
 #include "Deal.h"
@@ -181,6 +184,19 @@ TEST(ServerRefusals, EveryMoveThatIsNotDueOrNotLegalIsRefusedWithItsReasonAndThe
         EXPECT_EQ(fourth.WaitForError(""), reason);
     }
     EXPECT_FALSE(fourth.Closed);
+    // A card code is a whole number as JSON writes one (from a connection
+    // of its own: the faults above are nearly as many as are allowed).
+    TRawClient fifth(local.Url);
+    const std::vector<std::pair<QByteArray, QString>> fractions = {
+        {R"({"type":"play","card":45.0})", "a card is a card code from 1 to 52"},
+        {R"({"type":"play","card":4.5e1})", "a card is a card code from 1 to 52"},
+        {R"({"type":"layAway","cards":[3,4.0]})", "a lay-away names two card codes from 1 to 52"},
+    };
+    for (const auto& [frame, reason] : fractions) {
+        SCOPED_TRACE(frame.toStdString());
+        fifth.SendText(frame);
+        EXPECT_EQ(fifth.WaitForError(""), reason);
+    }
 
     // A flood: refused beyond the rate, and the connection closed after too
     // many faults.
@@ -203,6 +219,13 @@ TEST(ServerRefusals, AFirstMessageOtherThanHelloOrAnUnknownVersionIsRefusedAndCl
         {{{"type", "hello"}, {"version", 2}}, "this server speaks protocol version 1, not 2"},
         {{{"type", "newTable"}}, "the first message is hello with the protocol version"},
     };
+    // A version written with a fraction is no whole number.
+    {
+        TRawClient client(local.Url, false);
+        ASSERT_TRUE(client.Opened);
+        client.SendText(R"({"type":"hello","version":1.0})");
+        EXPECT_EQ(client.WaitForError(""), "hello names the protocol version as a whole number");
+    }
     for (const auto& [message, reason] : cases) {
         TRawClient client(local.Url, false);
         ASSERT_TRUE(client.Opened);
@@ -210,4 +233,120 @@ TEST(ServerRefusals, AFirstMessageOtherThanHelloOrAnUnknownVersionIsRefusedAndCl
         EXPECT_EQ(client.WaitForType("refused")["reason"].toString(), reason);
         EXPECT_TRUE(WaitForFrames([&] { return client.Closed; }));
     }
+}
+
+// What only a client written byte by byte sends. Each case: the path, the
+// bytes written with the request and after the upgrade, and what the client
+// must read before the end of the stream: the reasons of the error frames
+// (the last ones, and the one all before them give), a refusal, and the
+// close code. The stream ends with the server's close, never with a reset,
+// so nothing the server wrote before it is lost.
+TEST(ServerRefusals, FramesNoLibrarySendsAreRefusedAndTheCloseComesAfterEveryFrame) {
+    TServerProcess local({"--max-messages-per-second", "20"});
+    const QByteArray hello = TByteClient::Text({{"type", "hello"}, {"version", 1}});
+    const QByteArray leave = TByteClient::Text({{"type", "leave"}});
+    // A flood written at once: the burst is answered, then every message is
+    // a fault until the tenth closes the connection.
+    QByteArray flood = hello;
+    for (int i = 0; i < 400; ++i)
+        flood += leave;
+    const QStringList faults(10, "too many messages; slow down");
+    struct TCase {
+        const char* Name;
+        QByteArray Path;
+        QByteArray WithRequest;
+        QByteArray Bytes;
+        QStringList LastErrors;
+        QString EarlierErrors;
+        QString Refused;
+        int Close;
+    };
+    const std::vector<TCase> cases = {
+        {"unmasked hello",
+         "/",
+         {},
+         TByteClient::Text({{"type", "hello"}, {"version", 1}}, false),
+         {},
+         {},
+         {},
+         1002},
+        {"unmasked behind the request",
+         "/",
+         TByteClient::Text({{"type", "hello"}, {"version", 1}}, false),
+         {},
+         {},
+         {},
+         {},
+         1002},
+        {"unmasked after masked frames",
+         "/",
+         {},
+         hello + TByteClient::Text({{"type", "newTable"}}) +
+             TByteClient::Text({{"type", "leave"}}, false),
+         {},
+         {},
+         {},
+         1002},
+        {"unmasked ping", "/", {}, hello + TByteClient::Frame("x", false, 0x9), {}, {}, {}, 1002},
+        {"no code after /t/",
+         "/t/",
+         {},
+         hello,
+         {},
+         {},
+         "the path names no table: /t/ must be followed by a table code",
+         1008},
+        {"a flood", "/", {}, flood, faults, "this connection has no seat at a table", {}, 1008},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TByteClient client(quint16(local.Url.port()));
+        ASSERT_TRUE(client.Upgrade(c.Path, c.WithRequest));
+        client.Write(c.Bytes);
+        EXPECT_TRUE(client.WaitForEnd());
+        EXPECT_FALSE(client.Reset);
+        QStringList errors = client.Errors();
+        if (!c.LastErrors.isEmpty()) {
+            ASSERT_GE(errors.size(), c.LastErrors.size());
+            EXPECT_EQ(errors.mid(errors.size() - c.LastErrors.size()), c.LastErrors);
+            for (const QString& e : errors.mid(0, errors.size() - c.LastErrors.size()))
+                EXPECT_EQ(e, c.EarlierErrors);
+        }
+        QString refused;
+        for (const TByteClient::TFrame& f : client.Frames()) {
+            const QJsonObject json = QJsonDocument::fromJson(f.Payload).object();
+            if (json["type"] == "refused") refused = json["reason"].toString();
+        }
+        EXPECT_EQ(refused, c.Refused);
+        EXPECT_EQ(client.CloseCode(), c.Close);
+    }
+}
+
+// Masked frames of every size, cut at any byte and written piece by piece,
+// are all read as messages: the check of the masks keeps its place in the
+// stream; and an unmasked frame after them is still found.
+TEST(ServerRefusals, MaskedFramesCutAnywhereAreReadAndAnUnmaskedOneAfterThemIsFound) {
+    TServerProcess local;
+    TByteClient client(quint16(local.Url.port()));
+    ASSERT_TRUE(client.Upgrade("/"));
+    QByteArray stream = TByteClient::Text({{"type", "hello"}, {"version", 1}});
+    constexpr int Messages = 120;
+    for (int i = 0; i < Messages; ++i)
+        // Padding of 0 to about 3,000 bytes: short lengths and 16-bit ones.
+        stream += TByteClient::Text({{"type", "leave"}, {"pad", QString((i * 97) % 3000, 'p')}});
+    uint32_t random = 12345;
+    for (qsizetype at = 0; at < stream.size();) {
+        random = random * 1103515245 + 12345;
+        const qsizetype piece = 1 + (random >> 16) % 400;
+        client.Write(stream.mid(at, piece));
+        at += piece;
+        // Now and then the server reads what has come before the rest.
+        if (random % 3 == 0) WaitForFrames([&] { return client.Pump(), true; });
+    }
+    EXPECT_TRUE(WaitForFrames([&] { return client.Pump(), client.Errors().size() == Messages; }))
+        << client.Errors().size();
+    EXPECT_EQ(client.CloseCode(), 0);
+    client.Write(TByteClient::Text({{"type", "leave"}}, false));
+    EXPECT_TRUE(client.WaitForEnd());
+    EXPECT_EQ(client.CloseCode(), 1002);
 }

@@ -1,0 +1,49 @@
+#pragma once
+// Watches the raw bytes of one WebSocket connection for a client frame
+// without a mask, which RFC 6455 (5.1) forbids and QWebSocket takes anyway:
+// a server must close such a connection (code 1002). The guard reads frame
+// heads in the socket's buffer before the WebSocket reads them and keeps no
+// copy of the stream: it knows where the next frame begins by counting the
+// bytes that came and the bytes the WebSocket took.
+//
+// What it counts on: every byte that comes is announced by readyRead, and
+// the guard's own slot, connected first, sees it before anyone reads it;
+// the WebSocket server and the WebSocket read only in slots queued by
+// readyRead (Qt's own way, for TLS sockets), so a slot queued after theirs
+// on the same signal sees what they left. A test feeds frames cut at every
+// byte, so a change of that way shows.
+
+#include <QObject>
+#include <QtGlobal>
+
+class QTcpSocket;
+
+class TFrameGuard : public QObject {
+    Q_OBJECT
+  public:
+    // tcp holds its request head (headBytes) unread: the frames follow it.
+    // Call before the socket is handed to the WebSocket server.
+    TFrameGuard(QTcpSocket* tcp, qint64 headBytes);
+
+    // Once the WebSocket on the socket exists: it has taken the request head
+    // and reads the frames from now on.
+    void Attach();
+
+    // A client frame without a mask has come.
+    bool Unmasked() const { return Found; }
+
+  signals:
+    void UnmaskedFrame();
+
+  private:
+    void Arrived();
+    void Taken();
+
+    QTcpSocket* Tcp;
+    // Offsets in the stream of bytes the client sent.
+    qint64 End = 0;       // bytes come so far
+    qint64 NextFrame = 0; // where the next frame head begins
+    qint64 Available = 0; // the buffer's bytes when last looked at
+    bool Found = false;
+    bool Lost = false; // where frames begin is no longer known
+};
