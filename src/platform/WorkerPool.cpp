@@ -1,0 +1,58 @@
+#include "WorkerPool.h"
+
+#include <algorithm>
+
+TWorkerPool::TWorkerPool(int threads) : MaxThreads(threads > 0 ? threads : DefaultSize()) {}
+
+TWorkerPool::~TWorkerPool() {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        Stopping = true;
+        dropped.swap(Queue);
+    }
+    Wake.notify_all();
+    for (std::thread& thread : Threads)
+        thread.join();
+}
+
+int TWorkerPool::DefaultSize() {
+    return std::max(1, int(std::thread::hardware_concurrency()) - 1);
+}
+
+int TWorkerPool::Busy() const {
+    std::lock_guard<std::mutex> hold(Lock);
+    return int(Queue.size()) + Running;
+}
+
+void TWorkerPool::Post(std::function<void()> job) {
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        if (Stopping) return;
+        Queue.push_back(std::move(job));
+        // A thread more only when every one is at work: an idle server
+        // holds no threads, a busy one at most MaxThreads.
+        if (Idle < int(Queue.size()) && int(Threads.size()) < MaxThreads)
+            Threads.emplace_back([this] { Serve(); });
+    }
+    Wake.notify_one();
+}
+
+void TWorkerPool::Serve() {
+    std::unique_lock<std::mutex> hold(Lock);
+    for (;;) {
+        ++Idle;
+        Wake.wait(hold, [this] { return Stopping || !Queue.empty(); });
+        --Idle;
+        if (Stopping) return;
+        std::function<void()> job = std::move(Queue.front());
+        Queue.pop_front();
+        ++Running;
+        hold.unlock();
+        job();
+        // The job's captures go here, off the lock.
+        job = nullptr;
+        hold.lock();
+        --Running;
+    }
+}
