@@ -1,6 +1,13 @@
 #include "WorkerPool.h"
 
 #include <algorithm>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+constexpr int WorkerNice = 5;
+}
 
 TWorkerPool::TWorkerPool(int threads) : MaxThreads(threads > 0 ? threads : DefaultSize()) {}
 
@@ -39,6 +46,10 @@ void TWorkerPool::Post(std::function<void()> job) {
 }
 
 void TWorkerPool::Serve() {
+    // Below the thread of the event loop, which answers people: on a busy
+    // machine a search waits, a message does not.
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), std::min(19, nice + WorkerNice));
     std::unique_lock<std::mutex> hold(Lock);
     for (;;) {
         ++Idle;

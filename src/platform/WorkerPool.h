@@ -4,7 +4,8 @@
 // as the work needs them, up to its size), and its answer goes back to the
 // receiver's own thread by a queued call, so it is handled among that
 // thread's other events and never meets the receiver's state from another
-// thread. Jobs are taken in the order they were posted.
+// thread. Jobs are taken in the order they were posted. The pool's threads
+// run at a lower priority than the thread that made the pool.
 //
 // The receiver must outlive the pool: make the pool the receiver's last
 // member, so it goes first. A pool that goes lets the jobs that run finish
