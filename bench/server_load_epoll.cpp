@@ -30,6 +30,42 @@ int64_t NowNs() {
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// The clock of the kernel's receive stamps (SO_TIMESTAMPNS).
+int64_t WallNs() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Reads what the socket holds into in; the kernel's stamp of when the
+// bytes came to the socket in stampNs (0 when it gave none). False when
+// nothing was there.
+bool ReadStamped(int fd, QByteArray& in, int64_t& stampNs) {
+    bool any = false;
+    stampNs = 0;
+    for (;;) {
+        char buffer[65536];
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        iovec io{buffer, sizeof buffer};
+        msghdr m{};
+        m.msg_iov = &io;
+        m.msg_iovlen = 1;
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        const ssize_t got = recvmsg(fd, &m, 0);
+        if (got <= 0) break;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+            if (!any && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                timespec t{};
+                std::memcpy(&t, CMSG_DATA(c), sizeof t);
+                stampNs = int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+            }
+        any = true;
+        in.append(buffer, qsizetype(got));
+    }
+    return any;
+}
+
 double OwnCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -48,7 +84,7 @@ struct TClient {
     bool Seated = false; // joined
     QByteArray In;
     QByteArray Out;
-    int64_t ReadNs = 0; // when the bytes in In were read
+    int64_t ReadNs = 0; // when the bytes in In came to the socket (CLOCK_REALTIME)
     QByteArray StateKey;
     QByteArray AnsweredKey;
     QJsonObject Moves;
@@ -60,7 +96,7 @@ struct TTableRun {
     QString Code;
     std::unique_ptr<TClient> Clients[4];
     std::mt19937_64 Random;
-    int64_t MoveSentNs = -1;
+    int64_t MoveSentNs = -1; // CLOCK_REALTIME
     int Mover = 0;
     bool Seen[4] = {};
 };
@@ -118,6 +154,8 @@ void TEpollRun::Connect(TClient& c) {
     }
     const int one = 1;
     setsockopt(c.Fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // Each read tells when its bytes came, however late this process reads.
+    setsockopt(c.Fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
     fcntl(c.Fd, F_SETFL, O_NONBLOCK);
     epoll_event e{};
     e.events = EPOLLIN;
@@ -307,7 +345,7 @@ void TEpollRun::Answer(TClient& c) {
         move = {{"type", "play"}, {"card", pick(moves["cards"].toArray())}};
     }
     if (Measuring) ++Moves;
-    t.MoveSentNs = NowNs();
+    t.MoveSentNs = WallNs();
     t.Mover = c.Seat;
     std::fill(std::begin(t.Seen), std::end(t.Seen), false);
     Send(c, move);
@@ -388,16 +426,10 @@ int TEpollRun::Run() {
             }
             if (ready[std::size_t(i)].events & EPOLLOUT) Flush(*c);
             if (!(ready[std::size_t(i)].events & (EPOLLIN | EPOLLHUP | EPOLLERR))) continue;
-            char buffer[65536];
-            bool any = false;
-            for (;;) {
-                const ssize_t got = read(c->Fd, buffer, sizeof buffer);
-                if (got <= 0) break;
-                if (!any) c->ReadNs = NowNs();
-                any = true;
-                c->In.append(buffer, got);
-            }
-            if (any) readable.push_back(c);
+            int64_t stamp = 0;
+            if (!ReadStamped(c->Fd, c->In, stamp)) continue;
+            c->ReadNs = stamp ? stamp : WallNs();
+            readable.push_back(c);
         }
         for (TClient* c : readable)
             Frames(*c);
