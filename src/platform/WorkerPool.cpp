@@ -1,5 +1,9 @@
 #include "WorkerPool.h"
 
+#include "ErrorReport.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 #include <algorithm>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -7,9 +11,27 @@
 
 namespace {
 constexpr int WorkerNice = 5;
-}
+const QEvent::Type AnswersDue = QEvent::Type(QEvent::User + 727);
+} // namespace
 
-TWorkerPool::TWorkerPool(int threads) : MaxThreads(threads > 0 ? threads : DefaultSize()) {}
+// Lives on the pool's own thread and runs the answers there. The event
+// that wakes it carries nothing: the answers are handed over under the
+// pool's lock, which the sanitizers see.
+class TWorkerPool::TInbox : public QObject {
+  public:
+    explicit TInbox(TWorkerPool& pool) : Pool(pool) {}
+    bool event(QEvent* e) override {
+        if (e->type() != AnswersDue) return QObject::event(e);
+        Pool.TakeAnswers();
+        return true;
+    }
+
+  private:
+    TWorkerPool& Pool;
+};
+
+TWorkerPool::TWorkerPool(int threads)
+    : MaxThreads(threads > 0 ? threads : DefaultSize()), Inbox(std::make_unique<TInbox>(*this)) {}
 
 TWorkerPool::~TWorkerPool() {
     std::deque<std::function<void()>> dropped;
@@ -21,6 +43,8 @@ TWorkerPool::~TWorkerPool() {
     Wake.notify_all();
     for (std::thread& thread : Threads)
         thread.join();
+    // The inbox goes with its wake-up events; the answers with the deque.
+    Inbox.reset();
 }
 
 int TWorkerPool::DefaultSize() {
@@ -66,4 +90,25 @@ void TWorkerPool::Serve() {
         hold.lock();
         --Running;
     }
+}
+
+void TWorkerPool::Deliver(std::function<void()> answer) {
+    bool wake;
+    {
+        std::lock_guard<std::mutex> hold(AnswersLock);
+        wake = Answers.empty();
+        Answers.push_back(std::move(answer));
+    }
+    // One wake-up for every answer that came before the inbox took them.
+    if (wake) QCoreApplication::postEvent(Inbox.get(), new QEvent(AnswersDue));
+}
+
+void TWorkerPool::TakeAnswers() {
+    std::deque<std::function<void()>> answers;
+    {
+        std::lock_guard<std::mutex> hold(AnswersLock);
+        answers.swap(Answers);
+    }
+    for (std::function<void()>& answer : answers)
+        Guarded(answer);
 }

@@ -1,24 +1,23 @@
 #pragma once
 // Threads for work that must not hold up an event loop: the computers'
 // decisions and the hints. A job runs on one of the pool's threads (started
-// as the work needs them, up to its size), and its answer goes back to the
-// receiver's own thread by a queued call, so it is handled among that
-// thread's other events and never meets the receiver's state from another
-// thread. Jobs are taken in the order they were posted. The pool's threads
-// run at a lower priority than the thread that made the pool.
+// as the work needs them, up to its size), and its answer runs later on the
+// thread that made the pool, among that thread's other events, so it never
+// meets its owner's state from another thread. Jobs are taken in the order
+// they were posted. The pool's threads run at a lower priority than the
+// thread that made the pool.
 //
-// The receiver must outlive the pool: make the pool the receiver's last
-// member, so it goes first. A pool that goes lets the jobs that run finish
-// (their answers are then dropped with the receiver's posted events) and
-// drops the ones that wait.
+// Make the pool its owner's last member, so it goes first: a pool that goes
+// lets the jobs that run finish and drops their answers, and drops the jobs
+// that wait; no answer runs once the owner begins to go.
 
-#include <QMetaObject>
 #include <QObject>
 #include <QString>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -38,11 +37,12 @@ class TWorkerPool {
     // Jobs waiting or running now.
     int Busy() const;
 
-    // Runs work on a thread of the pool, then answer on receiver's thread
-    // with what it returned, or with nothing and why when it raised an
-    // exception (which never leaves the job's thread).
-    template <class TWork, class TAnswer> void Run(QObject* receiver, TWork work, TAnswer answer) {
-        Post([receiver, work = std::move(work), answer = std::move(answer)]() mutable {
+    // Runs work on a thread of the pool, then answer on the pool's own
+    // thread with what work returned, or with nothing and why when it raised
+    // an exception (which never leaves the job's thread). Both must be
+    // copyable; what work captures goes on the job's thread.
+    template <class TWork, class TAnswer> void Run(TWork work, TAnswer answer) {
+        Post([this, work = std::move(work), answer = std::move(answer)]() mutable {
             using TResult = decltype(work());
             std::optional<TResult> result;
             QString error;
@@ -53,17 +53,20 @@ class TWorkerPool {
             } catch (...) {
                 error = "unknown exception";
             }
-            QMetaObject::invokeMethod(
-                receiver,
-                [answer = std::move(answer), result = std::move(result),
-                 error = std::move(error)]() mutable { answer(std::move(result), error); },
-                Qt::QueuedConnection);
+            Deliver([answer = std::move(answer), result = std::move(result),
+                     error = std::move(error)]() mutable { answer(std::move(result), error); });
         });
     }
 
   private:
+    class TInbox;
+    friend class TInbox;
+
     void Post(std::function<void()> job);
     void Serve();
+    // Queues an answer for the pool's own thread and wakes it for it.
+    void Deliver(std::function<void()> answer);
+    void TakeAnswers();
 
     const int MaxThreads;
     mutable std::mutex Lock;
@@ -73,4 +76,8 @@ class TWorkerPool {
     int Idle = 0;
     int Running = 0;
     bool Stopping = false;
+    // Answers wait here, under a lock of their own, for the pool's thread.
+    std::mutex AnswersLock;
+    std::deque<std::function<void()>> Answers;
+    std::unique_ptr<QObject> Inbox;
 };

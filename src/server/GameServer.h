@@ -149,6 +149,6 @@ class TGameServer : public QObject {
     // Handling times of messages in microseconds (with Config.Stats).
     std::vector<float> HandlingUs;
     int Outstanding = 0;
-    // Last, so it goes first: its jobs' answers come to this object.
+    // Last, so it goes first: no answer of its jobs runs once this goes.
     TWorkerPool Workers{Config.Workers};
 };

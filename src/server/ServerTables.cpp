@@ -280,13 +280,12 @@ void TGameServer::Hint(TConnection& c) {
     const uint64_t epoch = entry.AwayEpoch[std::size_t(c.Seat)];
     const TTableHints::TQuestion question = reply.Question;
     ++Outstanding;
-    Workers.Run(
-        this, [question] { return TTableHints::Search(question); },
-        [this, code, serial, question, epoch](std::optional<QByteArray> frame,
-                                              const QString& error) {
-            --Outstanding;
-            Guarded([&] { HintAnswer(code, serial, question, epoch, frame, error); });
-        });
+    Workers.Run([question] { return TTableHints::Search(question); },
+                [this, code, serial, question, epoch](std::optional<QByteArray> frame,
+                                                      const QString& error) {
+                    --Outstanding;
+                    Guarded([&] { HintAnswer(code, serial, question, epoch, frame, error); });
+                });
 }
 
 void TGameServer::HintAnswer(const QString& code, uint64_t serial,
@@ -394,7 +393,6 @@ void TGameServer::ComputerMove(const QString& code, uint64_t serial, int seat) {
     const std::function<void()> before = Config.BeforeDecision;
     ++Outstanding;
     Workers.Run(
-        this,
         [asked, before] {
             if (before) before();
             return TComputerSeat::Decide(*asked);

@@ -2,7 +2,7 @@
 // THintSearch: the window's hint searched off its GUI thread. The strong
 // player's search of a first trick takes a good part of a second, which the
 // window must not stand still for; the search runs on a thread of its own
-// and its answer comes back to the GUI thread by a queued call. A search
+// and its answer comes back to the GUI thread as an event there. A search
 // works on a copy of the view; asking again for the view being searched
 // starts nothing new, and for the view last answered answers at once.
 
@@ -33,6 +33,6 @@ class THintSearch : public QObject {
     std::optional<TAsked> Asked; // the last search asked for, until it answers
     std::optional<TAsked> Answered;
     THint LastHint;
-    // Last, so it goes first: its answers come to this object.
+    // Last, so it goes first: no answer of its search runs once this goes.
     TWorkerPool Worker{1};
 };

@@ -11,6 +11,10 @@
 
 namespace {
 
+// A strong bid's search, bounded by its count of positions, takes seconds
+// in a sanitized build.
+constexpr int DecisionMs = 60000;
+
 QString ThirdBid(const QJsonObject& state) {
     const QJsonArray bids = state.value("view").toObject().value("bids").toArray();
     return bids.size() > 2 ? bids.at(2).toString() : QString();
@@ -85,7 +89,7 @@ TEST_F(HeldComputer, ThePersonIsAnsweredWhileTheComputerThinks) {
     EXPECT_FALSE(ThirdHasBid());
 
     Gate->Let();
-    EXPECT_TRUE(WaitForFrames([&] { return ThirdHasBid(); }));
+    EXPECT_TRUE(WaitForFrames([&] { return ThirdHasBid(); }, DecisionMs));
 }
 
 TEST_F(HeldComputer, ATableDroppedWhileItsComputerThinksDropsTheAnswer) {
@@ -93,7 +97,7 @@ TEST_F(HeldComputer, ATableDroppedWhileItsComputerThinksDropsTheAnswer) {
     Person->WaitForType("left");
     ASSERT_TRUE(WaitForFrames([&] { return Local->Server->TableCount() == 0; }));
     Gate->Let();
-    ASSERT_TRUE(WaitForFrames([&] { return Local->Server->Thinking() == 0; }));
+    ASSERT_TRUE(WaitForFrames([&] { return Local->Server->Thinking() == 0; }, DecisionMs));
     EXPECT_EQ(Local->Server->TableCount(), 0);
 
     // The server goes on: a new table gets its computers' moves.
