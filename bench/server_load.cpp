@@ -8,10 +8,13 @@
 // reported beside them. It reports the server's CPU per table, its memory
 // per table and per connection, and the time from a move to the other two
 // seats seeing it (p50, p99), as measured by the clients: sent frame to
-// received frame, server and loopback between.
+// received frame, server and loopback between (server_load_epoll.h).
+// Tables of strong server computers can run beside the measured ones, and
+// --beside-strong compares the measured tables without and with them.
 //
 //   voru-server-load --tables 100 --seconds 20 --move-ms 2000   a person's pace
 //   voru-server-load --tables 50 --seconds 10 --move-ms 0        full speed
+//   voru-server-load --tables 500 --beside-strong 40            beside strong computers
 
 #include "EpollDispatcher.h"
 #include "server_load_epoll.h"
