@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <algorithm>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -71,8 +73,12 @@ void TWorkerPool::Post(std::function<void()> job) {
 
 void TWorkerPool::Serve() {
     // Below the thread of the event loop, which answers people: on a busy
-    // machine a search waits, a message does not.
+    // machine a search waits, a message does not. An event loop at a
+    // real-time priority keeps it to itself: a search never takes a core
+    // from a real-time thread.
     const int nice = getpriority(PRIO_PROCESS, 0);
+    sched_param normal{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
     setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), std::min(19, nice + WorkerNice));
     std::unique_lock<std::mutex> hold(Lock);
     for (;;) {
