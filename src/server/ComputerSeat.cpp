@@ -2,6 +2,17 @@
 
 #include <algorithm>
 
+namespace {
+
+// The hand and the talon together: the cards a lay-away is made of.
+std::vector<uint16_t> TenCards(const TPlayerView& view) {
+    std::vector<uint16_t> ten = view.Hand;
+    ten.insert(ten.end(), view.Talon.begin(), view.Talon.end());
+    return ten;
+}
+
+} // namespace
+
 TComputerSeat::TComputerSeat(int seat, TLevel level, uint64_t seed)
     : SeatNo(seat), StrategyLevel(level), Strategy(MakeStrategy(level, seed)) {}
 
@@ -27,17 +38,6 @@ bool TComputerSeat::StillAsked(const TQuestion& question, const TTable& table) {
            allowed.Cards == question.Allowed.Cards &&
            table.Deal()->ViewFor(question.Seat) == question.View;
 }
-
-namespace {
-
-// The hand and the talon together: the cards a lay-away is made of.
-std::vector<uint16_t> TenCards(const TPlayerView& view) {
-    std::vector<uint16_t> ten = view.Hand;
-    ten.insert(ten.end(), view.Talon.begin(), view.Talon.end());
-    return ten;
-}
-
-} // namespace
 
 TCommand TComputerSeat::Fallback(const TQuestion& question) {
     const TAllowedMoves& allowed = question.Allowed;
