@@ -8,12 +8,16 @@
 // reported beside them. It reports the server's CPU per table, its memory
 // per table and per connection, and the time from a move to the other two
 // seats seeing it (p50, p99), as measured by the clients: sent frame to
-// received frame, server and loopback between.
+// received frame, server and loopback between (server_load_epoll.h).
+// Tables of strong server computers can run beside the measured ones, and
+// --beside-strong compares the measured tables without and with them.
 //
 //   voru-server-load --tables 100 --seconds 20 --move-ms 2000   a person's pace
 //   voru-server-load --tables 50 --seconds 10 --move-ms 0        full speed
+//   voru-server-load --tables 500 --beside-strong 40            beside strong computers
 
 #include "EpollDispatcher.h"
+#include "server_load_epoll.h"
 #include "server_load_worker.h"
 
 #include <QCommandLineParser>
@@ -123,81 +127,62 @@ bool Await(const std::function<bool()>& condition, int timeoutMs) {
     return true;
 }
 
-} // namespace
+// One run of the bench: a server, its generators, and what they measured.
+struct TRunSettings {
+    int Tables = 0;
+    int StrongTables = 0; // beside the quick ones: one client and two strong computers each
+    int Seconds = 0;
+    int MoveMs = 0;
+    int ComputerPaceMs = 0;
+    int Generators = 0;    // 0: one per 250 tables
+    int ServerWorkers = 0; // the server's --workers; 0: its default
+    bool Tls = false;
+    bool Qt = false; // the Qt generators (TNetPlayer) instead of the epoll one
+    bool Pin = false;
+    int ServerCores = 1; // pinned: the first ones; the generators get the others
+    QString ServerProgram;
+};
 
-int main(int argc, char** argv) {
-    // A generator holds hundreds of sockets, as the server does.
-    QCoreApplication::setEventDispatcher(new TEpollDispatcher);
-    QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Loads a voru-server on loopback with N tables of three network players.");
-    parser.addHelpOption();
-    const QCommandLineOption tablesOption("tables", "Tables (default 100).", "N", "100");
-    const QCommandLineOption secondsOption("seconds", "Measured seconds of play (default 20).", "S",
-                                           "20");
-    const QCommandLineOption moveOption(
-        "move-ms", "Pause before each move: 0 plays at full speed (default 2000).", "MS", "2000");
-    const QCommandLineOption workersOption(
-        "workers", "Generator processes (default: one per 250 tables).", "W", "0");
-    const QCommandLineOption tlsOption(
-        "tls", "The server speaks TLS (wss://) with a certificate made for the run by openssl.");
-    const QCommandLineOption noPinOption(
-        "no-pin", "Leaves the server and the generators on any core the system picks.");
-    const QCommandLineOption serverOption("server-program", "The voru-server program.", "PATH",
-                                          QCoreApplication::applicationDirPath() +
-                                              "/../bin/voru-server");
-    // The generators' side, started by the process above.
-    const QCommandLineOption workerOption("worker", "Runs as one generator process.");
-    const QCommandLineOption urlOption("url", "The server (worker).", "URL");
-    const QCommandLineOption firstOption("first-table", "The worker's first table.", "T", "0");
-    const QCommandLineOption allOption("all-tables", "Tables of all workers.", "N", "0");
-    const QCommandLineOption boundOption("bound-s", "The worker's time bound.", "S", "600");
-    const QCommandLineOption caOption("ca-cert", "The certificate to trust (worker).", "PEM");
-    parser.addOptions({tablesOption, secondsOption, moveOption, workersOption, noPinOption,
-                       serverOption, tlsOption, workerOption, urlOption, firstOption, allOption,
-                       boundOption, caOption});
-    parser.process(app);
-    const int tables = parser.value(tablesOption).toInt();
-    const int seconds = parser.value(secondsOption).toInt();
-    const int moveMs = parser.value(moveOption).toInt();
+struct TRunResult {
+    bool Ok = false;
+    double SeenP50 = 0;
+    double SeenP99 = 0;
+    double CoreShare = 0;
+    qint64 RssIdle = 0;
+    qint64 RssPlaying = 0;
+    qint64 RssAfter = 0;
+};
 
-    // Three connections a table in the generators, as many in the server.
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = files.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &files);
-
-    if (parser.isSet(workerOption)) {
-        TWorkerOptions options;
-        options.Server = QUrl(parser.value(urlOption));
-        options.FirstTable = parser.value(firstOption).toInt();
-        options.Tables = tables;
-        options.AllTables = parser.value(allOption).toInt();
-        options.MoveMs = moveMs;
-        options.BoundSeconds = parser.value(boundOption).toInt();
-        options.CaCert = parser.value(caOption);
-        return RunLoadWorker(options);
-    }
-
+TRunResult RunLoad(const TRunSettings& run, const QString& label) {
+    TRunResult result;
     const int cpus = int(sysconf(_SC_NPROCESSORS_ONLN));
-    const bool pin = cpus >= 2 && !parser.isSet(noPinOption);
-    const int workerCount =
-        std::clamp(parser.value(workersOption).toInt() > 0 ? parser.value(workersOption).toInt()
-                                                           : (tables + 249) / 250,
-                   1, std::max(1, tables));
+    const int tables = run.Tables;
+    const int moveMs = run.MoveMs;
+    const int seconds = run.Seconds;
+    const int workerCount = std::clamp(run.Generators > 0 ? run.Generators : (tables + 249) / 250,
+                                       1, std::max(1, tables));
 
-    QStringList serverArgs{"--listen", "127.0.0.1",
-                           "--port",   "0",
-                           "--quiet",  "--max-messages-per-second",
-                           "100000",   "--max-new-tables-per-minute",
-                           "1000000",  "--max-connections",
-                           "100000",   "--max-tables",
-                           "100000",   "--stats"};
+    QStringList serverArgs{"--listen",
+                           "127.0.0.1",
+                           "--port",
+                           "0",
+                           "--quiet",
+                           "--max-messages-per-second",
+                           "100000",
+                           "--max-new-tables-per-minute",
+                           "1000000",
+                           "--max-connections",
+                           "100000",
+                           "--max-tables",
+                           "100000",
+                           "--computer-pace-ms",
+                           QString::number(run.ComputerPaceMs),
+                           "--stats"};
+    if (run.ServerWorkers > 0) serverArgs << "--workers" << QString::number(run.ServerWorkers);
     // A certificate for this run only: an EC key, whose handshakes cost less than RSA's.
     QTemporaryDir certDir;
     const QString cert = certDir.filePath("cert.pem");
-    if (parser.isSet(tlsOption)) {
+    if (run.Tls) {
         QProcess openssl;
         openssl.start("openssl",
                       {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
@@ -205,20 +190,22 @@ int main(int argc, char** argv) {
                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
         if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
             std::fprintf(stderr, "openssl could not make a certificate\n");
-            return 2;
+            return result;
         }
         serverArgs << "--tls-cert" << cert << "--tls-key" << certDir.filePath("key.pem");
     }
 
-    // The server inherits this process's core; the generators then get the others.
-    if (pin) PinTo(0, 0);
+    // The server inherits this process's cores; the generators then get the others.
+    const int serverCores = run.ServerCores;
+    const bool pin = run.Pin && cpus > serverCores;
+    if (pin) PinTo(0, serverCores - 1);
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(parser.value(serverOption), serverArgs);
-    if (pin) PinTo(1, cpus - 1);
+    server.start(run.ServerProgram, serverArgs);
+    if (pin) PinTo(serverCores, cpus - 1);
     if (!server.waitForReadyRead(10000)) {
         std::fprintf(stderr, "voru-server did not start\n");
-        return 2;
+        return result;
     }
     const QString line = QString::fromUtf8(server.readLine()).trimmed();
     const QString url = line.mid(QString("listening on ").size());
@@ -228,22 +215,36 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     std::vector<float> latenciesMs;
-    std::vector<TWorker> workers(static_cast<std::size_t>(workerCount));
+    std::vector<TWorker> workers(static_cast<std::size_t>(workerCount + (run.StrongTables > 0)));
     const int bound = seconds + std::max(moveMs, 500) / 1000 + 180;
-    for (int i = 0; i < workerCount; ++i) {
-        const int first = tables * i / workerCount;
-        const int count = tables * (i + 1) / workerCount - first;
-        TWorker& w = workers[std::size_t(i)];
+    const QString program = QCoreApplication::applicationFilePath();
+    for (std::size_t i = 0; i < workers.size(); ++i) {
+        const bool strong = int(i) == workerCount;
+        const int first = strong ? tables : tables * int(i) / workerCount;
+        const int count = strong ? run.StrongTables : tables * int(i + 1) / workerCount - first;
+        TWorker& w = workers[i];
         w.Process = std::make_unique<QProcess>();
         w.Process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(w.Process.get(), &QProcess::readyReadStandardOutput,
                          [&w, &latenciesMs] { ReadWorker(w, latenciesMs); });
-        w.Process->start(QCoreApplication::applicationFilePath(),
-                         {"--worker", "--url", url, "--tables", QString::number(count),
-                          "--first-table", QString::number(first), "--all-tables",
-                          QString::number(tables), "--move-ms", QString::number(moveMs),
-                          "--bound-s", QString::number(bound), "--ca-cert",
-                          parser.isSet(tlsOption) ? cert : QString()});
+        QStringList args{"--worker",
+                         "--url",
+                         url,
+                         "--tables",
+                         QString::number(count),
+                         "--first-table",
+                         QString::number(first),
+                         "--all-tables",
+                         QString::number(tables + run.StrongTables),
+                         "--move-ms",
+                         QString::number(moveMs),
+                         "--bound-s",
+                         QString::number(bound),
+                         "--ca-cert",
+                         run.Tls ? cert : QString()};
+        if (run.Qt && !strong) args << "--qt-client";
+        if (strong) args << "--strong";
+        w.Process->start(program, args);
     }
     const auto all = [&](const std::function<bool(const TWorker&)>& test) {
         return std::all_of(workers.begin(), workers.end(), test);
@@ -277,6 +278,12 @@ int main(int argc, char** argv) {
         w.Process->closeWriteChannel();
         if (!w.Process->waitForFinished(10000)) w.Process->kill();
     }
+    // The server after the run, its clients gone: what it keeps of the play
+    // (the decisions that ran as the clients left end first).
+    QElapsedTimer settle;
+    settle.start();
+    Await([&] { return settle.elapsed() >= 3000; }, 10000);
+    const qint64 rssAfter = RssKiB(pid);
     server.terminate();
     server.waitForFinished(10000);
 
@@ -286,24 +293,149 @@ int main(int argc, char** argv) {
         moves += w.Moves;
         generatorCpu += w.Cpu;
     }
-    std::printf("tables=%d connections=%d seated=%d move_ms=%d tls=%s workers=%d pinned=%s "
-                "connect_s=%.1f measured_s=%.1f\n",
-                tables, 3 * tables, seated, moveMs, parser.isSet(tlsOption) ? "yes" : "no",
-                workerCount, pin ? "yes" : "no", connectSeconds, measuredSeconds);
-    std::printf("server_cpu_s=%.2f cpu_per_table_ms_per_s=%.3f core_share=%.1f%%\n", cpu,
-                1000 * cpu / measuredSeconds / tables, 100 * cpu / measuredSeconds);
-    std::printf("generators_core_share=%.1f%% others_on_machine_core_share=%.1f%% of %d cores\n",
-                100 * generatorCpu / measuredSeconds,
+    const QByteArray prefix = label.isEmpty() ? QByteArray() : (label + " ").toUtf8();
+    std::printf("%stables=%d strong_tables=%d connections=%d seated=%d move_ms=%d "
+                "computer_pace_ms=%d tls=%s client=%s generators=%d pinned=%s connect_s=%.1f "
+                "measured_s=%.1f\n",
+                prefix.constData(), tables, run.StrongTables, 3 * tables + run.StrongTables, seated,
+                moveMs, run.ComputerPaceMs, run.Tls ? "yes" : "no", run.Qt ? "qt" : "epoll",
+                int(workers.size()), pin ? "yes" : "no", connectSeconds, measuredSeconds);
+    std::printf("%sserver_cpu_s=%.2f cpu_per_table_ms_per_s=%.3f core_share=%.1f%%\n",
+                prefix.constData(), cpu, 1000 * cpu / measuredSeconds / tables,
+                100 * cpu / measuredSeconds);
+    std::printf("%sgenerators_core_share=%.1f%% others_on_machine_core_share=%.1f%% of %d cores\n",
+                prefix.constData(), 100 * generatorCpu / measuredSeconds,
                 100 * std::max(0.0, busy - cpu - generatorCpu) / measuredSeconds, cpus);
-    std::printf("server_rss_kib idle=%lld connected=%lld playing=%lld per_connection_kib=%.1f "
-                "per_table_kib=%.1f\n",
-                rssIdle, rssConnected, rssPlaying, double(rssConnected - rssIdle) / (3.0 * tables),
+    std::printf("%sserver_rss_kib idle=%lld connected=%lld playing=%lld after=%lld "
+                "per_connection_kib=%.1f per_table_kib=%.1f\n",
+                prefix.constData(), rssIdle, rssConnected, rssPlaying, rssAfter,
+                double(rssConnected - rssIdle) / (3.0 * tables),
                 double(rssPlaying - rssIdle) / tables);
-    std::printf("moves=%ld moves_per_s=%.0f moves_per_cpu_s=%.0f\n", moves,
+    std::printf("%smoves=%ld moves_per_s=%.0f moves_per_cpu_s=%.0f\n", prefix.constData(), moves,
                 double(moves) / measuredSeconds, cpu > 0 ? double(moves) / cpu : 0.0);
     const std::size_t samples = latenciesMs.size();
-    const double p50 = Percentile(latenciesMs, 0.5);
-    const double p99 = Percentile(latenciesMs, 0.99);
-    std::printf("seen_by_others_ms p50=%.3f p99=%.3f samples=%zu\n", p50, p99, samples);
-    return 0;
+    result.SeenP50 = Percentile(latenciesMs, 0.5);
+    result.SeenP99 = Percentile(latenciesMs, 0.99);
+    const double max = latenciesMs.empty()
+                           ? 0.0
+                           : double(*std::max_element(latenciesMs.begin(), latenciesMs.end()));
+    std::printf("%sseen_by_others_ms p50=%.3f p99=%.3f max=%.3f samples=%zu\n", prefix.constData(),
+                result.SeenP50, result.SeenP99, max, samples);
+    std::fflush(stdout);
+    result.CoreShare = 100 * cpu / measuredSeconds;
+    result.RssIdle = rssIdle;
+    result.RssPlaying = rssPlaying;
+    result.RssAfter = rssAfter;
+    result.Ok = seated > 0 && samples > 0;
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A generator holds hundreds of sockets, as the server does.
+    QCoreApplication::setEventDispatcher(new TEpollDispatcher);
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Loads a voru-server on loopback with N tables of three network players.");
+    parser.addHelpOption();
+    const QCommandLineOption tablesOption("tables", "Tables (default 100).", "N", "100");
+    const QCommandLineOption secondsOption("seconds", "Measured seconds of play (default 20).", "S",
+                                           "20");
+    const QCommandLineOption moveOption(
+        "move-ms", "Pause before each move: 0 plays at full speed (default 2000).", "MS", "2000");
+    const QCommandLineOption workersOption(
+        "workers", "Generator processes (default: one per 250 tables).", "W", "0");
+    const QCommandLineOption strongOption(
+        "strong-tables",
+        "Tables of one client and two strong computers of the server beside the N quick tables "
+        "(default 0).",
+        "S", "0");
+    const QCommandLineOption besideOption(
+        "beside-strong",
+        "Runs twice, without and then with S tables of strong computers beside the N quick "
+        "tables, and compares the quick tables' latency.",
+        "S");
+    const QCommandLineOption paceOption(
+        "computer-pace-ms", "The server computers' pause before each move (default 100).", "MS",
+        "100");
+    const QCommandLineOption serverWorkersOption(
+        "server-workers", "The server's threads for the computers (default: the server's).", "N",
+        "0");
+    const QCommandLineOption qtOption(
+        "qt-client", "Plays the quick tables with the Qt network player (TNetPlayer) instead of "
+                     "the epoll generator; always so with --tls.");
+    const QCommandLineOption tlsOption(
+        "tls", "The server speaks TLS (wss://) with a certificate made for the run by openssl.");
+    const QCommandLineOption noPinOption(
+        "no-pin", "Leaves the server and the generators on any core the system picks.");
+    const QCommandLineOption serverOption("server-program", "The voru-server program.", "PATH",
+                                          QCoreApplication::applicationDirPath() +
+                                              "/../bin/voru-server");
+    // The generators' side, started by the process above.
+    const QCommandLineOption workerOption("worker", "Runs as one generator process.");
+    const QCommandLineOption urlOption("url", "The server (worker).", "URL");
+    const QCommandLineOption firstOption("first-table", "The worker's first table.", "T", "0");
+    const QCommandLineOption allOption("all-tables", "Tables of all workers.", "N", "0");
+    const QCommandLineOption boundOption("bound-s", "The worker's time bound.", "S", "600");
+    const QCommandLineOption caOption("ca-cert", "The certificate to trust (worker).", "PEM");
+    const QCommandLineOption strongWorkerOption("strong", "Seats strong computers (worker).");
+    parser.addOptions({tablesOption, secondsOption, moveOption, workersOption, strongOption,
+                       besideOption, paceOption, serverWorkersOption, qtOption, noPinOption,
+                       serverOption, tlsOption, workerOption, urlOption, firstOption, allOption,
+                       boundOption, caOption, strongWorkerOption});
+    parser.process(app);
+
+    // Three connections a table in the generators, as many in the server.
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+
+    if (parser.isSet(workerOption)) {
+        TWorkerOptions options;
+        options.Server = QUrl(parser.value(urlOption));
+        options.FirstTable = parser.value(firstOption).toInt();
+        options.Tables = parser.value(tablesOption).toInt();
+        options.AllTables = parser.value(allOption).toInt();
+        options.MoveMs = parser.value(moveOption).toInt();
+        options.BoundSeconds = parser.value(boundOption).toInt();
+        options.CaCert = parser.value(caOption);
+        options.Strong = parser.isSet(strongWorkerOption);
+        if (parser.isSet(qtOption) || !options.CaCert.isEmpty()) return RunLoadWorker(options);
+        return RunEpollLoadWorker(options);
+    }
+
+    TRunSettings run;
+    run.Tables = parser.value(tablesOption).toInt();
+    run.StrongTables = parser.value(strongOption).toInt();
+    run.Seconds = parser.value(secondsOption).toInt();
+    run.MoveMs = parser.value(moveOption).toInt();
+    run.ComputerPaceMs = parser.value(paceOption).toInt();
+    run.Generators = parser.value(workersOption).toInt();
+    run.ServerWorkers = parser.value(serverWorkersOption).toInt();
+    run.Tls = parser.isSet(tlsOption);
+    run.Qt = parser.isSet(qtOption) || run.Tls;
+    run.Pin = int(sysconf(_SC_NPROCESSORS_ONLN)) >= 2 && !parser.isSet(noPinOption);
+    run.ServerProgram = parser.value(serverOption);
+    // Beside strong computers the server's workers get every core but the
+    // generators' one, in both runs of a comparison alike.
+    if (run.StrongTables > 0 || parser.isSet(besideOption))
+        run.ServerCores = std::max(1, int(sysconf(_SC_NPROCESSORS_ONLN)) - 1);
+    if (!parser.isSet(besideOption)) return RunLoad(run, QString()).Ok ? 0 : 1;
+
+    // Side by side: the quick tables alone, then beside the strong ones.
+    run.StrongTables = 0;
+    const TRunResult alone = RunLoad(run, "alone");
+    run.StrongTables = parser.value(besideOption).toInt();
+    const TRunResult beside = RunLoad(run, "beside_strong");
+    std::printf("quick_tables_seen_ms p50 alone=%.3f beside_strong=%.3f p99 alone=%.3f "
+                "beside_strong=%.3f p99_difference=%.3f\n",
+                alone.SeenP50, beside.SeenP50, alone.SeenP99, beside.SeenP99,
+                beside.SeenP99 - alone.SeenP99);
+    std::printf("server_rss_mib beside_strong idle=%.1f playing=%.1f after=%.1f\n",
+                double(beside.RssIdle) / 1024, double(beside.RssPlaying) / 1024,
+                double(beside.RssAfter) / 1024);
+    return alone.Ok && beside.Ok ? 0 : 1;
 }

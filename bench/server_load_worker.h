@@ -22,6 +22,9 @@ struct TWorkerOptions {
     int MoveMs = 0;
     int BoundSeconds = 0;
     QString CaCert; // the server's certificate to trust, for wss://
+    // Each table is one client and two strong computers of the server (the
+    // epoll generator only); nothing is measured at them.
+    bool Strong = false;
 };
 
 int RunLoadWorker(const TWorkerOptions& options);

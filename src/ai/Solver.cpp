@@ -1,6 +1,9 @@
 #include "Solver.h"
 
 #include <algorithm>
+#include <new>
+#include <sys/mman.h>
+#include <type_traits>
 
 namespace {
 
@@ -19,27 +22,52 @@ uint64_t Mix(uint64_t a, uint64_t b) {
 
 } // namespace
 
+void TSolver::TUnmap::operator()(void* table) const {
+    munmap(table, Bytes);
+}
+
 TSolver::TSolver(int tableBits)
-    : Table(std::size_t(1) << tableBits), TableMask((uint64_t(1) << tableBits) - 1) {}
+    : Table(nullptr, TUnmap{}), TableMask((uint64_t(1) << tableBits) - 1) {
+    MapTable();
+}
+
+void TSolver::MapTable() {
+    const std::size_t bytes = std::size_t(TableMask + 1) * sizeof(TEntry);
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+    // An entry of zero bytes is of generation 0, which no search has: empty.
+    static_assert(std::is_trivially_copyable_v<TEntry>);
+    Table = std::unique_ptr<TEntry[], TUnmap>(static_cast<TEntry*>(memory), TUnmap{bytes});
+    Generation = 1;
+}
 
 void TSolver::Clear() {
-    if (++Generation == 0) {
-        std::fill(Table.begin(), Table.end(), TEntry{});
+    if (!Table) {
+        MapTable();
+    } else if (++Generation == 0) {
+        std::fill(Table.get(), Table.get() + TableMask + 1, TEntry{});
         Generation = 1;
     }
 }
 
+void TSolver::Release() {
+    Table.reset();
+}
+
 int TSolver::Value(const TCompactDeal& deal) {
+    if (!Table) MapTable();
     Pos = deal;
     return Solve();
 }
 
 bool TSolver::Reaches(const TCompactDeal& deal, int target) {
+    if (!Table) MapTable();
     Pos = deal;
     return Search(target - 1, target) >= target;
 }
 
 int TSolver::ValueAfter(const TCompactDeal& deal, int card) {
+    if (!Table) MapTable();
     Pos = deal;
     Pos.Play(card);
     return Solve();

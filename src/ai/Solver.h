@@ -8,8 +8,9 @@
 
 #include "CompactDeal.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class TSolver {
   public:
@@ -18,6 +19,10 @@ class TSolver {
 
     // Forgets all stored positions; positions of one decision share them.
     void Clear();
+    // Gives the memory of the stored positions back to the system at once
+    // (a decision's search memory is its own, not the player's for life);
+    // the next search takes it anew, and finds the same as it would have.
+    void Release();
 
     // A search that would visit more positions than Nodes() reaches at
     // limit stops, and Aborted() tells its value is of no use. Counting
@@ -59,12 +64,21 @@ class TSolver {
         uint16_t Generation = 0;
     };
 
+    // The table's memory is mapped from the system, not taken from the
+    // allocator: it comes zeroed (every entry empty) page by page as the
+    // search touches it, and goes back whole when released.
+    struct TUnmap {
+        std::size_t Bytes = 0;
+        void operator()(void* table) const;
+    };
+    void MapTable();
+
     int Solve();
     int Search(int alpha, int beta);
     int SearchPoints(int alpha, int beta);
 
     TCompactDeal Pos;
-    std::vector<TEntry> Table;
+    std::unique_ptr<TEntry[], TUnmap> Table;
     uint64_t TableMask;
     uint64_t NodeCount = 0;
     uint64_t Limit = UINT64_MAX;

@@ -24,6 +24,11 @@ class TStrategy {
 
     // One card of LegalCards(view.Hand, view.Led()).
     virtual uint16_t ChooseCard(const TPlayerView& view) = 0;
+
+    // Gives back what a decision's search took, for a player that waits
+    // long between decisions (a server holds many); the next decision is
+    // the same as without it.
+    virtual void ReleaseMemory() {}
 };
 
 // The strengths of the computer players.

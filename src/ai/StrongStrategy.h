@@ -77,6 +77,7 @@ class TStrongStrategy : public TStrategy {
     TBid Bid(const TPlayerView& view) override;
     std::pair<uint16_t, uint16_t> LayAway(const TPlayerView& view) override;
     uint16_t ChooseCard(const TPlayerView& view) override;
+    void ReleaseMemory() override { Solver.Release(); }
 
     // The search behind a bid, without the choice.
     TBidReading ReadBid(const TPlayerView& view);

@@ -4,6 +4,11 @@
 // (Table.h). It keeps the connections and their limits, hands each seat its
 // state after every change at its table, keeps a seat for a lost connection
 // through the grace period, and runs the computers seated at its tables.
+// The computers' decisions and the hints are searched on a pool of worker
+// threads (WorkerPool.h), so the event loop never waits on them: each works
+// on a copy of its seat's view, and its answer comes back to this thread,
+// where it is checked as any move and dropped when its table has gone or
+// moved on.
 
 #include "ComputerSeat.h"
 #include "Protocol.h"
@@ -11,6 +16,7 @@
 #include "StateFrames.h"
 #include "Table.h"
 #include "TableHint.h"
+#include "WorkerPool.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -53,6 +59,9 @@ class TGameServer : public QObject {
     int ConnectionCap() const { return MaxConnections; }
     // The table of code, for tests and the fuzz target; null when there is none.
     const TTable* FindTable(const QString& code) const;
+    // Decisions and hint searches handed to the workers whose answers this
+    // thread has not taken yet.
+    int Thinking() const { return Outstanding; }
 
   private:
     struct TConnection {
@@ -74,6 +83,10 @@ class TGameServer : public QObject {
         bool Closing = false;
     };
     struct TTableEntry {
+        // Tells this table from a later one of the same code, for the
+        // answers of the workers.
+        static inline uint64_t LastSerial = 0;
+        const uint64_t Serial = ++LastSerial;
         QString Code;
         std::unique_ptr<TTable> Table;
         TSheetJson Sheet;
@@ -125,7 +138,14 @@ class TGameServer : public QObject {
     // Sends every seat at the table its state and sets the computers going.
     void Publish(TTableEntry& entry);
     void RunComputers(TTableEntry& entry);
-    void ComputerMove(const QString& code, int seat, const TComputerSeat* computer);
+    void ComputerMove(const QString& code, uint64_t serial, int seat);
+    void ComputerAnswer(const QString& code, uint64_t serial,
+                        const TComputerSeat::TQuestion& question,
+                        const std::optional<TCommand>& command, const QString& error);
+    void HintAnswer(const QString& code, uint64_t serial, const TTableHints::TQuestion& question,
+                    uint64_t epoch, const std::optional<QByteArray>& frame, const QString& error);
+    // The table of code if it is still the one of serial.
+    TTableEntry* EntryOf(const QString& code, uint64_t serial);
     void DropTableIfEmpty(const QString& code);
     bool TableIsEmpty(const TTableEntry& entry) const;
 
@@ -172,4 +192,7 @@ class TGameServer : public QObject {
     uint64_t ComputerSeeds = 0;
     // Handling times of messages in microseconds (with Config.Stats).
     std::vector<float> HandlingUs;
+    int Outstanding = 0;
+    // Last, so it goes first: no answer of its jobs runs once this goes.
+    TWorkerPool Workers{Config.Workers};
 };

@@ -5,6 +5,7 @@
 #include <QChar>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 struct TServerConfig {
@@ -13,6 +14,12 @@ struct TServerConfig {
     // The pause of a computer before each deal, bid, lay-away and card, so
     // that a person at the table can follow; 0 moves at once.
     int ComputerPaceMs = 700;
+    // The threads that search the computers' decisions and the hints; 0:
+    // the machine's cores but one, at least one.
+    int Workers = 0;
+    // Tests only: runs on a worker before each computer's decision, so a
+    // test can hold a decision while it watches the table.
+    std::function<void()> BeforeDecision;
     // Tests only: deals from the seeded shuffle, so deals can be compared.
     std::optional<uint64_t> Seed;
     // The host named in the links of new tables; empty: the listening address.

@@ -36,6 +36,11 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
     const QCommandLineOption pace(
         "computer-pace-ms",
         "The pause of a computer at a table before each of its moves (default 700).", "MS", "700");
+    const QCommandLineOption workers(
+        "workers",
+        "The threads that think for the computers and search the hints, beside the one that "
+        "serves the connections (default: the machine's cores but one, at least one).",
+        "N");
     const QCommandLineOption seed(
         "seed", "For tests: deals from the seeded shuffle instead of the secure one.", "N");
     const QCommandLineOption maxTables("max-tables", "The most tables at once (default 10000).",
@@ -74,10 +79,10 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
     const QCommandLineOption quiet("quiet", "Writes no log lines.");
     const QCommandLineOption stats(
         "stats", "Writes how long handling a message took (p50, p99) when stopped.");
-    parser.addOptions({help,           listen,     port,       cert,      key,
-                       plain,          grace,      pace,       seed,      maxTables,
-                       maxConnections, perAddress, rate,       newTables, failedJoins,
-                       publicHost,     publicPort, codePrefix, quiet,     stats});
+    parser.addOptions({help,       listen, port,      cert,        key,        plain,
+                       grace,      pace,   workers,   seed,        maxTables,  maxConnections,
+                       perAddress, rate,   newTables, failedJoins, publicHost, publicPort,
+                       codePrefix, quiet,  stats});
 
     TParsedServerOptions result;
     auto bad = [&](const QString& problem) {
@@ -115,6 +120,11 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
     o.Config.ComputerPaceMs = parser.value(pace).toInt(&ok);
     if (!ok || o.Config.ComputerPaceMs < 0)
         return bad("--computer-pace-ms needs a whole number of at least 0.");
+    if (parser.isSet(workers)) {
+        o.Config.Workers = parser.value(workers).toInt(&ok);
+        if (!ok || o.Config.Workers < 1 || o.Config.Workers > 1024)
+            return bad("--workers needs a whole number from 1 to 1024.");
+    }
     if (parser.isSet(seed)) {
         const qulonglong s = parser.value(seed).toULongLong(&ok);
         if (!ok) return bad("--seed needs a whole number of at least 0.");

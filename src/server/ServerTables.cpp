@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QWebSocket>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -260,12 +261,50 @@ void TGameServer::Hint(TConnection& c) {
         Refuse(c, "hint", "this connection has no seat at a table");
         return;
     }
-    QString refusal;
-    const QByteArray frame = t->second->Hints.For(*t->second->Table, c.Seat, refusal);
-    if (frame.isEmpty())
-        Refuse(c, "hint", refusal);
-    else
-        Send(c.Socket, frame);
+    TTableEntry& entry = *t->second;
+    const TTableHints::TReply reply = entry.Hints.Ask(*entry.Table, c.Seat);
+    switch (reply.Kind) {
+    case TTableHints::TReply::Frame:
+        Send(c.Socket, reply.HintFrame);
+        return;
+    case TTableHints::TReply::Refused:
+        Refuse(c, "hint", reply.Refusal);
+        return;
+    case TTableHints::TReply::Searching:
+        return;
+    case TTableHints::TReply::Search:
+        break;
+    }
+    // The answer goes to this seat's connection if it is still the one that
+    // asked: the seat's away epoch grows with every lost or new connection.
+    const QString code = entry.Code;
+    const uint64_t serial = entry.Serial;
+    const uint64_t epoch = entry.AwayEpoch[std::size_t(c.Seat)];
+    const TTableHints::TQuestion question = reply.Question;
+    ++Outstanding;
+    Workers.Run([question] { return TTableHints::Search(question); },
+                [this, code, serial, question, epoch](std::optional<QByteArray> frame,
+                                                      const QString& error) {
+                    --Outstanding;
+                    Guarded([&] { HintAnswer(code, serial, question, epoch, frame, error); });
+                });
+}
+
+void TGameServer::HintAnswer(const QString& code, uint64_t serial,
+                             const TTableHints::TQuestion& question, uint64_t epoch,
+                             const std::optional<QByteArray>& frame, const QString& error) {
+    TTableEntry* entry = EntryOf(code, serial);
+    if (!entry) return;
+    if (!frame) {
+        entry->Hints.Failed(question);
+        ReportError(QString("table %1: the hint's search failed: %2").arg(code, error));
+        return;
+    }
+    const int asks = entry->Hints.Answer(*entry->Table, question, *frame);
+    QWebSocket* socket = entry->Sockets[std::size_t(question.Seat)];
+    if (!socket || entry->AwayEpoch[std::size_t(question.Seat)] != epoch) return;
+    for (int i = 0; i < asks; ++i)
+        Send(socket, *frame);
 }
 
 void TGameServer::Leave(TConnection& c) {
@@ -311,30 +350,84 @@ void TGameServer::RunComputers(TTableEntry& entry) {
     if (stage == TTableStage::Over || stage == TTableStage::Waiting) return;
     for (int s = 1; s <= 3; ++s) {
         const TComputerSeat* computer = entry.Computers[std::size_t(s)].get();
+        // Due stays set from here until the computer's move is made or
+        // dropped: a seat has one decision at a time.
         if (!computer || entry.ComputerDue[std::size_t(s)] || !entry.Table->AllowedFor(s).Any())
             continue;
         entry.ComputerDue[std::size_t(s)] = true;
         // An OK is no move a person waits to see.
         const int pause = entry.Table->AllowedFor(s).Ok ? 0 : Config.ComputerPaceMs;
         const QString code = entry.Code;
-        QTimer::singleShot(pause, this, [this, code, s, computer] {
-            Guarded([&] { ComputerMove(code, s, computer); });
+        const uint64_t serial = entry.Serial;
+        QTimer::singleShot(pause, this, [this, code, serial, s] {
+            Guarded([&] { ComputerMove(code, serial, s); });
         });
     }
 }
 
-void TGameServer::ComputerMove(const QString& code, int seat, const TComputerSeat* computer) {
+TGameServer::TTableEntry* TGameServer::EntryOf(const QString& code, uint64_t serial) {
     const auto t = Tables.find(code);
     // The table may be gone, and a new one may carry the code.
-    if (t == Tables.end() || t->second->Computers[std::size_t(seat)].get() != computer) return;
-    TTableEntry& entry = *t->second;
-    entry.ComputerDue[std::size_t(seat)] = false;
-    const std::optional<TCommand> command =
-        entry.Computers[std::size_t(seat)]->Choose(*entry.Table);
-    if (command && entry.Table->Command(seat, *command).empty())
-        Publish(entry);
+    return t == Tables.end() || t->second->Serial != serial ? nullptr : t->second.get();
+}
+
+void TGameServer::ComputerMove(const QString& code, uint64_t serial, int seat) {
+    TTableEntry* entry = EntryOf(code, serial);
+    if (!entry || !entry->Computers[std::size_t(seat)]) return;
+    const TComputerSeat& computer = *entry->Computers[std::size_t(seat)];
+    if (const std::optional<TCommand> due = computer.Due(*entry->Table)) {
+        entry->ComputerDue[std::size_t(seat)] = false;
+        if (entry->Table->Command(seat, *due).empty())
+            Publish(*entry);
+        else
+            RunComputers(*entry);
+        return;
+    }
+    const std::optional<TComputerSeat::TQuestion> question = computer.Ask(*entry->Table);
+    if (!question) {
+        entry->ComputerDue[std::size_t(seat)] = false;
+        RunComputers(*entry);
+        return;
+    }
+    // The decision works on its copy of the view; the table answers its
+    // people meanwhile.
+    const auto asked = std::make_shared<const TComputerSeat::TQuestion>(*question);
+    const std::function<void()> before = Config.BeforeDecision;
+    ++Outstanding;
+    Workers.Run(
+        [asked, before] {
+            if (before) before();
+            return TComputerSeat::Decide(*asked);
+        },
+        [this, code, serial, asked](std::optional<TCommand> command, const QString& error) {
+            --Outstanding;
+            Guarded([&] { ComputerAnswer(code, serial, *asked, command, error); });
+        });
+}
+
+void TGameServer::ComputerAnswer(const QString& code, uint64_t serial,
+                                 const TComputerSeat::TQuestion& question,
+                                 const std::optional<TCommand>& command, const QString& error) {
+    TTableEntry* entry = EntryOf(code, serial);
+    const int seat = question.Seat;
+    // A table dropped while its computer thought: the answer goes with it.
+    if (!entry || !entry->Computers[std::size_t(seat)]) return;
+    entry->ComputerDue[std::size_t(seat)] = false;
+    std::optional<TCommand> move = command;
+    if (!move) {
+        ReportError(QString("table %1: the computer in seat %2 could not decide: %3")
+                        .arg(code)
+                        .arg(seat)
+                        .arg(error));
+        move = TComputerSeat::Fallback(question);
+    }
+    // Checked as any move: the table may have moved on, and then the
+    // computer is asked again.
+    if (TComputerSeat::StillAsked(question, *entry->Table) &&
+        entry->Table->Command(seat, *move).empty())
+        Publish(*entry);
     else
-        RunComputers(entry);
+        RunComputers(*entry);
 }
 
 bool TGameServer::TableIsEmpty(const TTableEntry& entry) const {

@@ -20,38 +20,78 @@ QString NoMove(const TTable& table, int seat) {
     return QString("player %1 has no move now").arg(seat);
 }
 
-QJsonObject MoveOf(const TTable& table, int seat) {
+QByteArray HintFrame(const QJsonObject& move) {
+    return QJsonDocument(QJsonObject{{"type", "hint"}, {"move", move}})
+        .toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+TTableHints::TReply TTableHints::Ask(const TTable& table, int seat) {
+    TKept& kept = Kept.at(std::size_t(seat));
+    TReply reply;
+    if (kept.Version == table.Version()) {
+        reply.Kind = TReply::Frame;
+        reply.HintFrame = kept.Frame;
+        return reply;
+    }
     const TAllowedMoves allowed = table.AllowedFor(seat);
-    if (allowed.Ok) return {{"type", "ok"}};
-    if (allowed.Deal) return {{"type", "deal"}};
-    if (!table.Deal()) return {};
+    // An OK and a deal need no search.
+    if (allowed.Ok || allowed.Deal) {
+        kept.Version = table.Version();
+        kept.Frame =
+            HintFrame(allowed.Ok ? QJsonObject{{"type", "ok"}} : QJsonObject{{"type", "deal"}});
+        reply.Kind = TReply::Frame;
+        reply.HintFrame = kept.Frame;
+        return reply;
+    }
+    if (!allowed.Any() || !table.Deal()) {
+        reply.Refusal = NoMove(table, seat);
+        return reply;
+    }
+    if (kept.Searching == table.Version()) {
+        ++kept.Asks;
+        reply.Kind = TReply::Searching;
+        return reply;
+    }
+    kept.Searching = table.Version();
+    kept.Asks = 1;
     const TDeal& deal = *table.Deal();
-    const THint hint = HintFor(deal.ViewFor(seat), deal.Phase(), TTableHints::Seed);
+    reply.Kind = TReply::Search;
+    reply.Question = {seat, table.Version(), deal.ViewFor(seat), deal.Phase()};
+    return reply;
+}
+
+QByteArray TTableHints::Search(const TQuestion& question) {
+    const THint hint = HintFor(question.View, question.Phase, Seed);
     switch (hint.Kind) {
     case THint::TKind::Bid:
-        return {{"type", "bid"}, {"bid", BidName(hint.Bid)}};
+        return HintFrame({{"type", "bid"}, {"bid", BidName(hint.Bid)}});
     case THint::TKind::LayAway:
-        return {{"type", "layAway"}, {"cards", QJsonArray{hint.First, hint.Second}}};
+        return HintFrame({{"type", "layAway"}, {"cards", QJsonArray{hint.First, hint.Second}}});
     case THint::TKind::Card:
-        return {{"type", "play"}, {"card", hint.Card}};
+        return HintFrame({{"type", "play"}, {"card", hint.Card}});
     case THint::TKind::None:
         break;
     }
     return {};
 }
 
-} // namespace
+int TTableHints::Answer(const TTable& table, const TQuestion& question, const QByteArray& frame) {
+    TKept& kept = Kept.at(std::size_t(question.Seat));
+    if (kept.Searching != question.Version) return 0;
+    kept.Searching = UINT64_MAX;
+    const int asks = kept.Asks;
+    kept.Asks = 0;
+    if (table.Version() != question.Version || frame.isEmpty()) return 0;
+    kept.Version = question.Version;
+    kept.Frame = frame;
+    return asks;
+}
 
-QByteArray TTableHints::For(const TTable& table, int seat, QString& refusal) {
-    TKept& kept = Kept.at(std::size_t(seat));
-    if (kept.Version == table.Version()) return kept.Frame;
-    const QJsonObject move = table.AllowedFor(seat).Any() ? MoveOf(table, seat) : QJsonObject();
-    if (move.isEmpty()) {
-        refusal = NoMove(table, seat);
-        return {};
-    }
-    kept.Version = table.Version();
-    kept.Frame =
-        QJsonDocument(QJsonObject{{"type", "hint"}, {"move", move}}).toJson(QJsonDocument::Compact);
-    return kept.Frame;
+void TTableHints::Failed(const TQuestion& question) {
+    TKept& kept = Kept.at(std::size_t(question.Seat));
+    if (kept.Searching != question.Version) return;
+    kept.Searching = UINT64_MAX;
+    kept.Asks = 0;
 }

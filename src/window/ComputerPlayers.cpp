@@ -53,15 +53,27 @@ void TComputerPlayers::Add(const QString& gameDir, TLevel level, const QString& 
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(0);
     });
-    process->start();
-    if (!process->waitForStarted(StartMs)) {
-        const QString reason = process->errorString();
-        delete process;
-        throw Exception(QString("The computer player %1 cannot be started: %2").arg(name, reason));
-    }
+    // The window does not wait for the start: it goes on at once, and a
+    // program that cannot be run is reported when the system says so.
     Players.push_back({process, name});
     connect(process, &QProcess::finished, this,
             [this, process, name](int, QProcess::ExitStatus) { Finished(process, name); });
+    connect(process, &QProcess::errorOccurred, this,
+            [this, process, name](QProcess::ProcessError error) {
+                if (error == QProcess::FailedToStart) NotStarted(process, name);
+            });
+    process->start();
+}
+
+void TComputerPlayers::NotStarted(QProcess* process, const QString& name) {
+    const auto it = std::find_if(Players.begin(), Players.end(),
+                                 [process](const TPlayer& p) { return p.Process == process; });
+    if (it == Players.end()) return;
+    Players.erase(it);
+    const QString reason = process->errorString();
+    process->deleteLater();
+    ReportError(QString("The computer player %1 cannot be started: %2").arg(name, reason));
+    emit SeatFreed();
 }
 
 QStringList TComputerPlayers::Names() const {
@@ -98,6 +110,8 @@ void TComputerPlayers::EndAll() {
     players.swap(Players);
     for (const TPlayer& player : players) {
         player.Process->disconnect(this);
+        // One still starting is asked once it runs.
+        if (player.Process->state() == QProcess::Starting) player.Process->waitForStarted(StartMs);
         player.Process->terminate();
     }
     for (const TPlayer& player : players) {

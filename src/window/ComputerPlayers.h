@@ -25,7 +25,9 @@ class TComputerPlayers : public QObject {
     int ThinkMs = 700;
 
     // Starts a computer player of this level on the game folder, under this
-    // name. Raises Exception with the reason when it cannot be started.
+    // name. Raises Exception with the reason when the program is missing; a
+    // program that the system cannot run is reported (ReportError) once it
+    // says so, and the seat is free again.
     void Add(const QString& gameDir, TLevel level, const QString& name);
     // The names of the computer players still running.
     QStringList Names() const;
@@ -35,8 +37,13 @@ class TComputerPlayers : public QObject {
     // Ends every computer player still running: asked first, then killed.
     void EndAll();
 
+  signals:
+    // A computer player that could not be started gave its seat back.
+    void SeatFreed();
+
   private:
     void Finished(QProcess* process, const QString& name);
+    void NotStarted(QProcess* process, const QString& name);
 
     struct TPlayer {
         QProcess* Process;

@@ -22,6 +22,8 @@
 
 class QComboBox;
 class TLocalServer;
+class THintSearch;
+struct THint;
 class QTimer;
 class TOnlineDialog;
 class TOnlineSeat;
@@ -103,6 +105,8 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // player's move, in the status line (and a card to play marked).
     void ShowHint();
     QToolButton* HintBtn = nullptr;
+    // The hint's search, off this thread; made on the first hint.
+    THintSearch* Hints = nullptr;
     // The hint's search is seeded alike every time, so one view gives one hint.
     static constexpr uint64_t HintSeed = 1;
 
@@ -166,6 +170,8 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void AddComputerBtnClick();
 
   private:
+    // Shows a hint the search found, in the status line and on the cards.
+    void ShowHintOf(const THint& hint);
     void FormCreate();
     void SetUpOnline();
     void ShowPlayerLabels();

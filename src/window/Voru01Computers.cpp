@@ -17,6 +17,8 @@ constexpr TLevel OfferedLevels[] = {TLevel::Easy, TLevel::Normal, TLevel::Strong
 
 void TForm1::SetUpComputers() {
     Computers = new TComputerPlayers(this);
+    connect(Computers, &TComputerPlayers::SeatFreed, this,
+            [this] { Guarded([this] { ShowComputerControl(); }); });
     // In the strip's free place after "New game", flat like its buttons.
     AddComputerBtn = new QToolButton(CardsPanel3);
     AddComputerBtn->setObjectName("AddComputerBtn");

@@ -7,6 +7,7 @@
 #include "DealReview.h"
 #include "ErrorReport.h"
 #include "Hint.h"
+#include "HintSearch.h"
 #include "RulesWindow.h"
 #include "TableNotes.h"
 #include "Voru01Keys.h"
@@ -48,7 +49,26 @@ void TForm1::ShowHint() {
             SetStatus("No hint now: it is not your move");
             return;
         }
-        const THint hint = HintFor(Playing->View(), Playing->Phase(), HintSeed);
+        if (!Hints) Hints = new THintSearch(this);
+        // The answer comes later, on this thread; by then the player may
+        // have moved (or the window may play another game): a hint for a
+        // moment that has passed is not shown.
+        const TPlayedSeat* asking = Playing;
+        Hints->Ask(
+            Playing->View(), Playing->Phase(), HintSeed,
+            [this, asking](const THint& hint, const TPlayerView& view) {
+                const TStep now = Playing->Step();
+                if (Playing != asking || !Playing->HasDeal() ||
+                    (now != TStep::Choose && now != TStep::LayAway && now != TStep::PlayCard) ||
+                    !(Playing->View() == view))
+                    return;
+                ShowHintOf(hint);
+            });
+    });
+}
+
+void TForm1::ShowHintOf(const THint& hint) {
+    Guarded([&] {
         switch (hint.Kind) {
         case THint::TKind::Bid:
             SetStatus(hint.Bid == TBid::Pass   ? QString("Hint: pass")

@@ -2,7 +2,9 @@
 // other move), and a seed repeats its decisions.
 
 #include "DealHelpers.h"
+#include "PlayDeal.h"
 #include "StrongRefStrategy.h"
+#include "StrongStrategy.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,45 @@ TEST(Levels, ASeedRepeatsItsDecisions) {
             PlayWithLevel(second, level, uint64_t(i));
             EXPECT_EQ(MovesOf(first), MovesOf(second));
         }
+    }
+}
+
+// A server gives a strong seat's search memory back after each decision;
+// the next decision maps it anew and must be the one it would have been.
+class TReleasingStrong : public TStrategy {
+  public:
+    TReleasingStrong(uint64_t seed, TSearchBudget budget) : Strong(seed, budget) {}
+    TBid Bid(const TPlayerView& view) override { return Released(Strong.Bid(view)); }
+    std::pair<uint16_t, uint16_t> LayAway(const TPlayerView& view) override {
+        return Released(Strong.LayAway(view));
+    }
+    uint16_t ChooseCard(const TPlayerView& view) override {
+        return Released(Strong.ChooseCard(view));
+    }
+
+  private:
+    template <class T> T Released(T choice) {
+        Strong.ReleaseMemory();
+        return choice;
+    }
+    TStrongStrategy Strong;
+};
+
+TEST(Levels, StrongDecidesAlikeWhenItsSearchMemoryIsGivenBackAfterEachDecision) {
+    // A small budget keeps it quick; a small table, where the entries of
+    // earlier decisions are met often, is where a fresh one could differ.
+    TSearchBudget budget{2, 4, 20000, 100000, 12};
+    budget.EarlyMinSamples = 2;
+    budget.EarlyNodes = 20000;
+    budget.EarlyHardNodes = 100000;
+    for (int i = 0; i < 4; ++i) {
+        const TDeck deck = DeckOfSeed(uint64_t(900 + i));
+        TDeal kept(deck, i % 3 + 1, 0), released(deck, i % 3 + 1, 0);
+        TStrongStrategy k1(11, budget), k2(12, budget), k3(13, budget);
+        TReleasingStrong r1(11, budget), r2(12, budget), r3(13, budget);
+        PlayDeal(kept, {nullptr, &k1, &k2, &k3});
+        PlayDeal(released, {nullptr, &r1, &r2, &r3});
+        EXPECT_EQ(MovesOf(kept), MovesOf(released));
     }
 }
 

@@ -141,3 +141,28 @@ TEST(ServerGames, ThreeStrongPlayerProgramsPlayTheTotalsOfTheModel) {
         EXPECT_TRUE(out[p].contains(expected))
             << out[p].toStdString() << " expected " << expected.toStdString();
 }
+
+// The server's own computers decide on its workers, as many as there are
+// cores but one; with the server's seed their moves are the same whatever
+// the threads' timing, and the rows those of the model.
+TEST(ServerGames, SeededServerComputersOnWorkersPlayTheRowsOfTheModel) {
+    TServerConfig config = TestConfig();
+    config.Workers = 4;
+    TLocalServer local(config);
+    constexpr int Games = 3;
+    TNetPlayer person(MakeStrategy(TLevel::Normal, 100), Games);
+    int done = -1;
+    person.OnDone = [&done](int code) { done = code; };
+    // Seated in seats 2 and 3, seeded with the server's seed plus 1 and 2.
+    person.SetComputers({"strong", "easy"});
+    person.Start(local.Url, "P1", QString());
+    ASSERT_TRUE(WaitForFrames([&] { return done >= 0; }, 100000));
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(person.Violations(), 0) << person.Problems().join("; ").toStdString();
+
+    const auto normal = MakeStrategy(TLevel::Normal, 100);
+    const auto strong = MakeStrategy(TLevel::Strong, ServerSeed + 1);
+    const auto easy = MakeStrategy(TLevel::Easy, ServerSeed + 2);
+    EXPECT_EQ(SheetRows(person.ScoreSheet()),
+              ModelRows(ServerSeed, {nullptr, normal.get(), strong.get(), easy.get()}, Games));
+}

@@ -2,6 +2,7 @@
 // component's local copy set by hand.
 
 #include "Hint.h"
+#include "HintSearch.h"
 #include "WindowTestSupport.h"
 
 namespace {
@@ -30,6 +31,23 @@ class Actions : public ::testing::Test {
             shown << card->objectName() + ":" + card->ImageName() +
                          (card->isHidden() ? " hidden" : "");
         return shown;
+    }
+
+    // A deal of seed 4 dealt by player 2, with this window as player me.
+    void Deal(int me) {
+        TVoru& voru = *Form->Voru1;
+        StoreName(voru.Names[1], "Anna");
+        StoreName(voru.Names[2], "Bert");
+        StoreName(voru.Names[3], "Cora");
+        TShuffleGenerator gen(4);
+        const TDeck deck = ShuffledDeck(gen);
+        for (int i = 1; i <= DeckCards; ++i)
+            voru.Deck[i] = deck[std::size_t(i - 1)];
+        voru.Dealer = 2;
+        voru.MyNumber = me;
+        Form->Voru1Action(&voru, actJoined);
+        Form->Voru1Action(&voru, actNewDeal);
+        Form->Voru1Action(&voru, actDealt);
     }
 };
 
@@ -106,19 +124,7 @@ namespace {
 // the strong computer player would choose from this player's view; at
 // another player's move it says there is no hint. The hint changes nothing.
 TEST_F(Actions, HintSaysTheStrongChoiceOnlyAtThisPlayersMove) {
-    TVoru& voru = *Form->Voru1;
-    StoreName(voru.Names[1], "Anna");
-    StoreName(voru.Names[2], "Bert");
-    StoreName(voru.Names[3], "Cora");
-    TShuffleGenerator gen(4);
-    const TDeck deck = ShuffledDeck(gen);
-    for (int i = 1; i <= DeckCards; ++i)
-        voru.Deck[i] = deck[std::size_t(i - 1)];
-    voru.Dealer = 2;
-    voru.MyNumber = 3; // the player after the dealer chooses first
-    Form->Voru1Action(&voru, actJoined);
-    Form->Voru1Action(&voru, actNewDeal);
-    Form->Voru1Action(&voru, actDealt);
+    Deal(3); // the player after the dealer chooses first
     ASSERT_EQ(Form->Seat.Step(), TStep::Choose);
 
     const THint hint = HintFor(Form->Seat.View(), TDealPhase::Bidding, TForm1::HintSeed);
@@ -126,22 +132,40 @@ TEST_F(Actions, HintSaysTheStrongChoiceOnlyAtThisPlayersMove) {
                              : hint.Bid == TBid::Solo ? "Hint: solo"
                                                       : "Hint: take";
     const QStringList before = Shown();
+    // The search runs off the GUI thread: the window answers meanwhile, and
+    // the hint shows when it is found.
     QTest::keyClick(Form.get(), Qt::Key_H);
-    EXPECT_EQ(Form->Label5->text(), expected);
+    EXPECT_TRUE(WaitFor([&] { return Form->Label5->text() == expected; }, 30000))
+        << Form->Label5->text().toStdString();
     Form->Label5->setText("Your choice");
     Click(Form->HintBtn);
-    EXPECT_EQ(Form->Label5->text(), expected);
+    EXPECT_TRUE(WaitFor([&] { return Form->Label5->text() == expected; }, 30000))
+        << Form->Label5->text().toStdString();
     Form->Label5->setText("Your choice");
     EXPECT_EQ(Shown().join('\n'), before.join('\n')) << "the hint changed the table";
 
     // Another player's choice: no hint.
     Form->Seat.NewGame();
-    voru.MyNumber = 1;
-    Form->Voru1Action(&voru, actJoined);
-    Form->Voru1Action(&voru, actNewDeal);
-    Form->Voru1Action(&voru, actDealt);
+    Deal(1);
     QTest::keyClick(Form.get(), Qt::Key_H);
     EXPECT_EQ(Form->Label5->text(), "No hint now: it is not your move");
+}
+
+// A hint asked for at this player's choice whose search ends after the
+// moment has passed (here the window has gone on to a deal where another
+// player chooses) is not shown: it would tell of a hand no longer held.
+TEST_F(Actions, AHintWhoseMomentHasPassedIsNotShown) {
+    Deal(3);
+    ASSERT_EQ(Form->Seat.Step(), TStep::Choose);
+    QTest::keyClick(Form.get(), Qt::Key_H);
+    // No event has been handled since the key: the search's answer waits.
+    ASSERT_TRUE(Form->Hints && Form->Hints->Searching());
+    Form->Seat.NewGame();
+    Deal(1);
+    Form->Label5->setText("Bert's choice");
+    EXPECT_TRUE(WaitFor([&] { return !Form->Hints->Searching(); }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->Label5->text(), "Bert's choice");
 }
 
 } // namespace

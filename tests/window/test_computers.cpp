@@ -92,18 +92,40 @@ TEST(Computers, TwoStrongComputersAddedByTheControlPlayWholeDealsAndEndWithTheWi
 }
 
 TEST(Computers, AComputerPlayerThatCannotStartIsReported) {
-    GameFolder folder;
-    folder.CopyBuiltCardSet();
-    CapturedErrors errors;
-    auto window = MakeWindow(folder, "Wendy");
-    TForm1& w = *window;
-    w.Computers->Program = folder.File("voru-player");
-    Click(w.SpeedButton1);
-    ASSERT_TRUE(w.AddComputerBtn->isVisible());
-    Click(w.AddComputerBtn);
-    ASSERT_EQ(errors.Messages.size(), 1);
-    EXPECT_TRUE(errors.Messages[0].startsWith("The computer player cannot be started"))
-        << errors.Messages[0].toStdString();
-    EXPECT_EQ(w.Computers->Running(), 0);
-    EXPECT_TRUE(w.AddComputerBtn->isVisible()) << "it may be tried again";
+    // A program that is not there is told at once; one the system cannot run
+    // (its interpreter is missing) once the system says so, and the window
+    // waits for neither.
+    struct TCase {
+        const char* Contents; // null: no program
+        const char* Said;
+    };
+    const TCase cases[] = {
+        {nullptr, "The computer player cannot be started"},
+        {"#!/nonexistent/interpreter\n", "The computer player Normal 2 cannot be started"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Said);
+        GameFolder folder;
+        folder.CopyBuiltCardSet();
+        CapturedErrors errors;
+        auto window = MakeWindow(folder, "Wendy");
+        TForm1& w = *window;
+        w.Computers->Program = folder.File("voru-player");
+        if (c.Contents) {
+            QFile program(w.Computers->Program);
+            ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+            program.write(c.Contents);
+            program.close();
+            program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        Click(w.SpeedButton1);
+        ASSERT_TRUE(w.AddComputerBtn->isVisible());
+        Click(w.AddComputerBtn);
+        ASSERT_TRUE(WaitFor([&] { return !errors.Messages.isEmpty(); }, 10000));
+        ASSERT_EQ(errors.Messages.size(), 1);
+        EXPECT_TRUE(errors.Messages[0].startsWith(c.Said)) << errors.Messages[0].toStdString();
+        EXPECT_EQ(w.Computers->Running(), 0);
+        EXPECT_TRUE(WaitFor([&] { return w.AddComputerBtn->isVisible(); }, 10000))
+            << "it may be tried again";
+    }
 }

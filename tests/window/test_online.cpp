@@ -185,7 +185,8 @@ TEST(OnlineWindow, PlaysScoredDealsBesideTwoServerComputers) {
         return w->Playing->Step() == TStep::PlayCard || w->Playing->Step() == TStep::Choose;
     }));
     QTest::keyClick(w.get(), Qt::Key_H);
-    EXPECT_TRUE(w->Label5->text().startsWith("Hint: ")) << w->Label5->text().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return w->Label5->text().startsWith("Hint: "); }, 30000))
+        << w->Label5->text().toStdString();
     EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
 }
 
