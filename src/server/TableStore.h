@@ -33,9 +33,10 @@
 
 class QObject;
 
-// The version of the tables' schema this server writes. A store creates the
-// schema of a new database, migrates an older one step by step, and refuses
-// a newer one.
+// The first version of the tables' schema. Each store keeps the version of
+// its own schema in its database and a list of steps from one version to
+// the next: it creates the schema of a new database, migrates an older one
+// step by step, and refuses a newer one.
 constexpr int TableStoreSchemaVersion = 1;
 
 // One step of a table, in the order the table took it.
@@ -159,6 +160,12 @@ class TTableStore {
     // reported (the failed transaction and what waited behind it) is
     // reported failed together: a write with a higher ticket meets a store
     // that tries again.
+    //
+    // A step is written only when its Sequence is one past the table's last
+    // stored step (and the table is stored and unfinished); any other step is
+    // passed over without failing the commit: it belongs to a table the
+    // server has taken back to its last stored step after a failure, and the
+    // server takes those steps again.
     virtual uint64_t Queue(TStoreWrite write) = 0;
 
     // Blocks until every write queued so far is committed or has failed
