@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
                            "100000",   "--max-new-tables-per-minute",
                            "1000000",  "--max-connections",
                            "100000",   "--max-tables",
-                           "100000",   "--stats"};
+                           "100000",   "--stats", "--no-store"};
     // A certificate for this run only: an EC key, whose handshakes cost less than RSA's.
     QTemporaryDir certDir;
     const QString cert = certDir.filePath("cert.pem");
