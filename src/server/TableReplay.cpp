@@ -51,15 +51,13 @@ std::string TReplayedTable::ApplyJoin(const TStoredStep& step) {
     if (step.Name.empty() || step.Name.size() > 4 * std::size_t(TTable::MaxNameLength))
         return "a seat's name has 1 to 25 signs";
     if (LiveTable->Seat(step.Seat).Taken) return "the seat is taken";
+    // The table takes the first free seat; a log that says otherwise is not
+    // this table's.
+    for (int s = 1; s < step.Seat; ++s)
+        if (!LiveTable->Seat(s).Taken) return "the seat taken is not the first free one";
     std::string refusal;
     const int seat = LiveTable->Join(step.Name, computer, refusal);
     if (seat == 0) return refusal;
-    if (seat != step.Seat) {
-        // The table takes the first free seat; a log that says otherwise
-        // is not this table's.
-        LiveTable->Leave(seat);
-        return "the seat taken is not the first free one";
-    }
     SeatRows[std::size_t(seat)] = {true, step.Name, step.ComputerLevel, step.ComputerSeed,
                                    step.TokenHash};
     return {};
