@@ -103,8 +103,8 @@ class TGameServer : public QObject {
         // What the store knows of it (with a store only).
         int64_t Ordinal = 0;
         int64_t MadeMs = 0;
-        std::vector<TStoredStep> Log;
-        std::vector<uint64_t> LogTickets; // the ticket of each step's write
+        // Steps queued so far: the number of the next one is one more.
+        int64_t Steps = 0;
         uint64_t MadeTicket = 0;
         uint64_t LastTicket = 0;
         // The first ticket not yet reported, while there is one.
@@ -173,7 +173,9 @@ class TGameServer : public QObject {
     bool Recordable(TConnection& c, const QString& request, const TTableEntry& entry);
     void OnCommitted(const TStoreCommit& report);
     void OnStoreLost(const QString& why);
-    void RollBack(TTableEntry& entry);
+    // Takes the table back to what the store holds of it, or drops it when
+    // the store holds none of it.
+    void RollBack(const QString& code);
     void Unseat(QWebSocket* socket, const QString& request, const QString& reason);
     void KeepAway(TTableEntry& entry, int seat);
 

@@ -107,12 +107,11 @@ uint64_t TGameServer::Record(TTableEntry& entry, TStoreWrite write) {
 
 void TGameServer::RecordStep(TTableEntry& entry, TStoredStep step) {
     if (!TableStore) return;
-    step.Sequence = int64_t(entry.Log.size()) + 1;
+    step.Sequence = ++entry.Steps;
     TStoreWrite write;
     write.Kind = TStoreWrite::TableStep;
-    write.Step = step;
-    entry.Log.push_back(std::move(step));
-    entry.LogTickets.push_back(Record(entry, std::move(write)));
+    write.Step = std::move(step);
+    Record(entry, std::move(write));
 }
 
 void TGameServer::RecordRows(TTableEntry& entry) {
@@ -195,24 +194,8 @@ void TGameServer::OnCommitted(const TStoreCommit& report) {
                 t->second->OldestUnsettled <= report.UpTo)
                 failed.push_back(code);
         }
-        for (const QString& code : failed) {
-            const auto t = Tables.find(code);
-            if (t == Tables.end()) continue;
-            if (t->second->MadeTicket > before) {
-                // The table itself was never stored.
-                for (const TPendingFrame& p : t->second->Pending)
-                    if (p.Socket && p.Frame.contains("\"tableCreated\""))
-                        Send(p.Socket,
-                             QJsonDocument(NewTableFailed).toJson(QJsonDocument::Compact));
-                for (int s = 1; s <= 3; ++s)
-                    if (QWebSocket* socket = t->second->Sockets[std::size_t(s)])
-                        Unseat(socket, "join", "the server could not record the table; try again");
-                Tables.erase(t);
-                UnsettledTables.remove(code);
-                continue;
-            }
-            RollBack(*t->second);
-        }
+        for (const QString& code : failed)
+            RollBack(code);
         if (!UnrecordedTables.isEmpty() && !StoreProbe.isActive()) StoreProbe.start(ProbeMs);
     } else if (!UnrecordedTables.isEmpty()) {
         Log("the store takes writes again");
@@ -246,24 +229,41 @@ void TGameServer::OnCommitted(const TStoreCommit& report) {
         UnsettledTables.remove(code);
 }
 
-void TGameServer::RollBack(TTableEntry& entry) {
-    std::size_t committed = 0;
-    // The first step of the failed range, and every one after it, goes.
-    while (committed < entry.LogTickets.size() &&
-           entry.LogTickets[committed] < entry.OldestUnsettled)
-        ++committed;
-    std::string problem;
-    std::unique_ptr<TReplayedTable> replayed =
-        ReplayTable(entry.Log, committed, FreshDecks(entry.Ordinal), problem);
+void TGameServer::RollBack(const QString& code) {
+    const auto t = Tables.find(code);
+    if (t == Tables.end()) return;
+    TTableEntry& entry = *t->second;
+    // What is committed is in the store: the server keeps no copy of a
+    // table's log, which would grow with every move.
+    std::unique_ptr<TReplayedTable> replayed;
+    QString why = "it was never stored";
+    TStoredTables stored;
+    if (entry.MadeTicket < entry.OldestUnsettled && TableStore->Load(code, stored, why)) {
+        why = "it is not in the store";
+        for (const TStoredTable& table : stored.Tables) {
+            if (table.Code != code) continue;
+            std::string problem;
+            replayed =
+                ReplayTable(table.Steps, table.Steps.size(), FreshDecks(entry.Ordinal), problem);
+            why = QString::fromStdString(problem);
+        }
+    }
     if (!replayed) {
-        ReportError(QString("table %1 cannot be rebuilt: %2")
-                        .arg(entry.Code, QString::fromStdString(problem)));
+        Log(QString("table %1: not recorded, and cannot be taken back (%2); dropped")
+                .arg(code, why));
+        for (const TPendingFrame& p : entry.Pending)
+            if (p.Socket && p.Frame.contains("\"tableCreated\""))
+                Send(p.Socket, QJsonDocument(NewTableFailed).toJson(QJsonDocument::Compact));
+        for (int s = 1; s <= 3; ++s)
+            if (QWebSocket* socket = entry.Sockets[std::size_t(s)])
+                Unseat(socket, "join", "the server could not record the table; try again");
+        Tables.erase(t);
+        UnsettledTables.remove(code);
         return;
     }
-    Log(QString("table %1: not recorded; back at step %2").arg(entry.Code).arg(committed));
+    Log(QString("table %1: not recorded; back at step %2").arg(code).arg(replayed->Steps()));
     const std::array<QByteArray, 4> hashes = entry.TokenHashes;
-    entry.Log.resize(committed);
-    entry.LogTickets.resize(committed);
+    entry.Steps = replayed->Steps();
     entry.Pending.clear();
     const std::array<TStoredSeat, 4> seats = replayed->Seats();
     MakeTableOf(entry, replayed->TakeTable(), replayed->Feed());
@@ -293,7 +293,7 @@ void TGameServer::RollBack(TTableEntry& entry) {
     }
     entry.Unrecorded = true;
     entry.PublishDue = true;
-    UnrecordedTables.insert(entry.Code);
+    UnrecordedTables.insert(code);
 }
 
 void TGameServer::Unseat(QWebSocket* socket, const QString& request, const QString& reason) {
@@ -361,8 +361,7 @@ bool TGameServer::Restore(QString& error) {
         entry->Code = table.Code;
         entry->Ordinal = table.Ordinal;
         entry->MadeMs = table.MadeMs;
-        entry->Log = std::move(table.Steps);
-        entry->LogTickets.assign(entry->Log.size(), 0);
+        entry->Steps = replayed->Steps();
         const std::array<TStoredSeat, 4> seats = replayed->Seats();
         MakeTableOf(*entry, replayed->TakeTable(), replayed->Feed());
         entry->EmptySince = Clock.elapsed();
