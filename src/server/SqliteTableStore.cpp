@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -259,6 +260,13 @@ std::unique_ptr<TSqliteTableStore> TSqliteTableStore::Open(const QString& folder
     }
     sqlite3_busy_timeout(store->Db, BusyTimeoutMs);
     if (!Prepare(store->Db, store->Path, error)) return nullptr;
+    struct stat file {};
+    if (::stat(path.constData(), &file) != 0) {
+        error = QString("cannot find %1 after opening it").arg(store->Path);
+        return nullptr;
+    }
+    store->FileDevice = uint64_t(file.st_dev);
+    store->FileInode = uint64_t(file.st_ino);
     store->Statements = std::make_unique<TStatements>();
     if (!store->Statements->Prepare(store->Db, error)) {
         error = store->Path + ": " + error;
@@ -359,7 +367,19 @@ void TSqliteTableStore::Run() {
     }
 }
 
+bool TSqliteTableStore::SameFile() const {
+    struct stat file {};
+    return ::stat(Path.toUtf8().constData(), &file) == 0 && uint64_t(file.st_dev) == FileDevice &&
+           uint64_t(file.st_ino) == FileInode;
+}
+
 bool TSqliteTableStore::Commit(const std::vector<TQueued>& batch, QString& error) {
+    if (!IsLost && !SameFile()) {
+        error = QString("the database %1 was removed or replaced while the server ran").arg(Path);
+        IsLost = true;
+        ReportLost(error);
+        return false;
+    }
     if (IsLost) {
         error = "the database is lost";
         return false;

@@ -60,6 +60,11 @@ class TSqliteTableStore : public TTableStore {
     QString Path;
     sqlite3* Db = nullptr; // the writer's, once it runs
     int LockFd = -1;
+    // The file opened: a file removed or put in its place is no longer the
+    // store (SQLite would go on writing to the removed one).
+    uint64_t FileDevice = 0;
+    uint64_t FileInode = 0;
+    bool SameFile() const;
     struct TStatements;
     std::unique_ptr<TStatements> Statements;
 

@@ -7,6 +7,7 @@
 #include "ServerFixture.h"
 #include "SqliteTableStore.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <sqlite3.h>
 
@@ -108,4 +109,30 @@ TEST(WrittenFirst, AMoveIsShownOnlyOnceCommittedAndATableNotRecordedGoesBackAndW
         }));
     }
     EXPECT_TRUE(taken);
+}
+
+TEST(WrittenFirst, AServerWhoseDatabaseIsRemovedStopsServingItsTablesAndSaysWhy) {
+    QTemporaryDir dir;
+    TStoredLocalServer local(dir.path());
+    TRawTable table(local.Url);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(dir.filePath(TSqliteTableStore::FileName) + suffix);
+    table[2].Send({{"type", "deal"}});
+    // Closed (with 1012, service restart: Qt 6.4's WebSocket cannot carry
+    // that code, so it is not looked at here), so the clients come back to
+    // be told.
+    for (int s = 1; s <= 3; ++s) {
+        ASSERT_TRUE(WaitForFrames([&] { return table[s].Closed; })) << s;
+        for (const QJsonObject& f : table[s].Frames)
+            EXPECT_FALSE(f["type"] == "state" && f["stage"] == "inDeal")
+                << "an unwritten deal shown";
+    }
+    EXPECT_FALSE(local.Server.Store()->Healthy());
+    EXPECT_EQ(local.Server.TableCount(), 0);
+    TRawClient back(local.Url);
+    back.Send({{"type", "resume"}, {"code", table.Code}, {"token", table.Tokens[1]}});
+    EXPECT_EQ(back.WaitForError("resume"), "This table is no longer on the server.");
+    back.Send({{"type", "newTable"}});
+    EXPECT_EQ(back.WaitForError("newTable"),
+              "the server cannot record new tables now; try again later");
 }
