@@ -144,6 +144,9 @@ int main(int argc, char** argv) {
         "tls", "The server speaks TLS (wss://) with a certificate made for the run by openssl.");
     const QCommandLineOption noPinOption(
         "no-pin", "Leaves the server and the generators on any core the system picks.");
+    const QCommandLineOption stateOption(
+        "state", "The server keeps its tables in an SQLite database in DIR (default: no store).",
+        "DIR");
     const QCommandLineOption serverOption("server-program", "The voru-server program.", "PATH",
                                           QCoreApplication::applicationDirPath() +
                                               "/../bin/voru-server");
@@ -155,8 +158,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption boundOption("bound-s", "The worker's time bound.", "S", "600");
     const QCommandLineOption caOption("ca-cert", "The certificate to trust (worker).", "PEM");
     parser.addOptions({tablesOption, secondsOption, moveOption, workersOption, noPinOption,
-                       serverOption, tlsOption, workerOption, urlOption, firstOption, allOption,
-                       boundOption, caOption});
+                       stateOption, serverOption, tlsOption, workerOption, urlOption, firstOption,
+                       allOption, boundOption, caOption});
     parser.process(app);
     const int tables = parser.value(tablesOption).toInt();
     const int seconds = parser.value(secondsOption).toInt();
@@ -193,7 +196,11 @@ int main(int argc, char** argv) {
                            "100000",   "--max-new-tables-per-minute",
                            "1000000",  "--max-connections",
                            "100000",   "--max-tables",
-                           "100000",   "--stats", "--no-store"};
+                           "100000",   "--stats"};
+    if (parser.isSet(stateOption))
+        serverArgs << "--state" << parser.value(stateOption);
+    else
+        serverArgs << "--no-store";
     // A certificate for this run only: an EC key, whose handshakes cost less than RSA's.
     QTemporaryDir certDir;
     const QString cert = certDir.filePath("cert.pem");
