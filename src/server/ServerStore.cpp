@@ -181,7 +181,6 @@ bool TGameServer::Recordable(TConnection& c, const QString& request, const TTabl
 
 void TGameServer::OnCommitted(const TStoreCommit& report) {
     if (report.UpTo <= SettledTicket) return;
-    const uint64_t before = SettledTicket;
     SettledTicket = report.UpTo;
     if (!report.Ok) {
         Log("the store could not commit: " + report.Error);
@@ -190,8 +189,7 @@ void TGameServer::OnCommitted(const TStoreCommit& report) {
         std::vector<QString> failed;
         for (const QString& code : UnsettledTables) {
             const auto t = Tables.find(code);
-            if (t != Tables.end() && t->second->OldestUnsettled > before &&
-                t->second->OldestUnsettled <= report.UpTo)
+            if (t != Tables.end() && t->second->OldestUnsettled <= report.UpTo)
                 failed.push_back(code);
         }
         for (const QString& code : failed)

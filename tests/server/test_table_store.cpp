@@ -5,9 +5,11 @@
 // process's.
 
 #include "ServerFixture.h"
+#include "ServerOptions.h"
 #include "SqliteTableStore.h"
 #include "TokenHash.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <sqlite3.h>
@@ -221,4 +223,42 @@ TEST(TableStore, AStateFolderIsOneProcesssAndAStepOutOfTurnIsPassedOver) {
     ASSERT_TRUE(store->Load("X", loaded, error));
     EXPECT_TRUE(loaded.Tables.empty());
     EXPECT_EQ(store->Counters().Failures, 0u);
+}
+
+TEST(TableStore, TheCommandLineNamesOneStoreOrNone) {
+    struct TCase {
+        QStringList Args;
+        int ExitCode;
+    };
+    const TCase cases[] = {
+        {{"--no-store", "--state", "/tmp/s"}, 64},
+        {{"--no-store", "--store", "postgresql://h/db"}, 64},
+        {{"--state", "/tmp/s", "--store", "postgresql://h/db"}, 64},
+        {{"--store", ""}, 64},
+        {{"--state", "/tmp/s"}, 0},
+        {{"--no-store"}, 0},
+    };
+    for (const TCase& c : cases) {
+        const TParsedServerOptions parsed = ParseServerOptions(QStringList{"voru-server"} + c.Args);
+        EXPECT_EQ(parsed.ExitCode, c.ExitCode) << c.Args.join(' ').toStdString();
+        EXPECT_EQ(parsed.Options.has_value(), c.ExitCode == 0) << c.Args.join(' ').toStdString();
+    }
+    const TParsedServerOptions state = ParseServerOptions({"voru-server", "--state", "/tmp/s"});
+    EXPECT_EQ(state.Options->StateDir, "/tmp/s");
+    EXPECT_FALSE(state.Options->NoStore);
+
+    // Without --state: systemd's folder for the service, else the user's.
+    qputenv("STATE_DIRECTORY", "/var/lib/voru-server");
+    EXPECT_EQ(DefaultStateDir(), "/var/lib/voru-server");
+    qunsetenv("STATE_DIRECTORY");
+    qputenv("XDG_STATE_HOME", "/home/u/.state");
+    EXPECT_EQ(DefaultStateDir(), "/home/u/.state/voru-server");
+    qunsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(DefaultStateDir(), QDir::homePath() + "/.local/state/voru-server");
+
+    QString error;
+    EXPECT_FALSE(OpenTableStore("/tmp/unused", "postgresql://user:secret@h/db", error));
+    EXPECT_TRUE(error.contains("PostgreSQL")) << error.toStdString();
+    EXPECT_FALSE(OpenTableStore("/tmp/unused", "mysql://user:secret@h/db", error));
+    EXPECT_FALSE(error.contains("secret")) << error.toStdString();
 }
