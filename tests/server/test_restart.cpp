@@ -33,10 +33,11 @@ class TRestartingServer {
     QUrl Url;
 };
 
-// Three network players of the rule-based level at one new table.
+// Network players of the rule-based level at one new table: three, or one
+// with two computers of the server of that level.
 struct TNormalTable {
-    TNormalTable(const QUrl& url, int games) {
-        for (int p = 1; p <= 3; ++p) {
+    TNormalTable(const QUrl& url, int games, int people = 3) : People(people) {
+        for (int p = 1; p <= People; ++p) {
             Players[p] = std::make_unique<TNetPlayer>(MakeStrategy(TLevel::Normal, 0), games);
             Players[p]->OnDone = [this, p](int code) { Done[p] = code; };
             Players[p]->OnFrame = [this](const QByteArray&) { ++Frames; };
@@ -44,21 +45,26 @@ struct TNormalTable {
             Players[p]->SetReconnect(200, 100);
         }
         Players[1]->OnTableCreated = [this](const QString& c, const QString&) { Code = c; };
+        if (People == 1) Players[1]->SetComputers({"normal", "normal"});
         Players[1]->Start(url, "P1", QString());
         EXPECT_TRUE(WaitForFrames([&] { return Players[1]->Seat() == 1; }));
-        for (int p = 2; p <= 3; ++p) {
+        for (int p = 2; p <= People; ++p) {
             Players[p]->Start(url, QString("P%1").arg(p), Code);
             EXPECT_TRUE(WaitForFrames([&] { return Players[p]->Seat() == p; }));
         }
     }
-    bool AllDone() const { return Done[1] >= 0 && Done[2] >= 0 && Done[3] >= 0; }
+    bool AllDone() const {
+        for (int p = 1; p <= People; ++p)
+            if (Done[p] < 0) return false;
+        return true;
+    }
     // Every player is done, with the rows of the model and no violation.
     void ExpectTheModelsRows(int games) {
         ASSERT_TRUE(WaitForFrames([&] { return AllDone(); }, 120000));
         const std::unique_ptr<TStrategy> normal = MakeStrategy(TLevel::Normal, 0);
         const std::vector<TModelRow> expected =
             ModelRows(ServerSeed, {nullptr, normal.get(), normal.get(), normal.get()}, games);
-        for (int p = 1; p <= 3; ++p) {
+        for (int p = 1; p <= People; ++p) {
             SCOPED_TRACE(p);
             EXPECT_EQ(Done[p], 0);
             EXPECT_EQ(Players[p]->Violations(), 0)
@@ -66,6 +72,7 @@ struct TNormalTable {
             EXPECT_EQ(SheetRows(Players[p]->ScoreSheet()), expected);
         }
     }
+    int People;
     std::unique_ptr<TNetPlayer> Players[4];
     int Done[4] = {-1, -1, -1, -1};
     std::size_t Frames = 0;
@@ -132,22 +139,29 @@ TEST(ServerRestart, AResumeAfterARestartFindsItsSeatOrIsToldTheTableIsGone) {
 }
 
 TEST(ServerCrash, GamesKilledAtRandomMomentsFinishWithTheRowsOfTheGameWithoutACrash) {
-    QTemporaryDir state;
-    TRestartingServer server(state.path());
-    constexpr int Games = 30;
-    TNormalTable table(server.Url, Games);
-    // A kill after a random number of frames: a moment anywhere in a deal,
-    // a commit on its way or not.
-    std::mt19937 rng(2027);
-    int kills = 0;
-    while (!table.AllDone()) {
-        const std::size_t at = table.Frames + 3 + rng() % 150;
-        ASSERT_TRUE(WaitForFrames([&] { return table.AllDone() || table.Frames >= at; }, 60000));
-        if (table.AllDone()) break;
-        server.KillAndStart();
-        ++kills;
+    // Three players at the table, or one and two computers of the server,
+    // which move on from where they were after each restart.
+    for (int people : {3, 1}) {
+        SCOPED_TRACE(people);
+        QTemporaryDir state;
+        TRestartingServer server(state.path());
+        constexpr int Games = 30;
+        TNormalTable table(server.Url, Games, people);
+        // A kill after a random number of frames: a moment anywhere in a
+        // deal, a commit on its way or not.
+        std::mt19937 rng(2027);
+        int kills = 0;
+        while (!table.AllDone()) {
+            const std::size_t at = table.Frames + 3 + rng() % (50 * std::size_t(people));
+            ASSERT_TRUE(
+                WaitForFrames([&] { return table.AllDone() || table.Frames >= at; }, 60000));
+            if (table.AllDone()) break;
+            server.KillAndStart();
+            ++kills;
+        }
+        RecordProperty(people == 3 ? "kills_three_players" : "kills_one_player_two_computers",
+                       kills);
+        EXPECT_GE(kills, 20);
+        table.ExpectTheModelsRows(Games);
     }
-    RecordProperty("kills", kills);
-    EXPECT_GE(kills, 20);
-    table.ExpectTheModelsRows(Games);
 }
