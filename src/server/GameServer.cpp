@@ -264,15 +264,11 @@ void TGameServer::OnDisconnected(QWebSocket* socket) {
         DropTableIfEmpty(code);
         return;
     }
-    entry.Table->SetAway(seat, true);
-    const uint64_t epoch = ++entry.AwayEpoch[std::size_t(seat)];
+    KeepAway(entry, seat);
     Log(QString("table %1: seat %2 lost its connection; kept for %3 ms")
             .arg(code)
             .arg(seat)
             .arg(Config.GraceMs));
-    QTimer::singleShot(Config.GraceMs, this, [this, code, seat, epoch] {
-        Guarded([&] { SeatLost(code, seat, epoch); });
-    });
     Publish(entry);
 }
 

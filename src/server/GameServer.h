@@ -177,6 +177,7 @@ class TGameServer : public QObject {
     // the store holds none of it.
     void RollBack(const QString& code);
     void Unseat(QWebSocket* socket, const QString& request, const QString& reason);
+    // The seat is away: kept for its player through the grace period.
     void KeepAway(TTableEntry& entry, int seat);
 
     void Send(QWebSocket* socket, const QByteArray& frame);

@@ -38,7 +38,7 @@ class TSqliteTableStore : public TTableStore {
     bool Load(const QString& prefix, TStoredTables& tables, QString& error) override;
     uint64_t Queue(TStoreWrite write) override;
     void Flush() override;
-    bool Healthy() const override { return IsHealthy.load(); }
+    bool Healthy() const override { return IsHealthy && !IsLost && SameFile(); }
     TStoreCounters Counters() const override;
     bool Lost() const override { return IsLost.load(); }
 

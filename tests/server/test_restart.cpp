@@ -17,18 +17,20 @@ namespace {
 // voru-server on a state folder, killed and started again on the same port.
 class TRestartingServer {
   public:
-    explicit TRestartingServer(const QString& stateDir) : StateDir(stateDir) {
-        Process = std::make_unique<TServerProcess>(QStringList{"--state", StateDir});
+    explicit TRestartingServer(const QString& stateDir, const QStringList& extra = {})
+        : StateDir(stateDir), Extra(extra) {
+        Process = std::make_unique<TServerProcess>(QStringList{"--state", StateDir} + Extra);
         Url = Process->Url;
     }
     void KillAndStart() {
         Process->Process.kill();
         Process->Process.waitForFinished(10000);
         Process = std::make_unique<TServerProcess>(
-            QStringList{"--state", StateDir, "--port", QString::number(Url.port())});
+            QStringList{"--state", StateDir, "--port", QString::number(Url.port())} + Extra);
         EXPECT_EQ(Process->Url, Url);
     }
     QString StateDir;
+    QStringList Extra;
     std::unique_ptr<TServerProcess> Process;
     QUrl Url;
 };
@@ -136,6 +138,22 @@ TEST(ServerRestart, AResumeAfterARestartFindsItsSeatOrIsToldTheTableIsGone) {
         stranger.Send({{"type", "resume"}, {"code", c.Code}, {"token", c.Token}});
         EXPECT_EQ(stranger.WaitForError("resume"), c.Reason);
     }
+}
+
+TEST(ServerRestart, ASeatNotTakenUpAfterARestartIsLostWhenItsGraceHasPassed) {
+    QTemporaryDir state;
+    TRestartingServer server(state.path(), {"--grace", "1"});
+    TRawTable table(server.Url);
+    server.KillAndStart();
+    std::unique_ptr<TRawClient> back[3];
+    for (int s = 1; s <= 2; ++s) {
+        back[s] = std::make_unique<TRawClient>(server.Url);
+        back[s]->Send({{"type", "resume"}, {"code", table.Code}, {"token", table.Tokens[s]}});
+        EXPECT_EQ(back[s]->WaitForType("joined")["seat"].toInt(), s);
+    }
+    // Seat 3 never comes back: its grace, counted from the restart, ends the game.
+    ASSERT_TRUE(back[1]->WaitForState([](const QJsonObject& st) { return st["stage"] == "over"; }));
+    EXPECT_EQ(back[1]->LastState()["left"].toInt(), 3);
 }
 
 TEST(ServerCrash, GamesKilledAtRandomMomentsFinishWithTheRowsOfTheGameWithoutACrash) {
