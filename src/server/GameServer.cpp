@@ -76,6 +76,16 @@ TGameServer::~TGameServer() {
         std::fprintf(stderr, "voru-server: handled %zu messages: p50 %.0f us, p99 %.0f us\n",
                      HandlingUs.size(), at(0.5), at(0.99));
     }
+    if (Config.Stats && TableStore) {
+        TableStore->Flush();
+        const TStoreCounters n = TableStore->Counters();
+        std::fprintf(stderr,
+                     "voru-server: the store committed %llu writes in %llu commits (%llu failed), "
+                     "%.0f ms committing\n",
+                     static_cast<unsigned long long>(n.Writes),
+                     static_cast<unsigned long long>(n.Commits),
+                     static_cast<unsigned long long>(n.Failures), n.CommitSeconds * 1000);
+    }
     // The sockets are the server's children; their signals must not reach a
     // half-destroyed server.
     for (QWebSocket* socket : Connections.keys())

@@ -10,7 +10,6 @@
 #include "TokenHash.h"
 
 #include <QDateTime>
-
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
