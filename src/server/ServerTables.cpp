@@ -304,6 +304,9 @@ void TGameServer::Leave(TConnection& c) {
     entry.Sockets[std::size_t(seat)] = nullptr;
     c.Table.clear();
     c.Seat = 0;
+    // Told at once, and told nothing more of the seat it gave up (a frame
+    // held back for the store would come after this one).
+    std::erase_if(entry.Pending, [&](const TPendingFrame& p) { return p.Socket == c.Socket; });
     Send(c.Socket, Frame({{"type", "left"}, {"table", code}}));
     Log(QString("table %1: seat %2 left").arg(code).arg(seat));
     Publish(entry);
