@@ -2,7 +2,7 @@
 // foreign database and one of a newer server are refused with a reason and
 // left as they were; a database of an older server is brought to this
 // server's schema step by step and keeps its tables; the state folder is one
-// process's.
+// process's. (What every store promises is in test_store_contract.cpp.)
 
 #include "ServerFixture.h"
 #include "ServerOptions.h"
@@ -189,40 +189,15 @@ TEST(TableStore, ADatabaseOfAnOlderServerIsMigratedAndKeepsItsTables) {
     sqlite3_close(db);
 }
 
-TEST(TableStore, AStateFolderIsOneProcesssAndAStepOutOfTurnIsPassedOver) {
+TEST(TableStore, AStateFolderIsOneProcesss) {
     QTemporaryDir dir;
     QString error;
     auto store = TSqliteTableStore::Open(dir.path(), error);
     ASSERT_TRUE(store) << error.toStdString();
     EXPECT_FALSE(TSqliteTableStore::Open(dir.path(), error));
     EXPECT_TRUE(error.contains("another voru-server uses the state folder")) << error.toStdString();
-
-    // Steps 1 and 3: the 3 belongs to a table taken back, and is not written.
-    TStoreWrite made;
-    made.Kind = TStoreWrite::TableMade;
-    made.Code = "ABCD1234";
-    store->Queue(made);
-    for (int seq : {1, 3}) {
-        TStoreWrite join;
-        join.Kind = TStoreWrite::TableStep;
-        join.Code = "ABCD1234";
-        join.Step.Kind = TStoredStep::Join;
-        join.Step.Sequence = seq;
-        join.Step.Seat = seq;
-        join.Step.Name = "P";
-        join.Step.TokenHash = TokenHash("t");
-        store->Queue(join);
-    }
-    store->Flush();
-    TStoredTables loaded;
-    ASSERT_TRUE(store->Load("AB", loaded, error)) << error.toStdString();
-    ASSERT_EQ(loaded.Tables.size(), 1u);
-    ASSERT_EQ(loaded.Tables[0].Steps.size(), 1u);
-    EXPECT_EQ(loaded.Tables[0].Steps[0].Seat, 1);
-    // A prefix of other codes loads none of them.
-    ASSERT_TRUE(store->Load("X", loaded, error));
-    EXPECT_TRUE(loaded.Tables.empty());
-    EXPECT_EQ(store->Counters().Failures, 0u);
+    store.reset();
+    EXPECT_TRUE(TSqliteTableStore::Open(dir.path(), error)) << error.toStdString();
 }
 
 TEST(TableStore, TheCommandLineNamesOneStoreOrNone) {
