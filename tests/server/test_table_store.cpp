@@ -189,7 +189,7 @@ TEST(TableStore, ADatabaseOfAnOlderServerIsMigratedAndKeepsItsTables) {
     sqlite3_close(db);
 }
 
-TEST(TableStore, AStateFolderIsOneProcesss) {
+TEST(TableStore, AStateFolderBelongsToOneProcess) {
     QTemporaryDir dir;
     QString error;
     auto store = TSqliteTableStore::Open(dir.path(), error);
