@@ -141,6 +141,7 @@ struct TRunSettings {
     bool Pin = false;
     int ServerCores = 1; // pinned: the first ones; the generators get the others
     QString ServerProgram;
+    QString State; // the server keeps its tables in an SQLite database here; empty: no store
 };
 
 struct TRunResult {
@@ -179,6 +180,10 @@ TRunResult RunLoad(const TRunSettings& run, const QString& label) {
                            QString::number(run.ComputerPaceMs),
                            "--stats"};
     if (run.ServerWorkers > 0) serverArgs << "--workers" << QString::number(run.ServerWorkers);
+    if (!run.State.isEmpty())
+        serverArgs << "--state" << run.State;
+    else
+        serverArgs << "--no-store";
     // A certificate for this run only: an EC key, whose handshakes cost less than RSA's.
     QTemporaryDir certDir;
     const QString cert = certDir.filePath("cert.pem");
@@ -370,6 +375,9 @@ int main(int argc, char** argv) {
         "tls", "The server speaks TLS (wss://) with a certificate made for the run by openssl.");
     const QCommandLineOption noPinOption(
         "no-pin", "Leaves the server and the generators on any core the system picks.");
+    const QCommandLineOption stateOption(
+        "state", "The server keeps its tables in an SQLite database in DIR (default: no store).",
+        "DIR");
     const QCommandLineOption serverOption("server-program", "The voru-server program.", "PATH",
                                           QCoreApplication::applicationDirPath() +
                                               "/../bin/voru-server");
@@ -381,10 +389,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption boundOption("bound-s", "The worker's time bound.", "S", "600");
     const QCommandLineOption caOption("ca-cert", "The certificate to trust (worker).", "PEM");
     const QCommandLineOption strongWorkerOption("strong", "Seats strong computers (worker).");
-    parser.addOptions({tablesOption, secondsOption, moveOption, workersOption, strongOption,
-                       besideOption, paceOption, serverWorkersOption, qtOption, noPinOption,
-                       serverOption, tlsOption, workerOption, urlOption, firstOption, allOption,
-                       boundOption, caOption, strongWorkerOption});
+    parser.addOptions({stateOption,         tablesOption, secondsOption, moveOption,
+                       workersOption,       strongOption, besideOption,  paceOption,
+                       serverWorkersOption, qtOption,     noPinOption,   serverOption,
+                       tlsOption,           workerOption, urlOption,     firstOption,
+                       allOption,           boundOption,  caOption,      strongWorkerOption});
     parser.process(app);
 
     // Three connections a table in the generators, as many in the server.
@@ -419,6 +428,7 @@ int main(int argc, char** argv) {
     run.Qt = parser.isSet(qtOption) || run.Tls;
     run.Pin = int(sysconf(_SC_NPROCESSORS_ONLN)) >= 2 && !parser.isSet(noPinOption);
     run.ServerProgram = parser.value(serverOption);
+    run.State = parser.value(stateOption);
     // Beside strong computers the server's workers get every core but the
     // generators' one, in both runs of a comparison alike.
     if (run.StrongTables > 0 || parser.isSet(besideOption))

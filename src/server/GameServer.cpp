@@ -74,8 +74,7 @@ bool PathTableCode(const QString& path, QString& code) {
 TGameServer::TGameServer(TServerConfig config, bool secure, QObject* parent)
     : QObject(parent), Config(std::move(config)), Secure(secure),
       Listener(secure ? new QSslServer(this) : new QTcpServer(this)),
-      Server(new QWebSocketServer("voru-server", QWebSocketServer::NonSecureMode, this)),
-      SeededShuffle(Config.Seed.value_or(0)) {
+      Server(new QWebSocketServer("voru-server", QWebSocketServer::NonSecureMode, this)) {
     Clock.start();
     // The server takes the connections itself: so it can tell TCP to send
     // every frame at once (see LowDelay.h), which QWebSocketServer gives no
@@ -111,6 +110,16 @@ TGameServer::~TGameServer() {
         };
         std::fprintf(stderr, "voru-server: handled %zu messages: p50 %.0f us, p99 %.0f us\n",
                      HandlingUs.size(), at(0.5), at(0.99));
+    }
+    if (Config.Stats && TableStore) {
+        TableStore->Flush();
+        const TStoreCounters n = TableStore->Counters();
+        std::fprintf(stderr,
+                     "voru-server: the store committed %llu writes in %llu commits (%llu failed), "
+                     "%.0f ms committing\n",
+                     static_cast<unsigned long long>(n.Writes),
+                     static_cast<unsigned long long>(n.Commits),
+                     static_cast<unsigned long long>(n.Failures), n.CommitSeconds * 1000);
     }
     // The sockets are the server's children; their signals must not reach a
     // half-destroyed server.
@@ -166,12 +175,6 @@ const TTable* TGameServer::FindTable(const QString& code) const {
 void TGameServer::Log(const QString& line) const {
     if (!Config.Log) return;
     std::fprintf(stderr, "voru-server: %s\n", qPrintable(line));
-}
-
-TDeck TGameServer::NextDeck() {
-    if (Config.Seed) return ShuffledDeck(StandardCardSet(), SeededShuffle);
-    return ShuffledDeck(StandardCardSet(),
-                        [](uint64_t n) { return QRandomGenerator::system()->bounded(quint64(n)); });
 }
 
 // -- Connections --------------------------------------------------------------------
@@ -419,20 +422,16 @@ void TGameServer::OnDisconnected(QWebSocket* socket) {
     entry.Sockets[std::size_t(seat)] = nullptr;
     if (entry.Table->Stage() == TTableStage::Waiting || entry.Table->Stage() == TTableStage::Over) {
         // Nothing to keep: a seat of a game not begun is free again.
-        if (entry.Table->Stage() == TTableStage::Waiting) entry.Table->Leave(seat);
+        if (entry.Table->Stage() == TTableStage::Waiting) LeaveSeat(entry, seat);
         Publish(entry);
         DropTableIfEmpty(code);
         return;
     }
-    entry.Table->SetAway(seat, true);
-    const uint64_t epoch = ++entry.AwayEpoch[std::size_t(seat)];
+    KeepAway(entry, seat);
     Log(QString("table %1: seat %2 lost its connection; kept for %3 ms")
             .arg(code)
             .arg(seat)
             .arg(Config.GraceMs));
-    QTimer::singleShot(Config.GraceMs, this, [this, code, seat, epoch] {
-        Guarded([&] { SeatLost(code, seat, epoch); });
-    });
     Publish(entry);
 }
 
@@ -442,8 +441,7 @@ void TGameServer::SeatLost(const QString& code, int seat, uint64_t epoch) {
     TTableEntry& entry = *t->second;
     if (entry.AwayEpoch[std::size_t(seat)] != epoch || entry.Sockets[std::size_t(seat)]) return;
     Log(QString("table %1: seat %2 did not come back; it has left").arg(code).arg(seat));
-    entry.Table->Leave(seat);
-    entry.Tokens[std::size_t(seat)].clear();
+    LeaveSeat(entry, seat);
     Publish(entry);
     DropTableIfEmpty(code);
 }
@@ -475,7 +473,7 @@ void TGameServer::Sweep() {
             empty.push_back(code);
     for (const QString& code : empty) {
         Log(QString("table %1: nobody is at it; dropped").arg(code));
-        Tables.erase(code);
+        DropTable(code);
     }
     for (auto it = Addresses.begin(); it != Addresses.end();)
         it = now - it->WindowStart >= AddressWindowMs ? Addresses.erase(it) : std::next(it);

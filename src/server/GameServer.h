@@ -9,6 +9,11 @@
 // on a copy of its seat's view, and its answer comes back to this thread,
 // where it is checked as any move and dropped when its table has gone or
 // moved on.
+//
+// With a store (TableStore.h), every change is queued to the store as it is
+// made, and what shows it (the new table's code, a seat's token, the state
+// frames) is sent only once the store has committed it; a restarted server
+// restores every unfinished table from the store.
 
 #include "ComputerSeat.h"
 #include "Protocol.h"
@@ -16,6 +21,8 @@
 #include "StateFrames.h"
 #include "Table.h"
 #include "TableHint.h"
+#include "TableReplay.h"
+#include "TableStore.h"
 #include "WorkerPool.h"
 
 #include <QElapsedTimer>
@@ -63,6 +70,14 @@ class TGameServer : public QObject {
     // thread has not taken yet.
     int Thinking() const { return Outstanding; }
 
+    // Keeps every table in store from now on (before Restore and Listen).
+    void SetStore(std::unique_ptr<TTableStore> store);
+    TTableStore* Store() const { return TableStore.get(); }
+    // Serves again every unfinished table of the store (of this server's
+    // code prefix): every person's seat away, its grace counted from now.
+    // False with why when the store cannot be read.
+    bool Restore(QString& error);
+
   private:
     struct TConnection {
         QWebSocket* Socket = nullptr;
@@ -82,6 +97,13 @@ class TGameServer : public QObject {
         // Closed by the server: what it still sends is read, not answered.
         bool Closing = false;
     };
+    // A frame that shows what is not yet committed: sent once the store has
+    // committed every write up to Ticket.
+    struct TPendingFrame {
+        uint64_t Ticket = 0;
+        QPointer<QWebSocket> Socket;
+        QByteArray Frame;
+    };
     struct TTableEntry {
         // Tells this table from a later one of the same code, for the
         // answers of the workers.
@@ -89,8 +111,10 @@ class TGameServer : public QObject {
         const uint64_t Serial = ++LastSerial;
         QString Code;
         std::unique_ptr<TTable> Table;
+        std::shared_ptr<TDeckFeed> Feed;
         TSheetJson Sheet;
-        std::array<QString, 4> Tokens;
+        // SHA-256 of each seat's token (TokenHash.h); empty for none.
+        std::array<QByteArray, 4> TokenHashes;
         std::array<QWebSocket*, 4> Sockets{};
         std::array<std::unique_ptr<TComputerSeat>, 4> Computers;
         std::array<bool, 4> ComputerDue{};
@@ -99,6 +123,22 @@ class TGameServer : public QObject {
         std::array<uint64_t, 4> AwayEpoch{};
         qint64 EmptySince = 0;
         TTableHints Hints;
+
+        // What the store knows of it (with a store only).
+        int64_t Ordinal = 0;
+        int64_t MadeMs = 0;
+        // Steps queued so far: the number of the next one is one more.
+        int64_t Steps = 0;
+        uint64_t MadeTicket = 0;
+        uint64_t LastTicket = 0;
+        // The first ticket not yet reported, while there is one.
+        uint64_t OldestUnsettled = 0;
+        std::size_t RowsQueued = 0;
+        bool PublishDue = false;
+        // A commit of it failed: back at its last committed step, it takes
+        // no person's move until the store answers again.
+        bool Unrecorded = false;
+        std::vector<TPendingFrame> Pending;
     };
     struct TAddressCount {
         qint64 WindowStart = 0;
@@ -148,6 +188,38 @@ class TGameServer : public QObject {
     TTableEntry* EntryOf(const QString& code, uint64_t serial);
     void DropTableIfEmpty(const QString& code);
     bool TableIsEmpty(const TTableEntry& entry) const;
+    // Forgets the table, and tells the store it is done with.
+    void DropTable(const QString& code);
+
+    // The store's side (ServerStore.cpp).
+    // The decks of the table of ordinal: a seeded server's depend on the
+    // seed, the ordinal and the deal's number only, so a restored table
+    // deals on as it would have.
+    TDeckFeed::TFresh FreshDecks(int64_t ordinal) const;
+    uint64_t ComputerSeed(int64_t ordinal, int seat) const;
+    void MakeTableOf(TTableEntry& entry, std::unique_ptr<TTable> table,
+                     std::shared_ptr<TDeckFeed> feed);
+    // Applies a seat's command and records it; the refusal, or empty.
+    std::string ApplyCommand(TTableEntry& entry, int seat, const TCommand& command);
+    void RecordJoin(TTableEntry& entry, int seat, int level, uint64_t seed);
+    // The seat is given up: its token opens it no more.
+    void LeaveSeat(TTableEntry& entry, int seat);
+    uint64_t Record(TTableEntry& entry, TStoreWrite write);
+    void RecordStep(TTableEntry& entry, TStoredStep step);
+    void RecordRows(TTableEntry& entry);
+    bool Settled(const TTableEntry& entry) const;
+    // Sends the frame once what the table has queued so far is committed.
+    void SendRecorded(TTableEntry& entry, QWebSocket* socket, const QByteArray& frame);
+    // False, having refused it, when the table's changes cannot be recorded now.
+    bool Recordable(TConnection& c, const QString& request, const TTableEntry& entry);
+    void OnCommitted(const TStoreCommit& report);
+    void OnStoreLost(const QString& why);
+    // Takes the table back to what the store holds of it, or drops it when
+    // the store holds none of it.
+    void RollBack(const QString& code);
+    void Unseat(QWebSocket* socket, const QString& request, const QString& reason);
+    // The seat is away: kept for its player through the grace period.
+    void KeepAway(TTableEntry& entry, int seat);
 
     void Send(QWebSocket* socket, const QByteArray& frame);
     void Refuse(TConnection& c, const QString& request, const QString& reason);
@@ -160,7 +232,6 @@ class TGameServer : public QObject {
     bool TakeCredit(TConnection& c);
     TAddressCount& CountFor(const QString& address);
     void Log(const QString& line) const;
-    TDeck NextDeck();
 
     TServerConfig Config;
     bool Secure;
@@ -188,8 +259,15 @@ class TGameServer : public QObject {
     bool AcceptFailing = false; // since the last connection accepted
     QTimer SweepTimer;
     QElapsedTimer Clock;
-    TShuffleGenerator SeededShuffle;
-    uint64_t ComputerSeeds = 0;
+    std::unique_ptr<TTableStore> TableStore;
+    // Every ticket up to this one is reported (committed, or failed).
+    uint64_t SettledTicket = 0;
+    int64_t LastOrdinal = 0;
+    bool StoreLost = false;
+    // Tables with writes not yet reported, and tables that could not be recorded.
+    QSet<QString> UnsettledTables;
+    QSet<QString> UnrecordedTables;
+    QTimer StoreProbe;
     // Handling times of messages in microseconds (with Config.Stats).
     std::vector<float> HandlingUs;
     int Outstanding = 0;

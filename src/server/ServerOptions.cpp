@@ -3,9 +3,19 @@
 #include "Secrets.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 
 namespace {
 constexpr int ExitUsage = 64;
+}
+
+QString DefaultStateDir() {
+    // systemd's StateDirectory= names the folder it made for the service.
+    const QString systemd = qEnvironmentVariable("STATE_DIRECTORY").section(':', 0, 0);
+    if (systemd.startsWith('/')) return systemd;
+    const QString xdg = qEnvironmentVariable("XDG_STATE_HOME");
+    const QString base = xdg.startsWith('/') ? xdg : QDir::homePath() + "/.local/state";
+    return base + "/voru-server";
 }
 
 TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
@@ -17,8 +27,10 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
         "one line \"listening on URL\" when it is ready.\n"
         "Without --tls-cert and --tls-key it speaks plain WebSocket, and then only on a loopback "
         "address unless --allow-plain is given (for a server behind a TLS proxy).\n"
-        "Exit codes: 0 stopped by a signal, 2 it could not listen or read its certificate, 64 bad "
-        "arguments.");
+        "Every table is kept in a store, so a restart or a crash loses none: an SQLite database in "
+        "the state folder (--state), or PostgreSQL (--store).\n"
+        "Exit codes: 0 stopped by a signal, 2 it could not listen, read its certificate or open "
+        "its store, 64 bad arguments.");
     const QCommandLineOption help({"h", "help"}, "Shows this help and exits.");
     const QCommandLineOption listen("listen", "The address to listen on (default 127.0.0.1).",
                                     "ADDRESS", "127.0.0.1");
@@ -76,13 +88,23 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
         "and U), for a proxy that routes a code to its server by its first sign. The code then "
         "has nine signs.",
         "SIGN");
+    const QCommandLineOption state(
+        "state",
+        "The folder of the tables' database (default $STATE_DIRECTORY under systemd, "
+        "$XDG_STATE_HOME/voru-server, or "
+        "~/.local/state/voru-server).",
+        "DIR");
+    const QCommandLineOption store(
+        "store", "Keeps the tables in the PostgreSQL database of URL (postgresql://...).", "URL");
+    const QCommandLineOption noStore(
+        "no-store", "Keeps the tables in memory only: a restart ends every game (for tests).");
     const QCommandLineOption quiet("quiet", "Writes no log lines.");
     const QCommandLineOption stats(
         "stats", "Writes how long handling a message took (p50, p99) when stopped.");
     parser.addOptions({help,       listen, port,      cert,        key,        plain,
                        grace,      pace,   workers,   seed,        maxTables,  maxConnections,
                        perAddress, rate,   newTables, failedJoins, publicHost, publicPort,
-                       codePrefix, quiet,  stats});
+                       codePrefix, quiet,  stats,     state,       store,      noStore});
 
     TParsedServerOptions result;
     auto bad = [&](const QString& problem) {
@@ -163,6 +185,14 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
                        "L, O and U.");
         o.Config.CodePrefix = sign[0].toUpper();
     }
+    o.StateDir = parser.isSet(state) ? parser.value(state) : DefaultStateDir();
+    o.StoreUrl = parser.value(store);
+    o.NoStore = parser.isSet(noStore);
+    if (o.NoStore && (parser.isSet(state) || parser.isSet(store)))
+        return bad("--no-store goes with neither --state nor --store.");
+    if (parser.isSet(state) && parser.isSet(store))
+        return bad("--state and --store name two stores; give one.");
+    if (parser.isSet(store) && o.StoreUrl.isEmpty()) return bad("--store needs a URL.");
     o.Config.Log = !parser.isSet(quiet);
     o.Config.Stats = parser.isSet(stats);
     result.Options = o;

@@ -15,7 +15,16 @@ struct TServerOptions {
     QString CertFile;
     QString KeyFile;
     bool AllowPlain = false;
+    // Where the tables are kept: the SQLite database in StateDir, or the
+    // database StoreUrl names; none at all with NoStore.
+    QString StateDir;
+    QString StoreUrl;
+    bool NoStore = false;
 };
+
+// $STATE_DIRECTORY (under systemd), $XDG_STATE_HOME/voru-server, or
+// ~/.local/state/voru-server.
+QString DefaultStateDir();
 
 struct TParsedServerOptions {
     std::optional<TServerOptions> Options;

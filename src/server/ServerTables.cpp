@@ -7,7 +7,9 @@
 #include "ErrorReport.h"
 #include "Secrets.h"
 #include "TableState.h"
+#include "TokenHash.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -74,6 +76,10 @@ void TGameServer::Handle(TConnection& c, const TClientMessage& m) {
 }
 
 void TGameServer::NewTable(TConnection& c) {
+    if (StoreLost) {
+        Refuse(c, "newTable", "the server cannot record new tables now; try again later");
+        return;
+    }
     if (int(Tables.size()) >= Config.MaxTables) {
         Refuse(c, "newTable", "the server holds as many tables as it can; try again later");
         return;
@@ -88,17 +94,27 @@ void TGameServer::NewTable(TConnection& c) {
     do
         code = NewTableCode(Config.CodePrefix);
     while (Tables.count(code));
-    auto entry = std::make_unique<TTableEntry>();
-    entry->Code = code;
-    entry->Table = std::make_unique<TTable>([this] { return NextDeck(); });
-    entry->EmptySince = Clock.elapsed();
-    Tables.emplace(code, std::move(entry));
+    auto made = std::make_unique<TTableEntry>();
+    TTableEntry& entry = *made;
+    entry.Code = code;
+    entry.Ordinal = ++LastOrdinal;
+    entry.MadeMs = QDateTime::currentMSecsSinceEpoch();
+    auto feed = std::make_shared<TDeckFeed>(FreshDecks(entry.Ordinal));
+    MakeTableOf(entry, std::make_unique<TTable>([feed] { return feed->Draw(); }), feed);
+    entry.EmptySince = Clock.elapsed();
+    Tables.emplace(code, std::move(made));
+    TStoreWrite write;
+    write.Kind = TStoreWrite::TableMade;
+    write.MadeMs = entry.MadeMs;
+    write.Ordinal = entry.Ordinal;
+    entry.MadeTicket = Record(entry, std::move(write));
     const QString host = !Config.PublicHost.isEmpty() ? Config.PublicHost : Address().toString();
     const QString hostPart = host.contains(':') ? "[" + host + "]" : host;
     const int port = Config.PublicPort ? Config.PublicPort : Port();
-    Send(c.Socket, Frame({{"type", "tableCreated"},
-                          {"code", code},
-                          {"link", QString("voru://%1:%2/%3").arg(hostPart).arg(port).arg(code)}}));
+    SendRecorded(entry, c.Socket,
+                 Frame({{"type", "tableCreated"},
+                        {"code", code},
+                        {"link", QString("voru://%1:%2/%3").arg(hostPart).arg(port).arg(code)}}));
     Log(QString("table %1: created").arg(code));
 }
 
@@ -120,6 +136,7 @@ void TGameServer::Join(TConnection& c, const TClientMessage& m) {
         return;
     }
     TTableEntry& entry = *t->second;
+    if (!Recordable(c, "join", entry)) return;
     std::string refusal;
     const int seat = entry.Table->Join(CleanName(m.Name, "Player").toStdString(), false, refusal);
     if (seat == 0) {
@@ -127,14 +144,16 @@ void TGameServer::Join(TConnection& c, const TClientMessage& m) {
         Refuse(c, "join", QString::fromStdString(refusal));
         return;
     }
-    entry.Tokens[std::size_t(seat)] = NewSeatToken();
+    // Only the token's hash is kept: the token itself goes to its player
+    // alone, once.
+    const QString token = NewSeatToken();
+    entry.TokenHashes[std::size_t(seat)] = TokenHash(token);
+    RecordJoin(entry, seat, -1, 0);
     entry.Sockets[std::size_t(seat)] = c.Socket;
     c.Table = code;
     c.Seat = seat;
-    Send(c.Socket, Frame({{"type", "joined"},
-                          {"table", code},
-                          {"seat", seat},
-                          {"token", entry.Tokens[std::size_t(seat)]}}));
+    SendRecorded(entry, c.Socket,
+                 Frame({{"type", "joined"}, {"table", code}, {"seat", seat}, {"token", token}}));
     Log(QString("table %1: seat %2 joined").arg(code).arg(seat));
     Publish(entry);
 }
@@ -146,13 +165,24 @@ void TGameServer::Resume(TConnection& c, const TClientMessage& m) {
     }
     const QString code = NormalTableCode(m.Code);
     const auto t = Tables.find(code);
+    if (code.isEmpty() || t == Tables.end()) {
+        TAddressCount& count = CountFor(c.Address);
+        if (count.FailedJoins >= Config.FailedJoinsPerMinute) {
+            Refuse(c, "resume", "too many failed joins from this address; try again in a minute");
+            return;
+        }
+        // Most often a table that finished, or that a restart could not
+        // bring back, while its player was away.
+        ++count.FailedJoins;
+        Refuse(c, "resume", "This table is no longer on the server.");
+        return;
+    }
+    const QByteArray offered = TokenHash(m.Token);
     int seat = 0;
-    if (!code.isEmpty() && t != Tables.end())
-        for (int s = 1; s <= 3; ++s)
-            if (!t->second->Tokens[std::size_t(s)].isEmpty() &&
-                !t->second->Computers[std::size_t(s)] &&
-                SameToken(t->second->Tokens[std::size_t(s)], m.Token))
-                seat = s;
+    for (int s = 1; s <= 3; ++s)
+        if (!t->second->Computers[std::size_t(s)] &&
+            SameTokenHash(t->second->TokenHashes[std::size_t(s)], offered))
+            seat = s;
     if (seat == 0) {
         // Only a resume that finds no seat counts: a player with its token
         // is never kept out by others' mistakes from the same address.
@@ -181,10 +211,8 @@ void TGameServer::Resume(TConnection& c, const TClientMessage& m) {
     entry.Table->SetAway(seat, false);
     c.Table = code;
     c.Seat = seat;
-    Send(c.Socket, Frame({{"type", "joined"},
-                          {"table", code},
-                          {"seat", seat},
-                          {"token", entry.Tokens[std::size_t(seat)]}}));
+    SendRecorded(entry, c.Socket,
+                 Frame({{"type", "joined"}, {"table", code}, {"seat", seat}, {"token", m.Token}}));
     Log(QString("table %1: seat %2 is back").arg(code).arg(seat));
     Publish(entry);
 }
@@ -201,6 +229,7 @@ void TGameServer::AddComputer(TConnection& c, const TClientMessage& m) {
         return;
     }
     TTableEntry& entry = *t->second;
+    if (!Recordable(c, "addComputer", entry)) return;
     std::string refusal;
     const int seat = entry.Table->Join(
         CleanName(m.Name, QString("Computer (%1)").arg(LevelName(level))).toStdString(), true,
@@ -209,8 +238,8 @@ void TGameServer::AddComputer(TConnection& c, const TClientMessage& m) {
         Refuse(c, "addComputer", QString::fromStdString(refusal));
         return;
     }
-    const uint64_t seed =
-        Config.Seed ? *Config.Seed + ++ComputerSeeds : QRandomGenerator::system()->generate64();
+    const uint64_t seed = ComputerSeed(entry.Ordinal, seat);
+    RecordJoin(entry, seat, int(level), seed);
     entry.Computers[std::size_t(seat)] = std::make_unique<TComputerSeat>(seat, level, seed);
     Log(QString("table %1: a computer (%2) sits in seat %3")
             .arg(entry.Code, LevelName(level))
@@ -247,7 +276,8 @@ void TGameServer::Move(TConnection& c, const TClientMessage& m, const QString& r
         break;
     }
     TTableEntry& entry = *t->second;
-    const std::string refusal = entry.Table->Command(c.Seat, command);
+    if (!Recordable(c, request, entry)) return;
+    const std::string refusal = ApplyCommand(entry, c.Seat, command);
     if (!refusal.empty()) {
         Refuse(c, request, QString::fromStdString(refusal));
         return;
@@ -316,11 +346,13 @@ void TGameServer::Leave(TConnection& c) {
     TTableEntry& entry = *t->second;
     const QString code = c.Table;
     const int seat = c.Seat;
-    entry.Table->Leave(seat);
+    LeaveSeat(entry, seat);
     entry.Sockets[std::size_t(seat)] = nullptr;
-    entry.Tokens[std::size_t(seat)].clear();
     c.Table.clear();
     c.Seat = 0;
+    // Told at once, and told nothing more of the seat it gave up (a frame
+    // held back for the store would come after this one).
+    std::erase_if(entry.Pending, [&](const TPendingFrame& p) { return p.Socket == c.Socket; });
     Send(c.Socket, Frame({{"type", "left"}, {"table", code}}));
     Log(QString("table %1: seat %2 left").arg(code).arg(seat));
     Publish(entry);
@@ -330,6 +362,10 @@ void TGameServer::Leave(TConnection& c) {
 // -- After every change ---------------------------------------------------------------
 
 void TGameServer::Publish(TTableEntry& entry) {
+    // Nothing is shown that is not yet committed: the commit's report
+    // publishes it.
+    entry.PublishDue = !Settled(entry);
+    if (entry.PublishDue) return;
     const auto& sockets = entry.Sockets;
     if (std::any_of(sockets.begin(), sockets.end(), [](QWebSocket* s) { return s != nullptr; })) {
         // The shared parts once, then each seat's own.
@@ -377,7 +413,7 @@ void TGameServer::ComputerMove(const QString& code, uint64_t serial, int seat) {
     const TComputerSeat& computer = *entry->Computers[std::size_t(seat)];
     if (const std::optional<TCommand> due = computer.Due(*entry->Table)) {
         entry->ComputerDue[std::size_t(seat)] = false;
-        if (entry->Table->Command(seat, *due).empty())
+        if (ApplyCommand(*entry, seat, *due).empty())
             Publish(*entry);
         else
             RunComputers(*entry);
@@ -424,7 +460,7 @@ void TGameServer::ComputerAnswer(const QString& code, uint64_t serial,
     // Checked as any move: the table may have moved on, and then the
     // computer is asked again.
     if (TComputerSeat::StillAsked(question, *entry->Table) &&
-        entry->Table->Command(seat, *move).empty())
+        ApplyCommand(*entry, seat, *move).empty())
         Publish(*entry);
     else
         RunComputers(*entry);
@@ -437,7 +473,7 @@ bool TGameServer::TableIsEmpty(const TTableEntry& entry) const {
         // game ended while its player was away: coming back within the
         // grace, the player sees the end and the sheet.
         const TTableSeat& seat = entry.Table->Seat(s);
-        if (seat.Taken && !seat.Computer && !entry.Tokens[std::size_t(s)].isEmpty() &&
+        if (seat.Taken && !seat.Computer && !entry.TokenHashes[std::size_t(s)].isEmpty() &&
             (entry.Table->Stage() != TTableStage::Over || seat.Away))
             return false;
     }
@@ -452,5 +488,14 @@ void TGameServer::DropTableIfEmpty(const QString& code) {
     if (t->second->Table->SeatsTaken() == 0 && t->second->Table->Stage() == TTableStage::Waiting)
         return;
     Log(QString("table %1: everybody has gone; dropped").arg(code));
+    DropTable(code);
+}
+
+void TGameServer::DropTable(const QString& code) {
+    const auto t = Tables.find(code);
+    if (t == Tables.end()) return;
+    TStoreWrite write;
+    write.Kind = TStoreWrite::TableFinished;
+    Record(*t->second, std::move(write));
     Tables.erase(t);
 }

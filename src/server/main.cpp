@@ -84,6 +84,25 @@ int main(int argc, char** argv) {
         server.SetSslConfiguration(ssl);
     }
     QString error;
+    if (!options.NoStore) {
+        // The tables come back before the port opens, so a client that
+        // reconnects at once finds its table.
+        std::unique_ptr<TTableStore> store =
+            OpenTableStore(options.StateDir, options.StoreUrl, error);
+        const QString prefix =
+            options.Config.CodePrefix.isNull() ? QString() : QString(options.Config.CodePrefix);
+        if (!store || !store->Claim(prefix, error)) {
+            PrintLine(stderr, "voru-server: cannot open the store: " + error);
+            return ExitFailure;
+        }
+        if (options.Config.Log)
+            PrintLine(stderr, "voru-server: tables kept in " + store->Describe());
+        server.SetStore(std::move(store));
+        if (!server.Restore(error)) {
+            PrintLine(stderr, "voru-server: cannot restore the tables: " + error);
+            return ExitFailure;
+        }
+    }
     if (!server.Listen(options.Address, options.Port, error)) {
         PrintLine(stderr, "voru-server: cannot listen: " + error);
         return ExitFailure;

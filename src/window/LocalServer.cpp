@@ -38,8 +38,11 @@ QUrl TLocalServer::Start(const QString& listen, QString& error) {
         auto* process = new QProcess(this);
         process->setProgram(program);
         // Plain WebSocket on a network address: this server is for a home
-        // network, and the dialog says that it does not encrypt.
-        process->setArguments({"--listen", address, "--port", port, "--allow-plain", "--quiet"});
+        // network, and the dialog says that it does not encrypt. It keeps no
+        // store: its tables live and end with this window, and two windows
+        // may each host one.
+        process->setArguments(
+            {"--listen", address, "--port", port, "--allow-plain", "--quiet", "--no-store"});
         process->setProcessChannelMode(QProcess::SeparateChannels);
         // The server ends with this window's process however it ends (a
         // signal or a crash runs no destructor).

@@ -147,7 +147,37 @@ def cardset_seeds():
     write(t, "binary_junk", bytes(range(256)) + b"\n[CARDS]\n\x00\x01=\xff\n")
 
 
+def replay_seeds():
+    """Stored logs of a table: 8 bytes a step (see fuzz_replay.cpp)."""
+    t = "fuzz_replay"
+
+    def join(seat, level=-1, name=4, hashed=True):
+        return bytes([0, seat, level & 0xff, name, 1 if hashed else 0, 7, 0, 0])
+
+    def allowed(seat, which=0):
+        return bytes([2, seat, 0x80, which & 0xff, 0, 0, 0, 0])
+
+    def deal(seat, seed, doubled=False):
+        return bytes([2, seat, 0, 0, (seed & 0x7f) | (0x80 if doubled else 0), seed >> 8, 0, 0])
+
+    three = join(1) + join(2, level=2, hashed=False) + join(3)
+    # Every seat makes an allowed move in turn: a deal, bids, tricks and OKs.
+    play = b"".join(allowed(1 + i % 3, i * 7) for i in range(600))
+    write(t, "empty", b"")
+    write(t, "three_seats", three)
+    write(t, "a_game_of_allowed_moves", three + deal(2, 5) + play)
+    write(t, "doubled_card_in_deck", three + deal(2, 5, doubled=True) + play[:80])
+    write(t, "leave_before_and_in_game", join(1) + bytes([1, 1, 0, 0, 0, 0, 0, 0]) + three +
+          deal(2, 9) + play[:200] + bytes([1, 2, 0, 0, 0, 0, 0, 0]) + play[:40])
+    write(t, "bad_joins", join(1, name=0) + join(1, level=7) + join(2, hashed=False) +
+          bytes([0, 3, 0xff, 3, 2, 0, 0, 0]) + join(4) + join(0))
+    write(t, "steps_out_of_turn", three + bytes([0x1a, 2, 0x80, 0, 0, 0, 0, 0]) +
+          bytes([0xfa, 2, 0x80, 0, 0, 0, 0, 0]) + deal(2, 3) + play[:30])
+    write(t, "raw_commands", three + deal(2, 1) + bytes(range(256)) * 2)
+
+
 if __name__ == "__main__":
     record_seeds()
     window_seeds()
     cardset_seeds()
+    replay_seeds()

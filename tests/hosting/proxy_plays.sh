@@ -40,7 +40,7 @@ wait_for_line() {
 
 declare -A server_url
 for sign in A B; do
-  "$bin/voru-server" --port 0 --code-prefix "$sign" --computer-pace-ms 0 \
+  "$bin/voru-server" --port 0 --code-prefix "$sign" --computer-pace-ms 0 --no-store \
     >"$work/server-$sign.log" 2>"$work/server-$sign.err.log" &
   pids+=($!)
   wait_for_line "$work/server-$sign.log" '^listening on ' $! || fail "server $sign did not start"

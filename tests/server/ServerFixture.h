@@ -81,6 +81,8 @@ class TServerProcess {
                          "--max-messages-per-second",
                          "10000"};
         if (quiet) args << "--quiet";
+        // A server of its own state folder keeps its tables; the others keep none.
+        if (!extra.contains("--state")) args << "--no-store";
         Process.setArguments(args + extra);
         Process.start();
         QString line;

@@ -166,7 +166,7 @@ TEST_P(ServerDescriptors, MoreConnectionsThanDescriptorsAreRefusedAndTheServerSt
     const QString limit = QString::number(GetParam());
     server.setArguments({"--nofile=" + limit + ":" + limit,
                          QCoreApplication::applicationDirPath() + "/voru-server", "--port", "0",
-                         "--quiet"});
+                         "--quiet", "--no-store"});
     server.start();
     QString line;
     ASSERT_TRUE(WaitForFrames([&] {

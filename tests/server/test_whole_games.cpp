@@ -3,6 +3,7 @@
 // give the same score rows; so the server runs the game exactly as the model
 // (and so the file, tests/player/test_model_and_file.cpp) does.
 
+#include "ModelRows.h"
 #include "NetPlayer.h"
 #include "NetPlayerRun.h"
 #include "PlayDeal.h"
@@ -11,46 +12,6 @@
 #include <QProcess>
 
 namespace {
-
-struct TModelRow {
-    int Taker;
-    int32_t TakerDelta;
-    int32_t DefenderDelta;
-    bool operator==(const TModelRow&) const = default;
-};
-
-// The rows of the first rowsWanted played deals dealt from seed, with these
-// strategies, through the model alone.
-std::vector<TModelRow> ModelRows(uint64_t seed, const std::array<TStrategy*, 4>& strategies,
-                                 int rowsWanted) {
-    TShuffleGenerator gen(seed);
-    int dealer = 2;
-    int pool = 0;
-    std::vector<TModelRow> rows;
-    for (int deals = 0; int(rows.size()) < rowsWanted && deals < 1000; ++deals) {
-        TDeal deal(ShuffledDeck(gen), dealer, pool);
-        PlayDeal(deal, strategies);
-        if (!deal.AllPassed()) {
-            const TDealResult r = deal.Result();
-            rows.push_back({r.Taker, r.Change.Taker, r.Change.Defender});
-        }
-        pool = deal.PoolNow();
-        dealer = NextDealer(dealer);
-    }
-    return rows;
-}
-
-std::vector<TModelRow> SheetRows(const TScoreSheet& sheet) {
-    std::vector<TModelRow> rows;
-    for (int g = 1; g <= sheet.Games(); ++g) {
-        int taker = 0;
-        // The taker's change differs from the two equal defenders' changes.
-        const int a = sheet.Change(g, 1), b = sheet.Change(g, 2), c = sheet.Change(g, 3);
-        taker = b == c ? 1 : a == c ? 2 : 3;
-        rows.push_back({taker, sheet.Change(g, taker), sheet.Change(g, taker == 1 ? 2 : 1)});
-    }
-    return rows;
-}
 
 const TLevel Levels[4] = {TLevel::Random, TLevel::Strong, TLevel::Normal, TLevel::Easy};
 
@@ -153,7 +114,8 @@ TEST(ServerGames, SeededServerComputersOnWorkersPlayTheRowsOfTheModel) {
     TNetPlayer person(MakeStrategy(TLevel::Normal, 100), Games);
     int done = -1;
     person.OnDone = [&done](int code) { done = code; };
-    // Seated in seats 2 and 3, seeded with the server's seed plus 1 and 2.
+    // Seated in seats 2 and 3 of the server's first table, seeded with the
+    // server's seed plus their seat numbers.
     person.SetComputers({"strong", "easy"});
     person.Start(local.Url, "P1", QString());
     ASSERT_TRUE(WaitForFrames([&] { return done >= 0; }, 100000));
@@ -161,8 +123,8 @@ TEST(ServerGames, SeededServerComputersOnWorkersPlayTheRowsOfTheModel) {
     EXPECT_EQ(person.Violations(), 0) << person.Problems().join("; ").toStdString();
 
     const auto normal = MakeStrategy(TLevel::Normal, 100);
-    const auto strong = MakeStrategy(TLevel::Strong, ServerSeed + 1);
-    const auto easy = MakeStrategy(TLevel::Easy, ServerSeed + 2);
+    const auto strong = MakeStrategy(TLevel::Strong, ServerSeed + 2);
+    const auto easy = MakeStrategy(TLevel::Easy, ServerSeed + 3);
     EXPECT_EQ(SheetRows(person.ScoreSheet()),
               ModelRows(ServerSeed, {nullptr, normal.get(), strong.get(), easy.get()}, Games));
 }

@@ -452,7 +452,8 @@ TEST(OnlineWindow, PlaysOneTableWithABrowserPageAndAHeadlessPlayer) {
         GTEST_SKIP() << "no chromium (scripts/setup installs it)";
     const QString bin = QCoreApplication::applicationDirPath();
     QProcess server;
-    server.start(bin + "/voru-server", {"--port", "0", "--computer-pace-ms", "0", "--grace", "60"});
+    server.start(bin + "/voru-server",
+                 {"--port", "0", "--computer-pace-ms", "0", "--grace", "60", "--no-store"});
     ASSERT_TRUE(server.waitForStarted());
     QString listening;
     ASSERT_TRUE(WaitFor([&] {

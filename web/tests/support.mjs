@@ -28,7 +28,7 @@ export function SkipUnlessReady() {
 export async function StartServer(extra = []) {
   const server = spawn(
     `${Bin}/voru-server`,
-    ["--port", "0", "--computer-pace-ms", "0", "--grace", "60", ...extra],
+    ["--port", "0", "--computer-pace-ms", "0", "--grace", "60", "--no-store", ...extra],
     { stdio: ["ignore", "pipe", "pipe"] },
   );
   let log = "";
