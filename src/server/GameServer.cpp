@@ -55,6 +55,7 @@ TGameServer::TGameServer(TServerConfig config, bool secure, QObject* parent)
     // handshake that fails costs nothing more: the socket never comes here.
     auto* front =
         new THttpFront([this](QTcpSocket* tcp) { Server->handleConnection(tcp); }, ":/web", this);
+    front->SetProbes([this] { return StoreAnswers(); }, [this] { return MetricsText(Metrics()); });
     connect(Listener, &QTcpServer::pendingConnectionAvailable, this, [this, front] {
         while (QTcpSocket* tcp = Listener->nextPendingConnection()) {
             tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -126,6 +127,11 @@ TDeck TGameServer::NextDeck() {
 void TGameServer::OnNewConnection() {
     while (QWebSocket* socket = Server->nextPendingConnection()) {
         socket->setParent(this);
+        // An upgrade that was under way when the server began to stop.
+        if (Stopping) {
+            CloseForRestart(socket);
+            continue;
+        }
         socket->setMaxAllowedIncomingFrameSize(SocketFrameLimit);
         socket->setMaxAllowedIncomingMessageSize(SocketFrameLimit);
         if (Connections.size() >= Config.MaxConnections) {
@@ -182,6 +188,8 @@ bool TGameServer::TakeCredit(TConnection& c) {
 }
 
 void TGameServer::OnMessage(QWebSocket* socket, const QString& text) {
+    // Once stopping, a message would change a table after its last commit.
+    if (Stopping) return;
     if (!Config.Stats) {
         Receive(socket, text);
         return;
@@ -264,6 +272,8 @@ void TGameServer::OnDisconnected(QWebSocket* socket) {
     TTableEntry& entry = *t->second;
     if (entry.Sockets[std::size_t(seat)] != socket) return;
     entry.Sockets[std::size_t(seat)] = nullptr;
+    // Closed by Shutdown: the seat stays as it was committed.
+    if (Stopping) return;
     if (entry.Table->Stage() == TTableStage::Waiting || entry.Table->Stage() == TTableStage::Over) {
         // Nothing to keep: a seat of a game not begun is free again.
         if (entry.Table->Stage() == TTableStage::Waiting) entry.Table->Leave(seat);
@@ -287,7 +297,8 @@ void TGameServer::SeatLost(const QString& code, int seat, uint64_t epoch) {
     const auto t = Tables.find(code);
     if (t == Tables.end()) return;
     TTableEntry& entry = *t->second;
-    if (entry.AwayEpoch[std::size_t(seat)] != epoch || entry.Sockets[std::size_t(seat)]) return;
+    if (Stopping || entry.AwayEpoch[std::size_t(seat)] != epoch || entry.Sockets[std::size_t(seat)])
+        return;
     Log(QString("table %1: seat %2 did not come back; it has left").arg(code).arg(seat));
     entry.Table->Leave(seat);
     entry.Tokens[std::size_t(seat)].clear();
@@ -296,6 +307,7 @@ void TGameServer::SeatLost(const QString& code, int seat, uint64_t epoch) {
 }
 
 void TGameServer::Sweep() {
+    if (Stopping) return;
     const qint64 now = Clock.elapsed();
     std::vector<QWebSocket*> idle;
     for (auto it = Connections.begin(); it != Connections.end(); ++it) {

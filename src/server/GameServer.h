@@ -8,6 +8,7 @@
 #include "ComputerSeat.h"
 #include "Protocol.h"
 #include "ServerConfig.h"
+#include "ServerMetrics.h"
 #include "StateFrames.h"
 #include "Table.h"
 #include "TableHint.h"
@@ -16,10 +17,12 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QWebSocketServer>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +46,29 @@ class TGameServer : public QObject {
     int ConnectionCount() const { return int(Connections.size()); }
     // The table of code, for tests and the fuzz target; null when there is none.
     const TTable* FindTable(const QString& code) const;
+
+    // What a store lends the server; each left unset, there is none. Flush
+    // blocks until every write queued so far is committed; Healthy says
+    // whether the store answers now (GET /healthz); Counters are its commits
+    // so far (GET /metrics).
+    std::function<void()> FlushStore;
+    std::function<bool()> StoreHealthy;
+    std::function<TStoreCounters()> StoreCounters;
+
+    // How long Shutdown waits, at most, for the clients to answer its close.
+    static constexpr int ShutdownWaitMs = 3000;
+    // Stops serving for a restart: takes no more connections, changes no
+    // table from now on, commits what is pending (FlushStore), and closes
+    // every connection with 1012 (service restart); done is called once
+    // every connection is closed, or after waitMs.
+    void Shutdown(std::function<void()> done, int waitMs = ShutdownWaitMs);
+    bool ShuttingDown() const { return Stopping; }
+    // Serves again after Shutdown with the tables it kept, as a restarted
+    // server that restored them would: every seat of a person is away and
+    // its grace starts anew. Tests stand it in for a restarted process.
+    bool Reopen(const QHostAddress& address, quint16 port, QString& error);
+
+    TServerMetrics Metrics() const;
 
   private:
     struct TConnection {
@@ -110,6 +136,10 @@ class TGameServer : public QObject {
     void Refuse(TConnection& c, const QString& request, const QString& reason);
     void Fault(TConnection& c, const QString& reason);
     void Close(QWebSocket* socket, const QString& reason);
+    // Closes with 1012 and keeps the socket until it is closed (Shutdown).
+    void CloseForRestart(QWebSocket* socket);
+    // Whether the store answers: always without one.
+    bool StoreAnswers() const { return !StoreHealthy || StoreHealthy(); }
     bool TakeCredit(TConnection& c);
     TAddressCount& CountFor(const QString& address);
     void Log(const QString& line) const;
@@ -126,6 +156,11 @@ class TGameServer : public QObject {
     QElapsedTimer Clock;
     TShuffleGenerator SeededShuffle;
     uint64_t ComputerSeeds = 0;
+    // Set by Shutdown: nothing changes a table any more.
+    bool Stopping = false;
+    // Sockets closed by Shutdown, until they are gone.
+    std::vector<QPointer<QWebSocket>> Closing;
+    uint64_t MovesAccepted = 0;
     // Handling times of messages in microseconds (with Config.Stats).
     std::vector<float> HandlingUs;
 };

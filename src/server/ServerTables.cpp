@@ -249,6 +249,7 @@ void TGameServer::Move(TConnection& c, const TClientMessage& m, const QString& r
         Refuse(c, request, QString::fromStdString(refusal));
         return;
     }
+    ++MovesAccepted;
     Publish(entry);
 }
 
@@ -323,16 +324,20 @@ void TGameServer::RunComputers(TTableEntry& entry) {
 
 void TGameServer::ComputerMove(const QString& code, int seat, const TComputerSeat* computer) {
     const auto t = Tables.find(code);
-    // The table may be gone, and a new one may carry the code.
-    if (t == Tables.end() || t->second->Computers[std::size_t(seat)].get() != computer) return;
+    // The table may be gone, and a new one may carry the code. A server
+    // that is stopping changes no table (Reopen sets the computers going).
+    if (Stopping || t == Tables.end() || t->second->Computers[std::size_t(seat)].get() != computer)
+        return;
     TTableEntry& entry = *t->second;
     entry.ComputerDue[std::size_t(seat)] = false;
     const std::optional<TCommand> command =
         entry.Computers[std::size_t(seat)]->Choose(*entry.Table);
-    if (command && entry.Table->Command(seat, *command).empty())
+    if (command && entry.Table->Command(seat, *command).empty()) {
+        ++MovesAccepted;
         Publish(entry);
-    else
+    } else {
         RunComputers(entry);
+    }
 }
 
 bool TGameServer::TableIsEmpty(const TTableEntry& entry) const {
