@@ -3,8 +3,8 @@
 // restart (the page's, and the window's under Xvfb). It takes voru-server's
 // options and prints the same "listening on" line; on standard input,
 // "stop" stops it as SIGTERM stops voru-server (every client closed with
-// 1012; it prints "stopped"), and "start" serves again on the same address
-// and port with the tables it kept (it prints "serving again").
+// 1012; it writes "stopped" to standard error), and "start" serves again on
+// the same address and port with the tables it kept ("serving again").
 
 #include "EpollDispatcher.h"
 #include "GameServer.h"
@@ -16,9 +16,9 @@
 #include <unistd.h>
 
 namespace {
-void PrintLine(const QString& text) {
-    std::fprintf(stdout, "%s\n", qPrintable(text));
-    std::fflush(stdout);
+void PrintLine(const QString& text, std::FILE* stream = stdout) {
+    std::fprintf(stream, "%s\n", qPrintable(text));
+    std::fflush(stream);
 }
 } // namespace
 
@@ -55,11 +55,12 @@ int main(int argc, char** argv) {
             const QByteArray command = pending.left(end).trimmed();
             pending.remove(0, end + 1);
             if (command == "stop") {
-                server.Shutdown([] { PrintLine("stopped"); });
+                server.Shutdown([] { PrintLine("stopped", stderr); });
             } else if (command == "start") {
                 QString why;
                 PrintLine(server.Reopen(address, port, why) ? QString("serving again")
-                                                            : "cannot serve again: " + why);
+                                                            : "cannot serve again: " + why,
+                          stderr);
             }
         }
     });
