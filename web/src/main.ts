@@ -312,6 +312,7 @@ function StartTable(app: HTMLElement, typed: string): void {
           }
           break;
         case "refused":
+          if (frame.reason === TableGone) connection.Stop();
           message.textContent = frame.reason;
           break;
       }
