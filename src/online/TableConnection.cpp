@@ -7,6 +7,11 @@
 #include <QJsonDocument>
 #include <QTimer>
 #include <QWebSocket>
+#include <utility>
+
+namespace {
+constexpr int ServiceRestart = 1012;
+} // namespace
 
 TTableConnection::TTableConnection(QObject* parent) : QObject(parent) {}
 
@@ -87,6 +92,7 @@ void TTableConnection::Fail(const QString& reason, const QString& detail) {
     Finished = true;
     Detail = detail;
     Lost = false;
+    Restarting = false;
     if (Socket) Socket->close();
     if (OnFailed) OnFailed(reason);
 }
@@ -98,7 +104,25 @@ void TTableConnection::OnConnected() {
 
 void TTableConnection::OnDisconnected() {
     if (Finished || Leaving) return;
-    if (SeatToken.isEmpty() || ReconnectsLeft <= 0) {
+    // Qt's WebSocket takes the code 1012 for a protocol error (1002); the
+    // server says it in a frame as well.
+    const bool restart =
+        std::exchange(RestartSaid, false) || (Socket && Socket->closeCode() == ServiceRestart);
+    if (restart && SeatToken.isEmpty()) {
+        Fail("The game server is restarting; try again in a moment.",
+             "the server closed the connection for a restart");
+        return;
+    }
+    if (restart) {
+        // No failure of the network: the server is coming back, and the
+        // seat with it. The usual tries start afresh after the quick ones.
+        Restarting = true;
+        RestartTriesLeft = RestartTries;
+        ReconnectsLeft = ReconnectTries;
+        NextPauseMs = FirstPauseMs;
+    }
+    const bool quick = Restarting && RestartTriesLeft > 0;
+    if (SeatToken.isEmpty() || (ReconnectsLeft <= 0 && !quick)) {
         const QString why = Socket ? Socket->errorString() : QString();
         const QString detail = why.isEmpty() ? QString("the server closed the connection") : why;
         if (SeatToken.isEmpty())
@@ -110,22 +134,29 @@ void TTableConnection::OnDisconnected() {
                  detail);
         return;
     }
-    // The seat waits on the server for its grace: take it up again, with
-    // pauses that grow, so a server that is down is not hammered.
-    --ReconnectsLeft;
     SeatNo = 0;
     if (!Lost) {
         Lost = true;
         if (OnConnectionLost) OnConnectionLost(true);
     }
-    const int pause = NextPauseMs;
-    NextPauseMs = std::min(MaxPauseMs, NextPauseMs * 2);
+    int pause = 0;
+    if (quick) {
+        // A restarting server is back within moments: at once, then often.
+        pause = RestartTriesLeft-- == RestartTries ? 0 : RestartPauseMs;
+    } else {
+        // The seat waits on the server for its grace: take it up again, with
+        // pauses that grow, so a server that is down is not hammered.
+        --ReconnectsLeft;
+        pause = NextPauseMs;
+        NextPauseMs = std::min(MaxPauseMs, NextPauseMs * 2);
+    }
     QTimer::singleShot(pause, this, [this] {
         if (!Finished) Connect();
     });
 }
 
 QString RefusalText(const QString& request, const QString& reason, const QString& code) {
+    if (reason == TableGoneText) return reason;
     if (reason == "there is no table with that code")
         return QString("There is no table %1 on this server: it has ended, or the code is "
                        "mistyped.")
@@ -139,6 +170,7 @@ QString RefusalText(const QString& request, const QString& reason, const QString
 }
 
 QString TTableConnection::ReasonOfRefusal(const QJsonObject& message) const {
+    if (message["reason"].toString() == TableGoneText) return TableGoneText;
     if (message.contains("version"))
         return QString("This game server speaks version %1 of the game's protocol, and this "
                        "program version %2: the two cannot play together. Use a Voru of the "
@@ -175,6 +207,7 @@ void TTableConnection::OnText(const QString& text) {
         if (OnSeated) OnSeated(Code, SeatNo, SeatToken);
         if (Lost) {
             Lost = false;
+            Restarting = false;
             if (OnConnectionLost) OnConnectionLost(false);
         }
     } else if (type == "refused") {
@@ -182,7 +215,10 @@ void TTableConnection::OnText(const QString& text) {
     } else if (type == "error") {
         const QString request = message["request"].toString();
         const QString reason = message["reason"].toString();
-        if (request == "resume" && SeatNo == 0 && JoinIfGone && !Lost) {
+        if (reason == TableGoneText && SeatNo == 0) {
+            // The table itself is gone: no seat to come back to, none to join.
+            Fail(reason, reason);
+        } else if (request == "resume" && SeatNo == 0 && JoinIfGone && !Lost) {
             // A seat kept from an earlier window has gone; this one joins anew.
             SeatToken.clear();
             Send({{"type", "join"}, {"code", Code}, {"name", Name}});
@@ -194,5 +230,7 @@ void TTableConnection::OnText(const QString& text) {
         }
     } else if (type == "state") {
         if (OnState) OnState(message);
+    } else if (type == "restarting") {
+        RestartSaid = true;
     }
 }

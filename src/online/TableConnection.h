@@ -3,8 +3,10 @@
 // greets the server, makes a table or joins one by its code, or takes a kept
 // seat back with its token; it hands on every state the server sends, and
 // when the connection is lost it connects again by itself, with pauses that
-// grow, and takes its seat back. The window and the headless network player
-// both play through it; neither speaks the protocol's first steps itself.
+// grow, and takes its seat back. A server that closes with 1012 (service
+// restart) is coming back: it is connected to again at once and then every
+// quarter second for half a minute, without the growing pauses. The window and the headless network
+// player both play through it; neither speaks the protocol's first steps itself.
 
 #include <QJsonObject>
 #include <QObject>
@@ -33,7 +35,7 @@ class TTableConnection : public QObject {
     // The server refused a request of the game (a move, addComputer).
     std::function<void(const QString& request, const QString& reason)> OnRefused;
     // The connection was lost; it is being had again (status true), or it
-    // is back (status false).
+    // is back (status false). ServerRestarting tells a restart of the server.
     std::function<void(bool lost)> OnConnectionLost;
     // Nothing more can be done: never seated, refused, or the seat could not
     // be taken back. The reason in plain words for a person.
@@ -66,6 +68,8 @@ class TTableConnection : public QObject {
 
     bool Connected() const;
     bool Reconnecting() const { return Lost; }
+    // Reconnecting because the server said it restarts (close code 1012).
+    bool ServerRestarting() const { return Lost && Restarting; }
     int Seat() const { return SeatNo; }
     const QString& Table() const { return Code; }
     const QString& Token() const { return SeatToken; }
@@ -90,6 +94,11 @@ class TTableConnection : public QObject {
     int MaxPauseMs = 5000;
     int ReconnectsLeft = 0;
     int NextPauseMs = 0;
+    // After a restart's close: the first try at once, then one every
+    // RestartPauseMs, before the usual tries and pauses.
+    static constexpr int RestartTries = 120;
+    static constexpr int RestartPauseMs = 250;
+    int RestartTriesLeft = 0;
 
     QWebSocket* Socket = nullptr;
     QUrl ServerUrl;
@@ -100,6 +109,9 @@ class TTableConnection : public QObject {
     int SeatNo = 0;
     int Grace = 0;
     bool Lost = false;
+    bool Restarting = false;
+    // The server said, just before it closed, that it restarts.
+    bool RestartSaid = false;
     bool Leaving = false;
     bool Finished = false;
     QString Detail;
@@ -107,3 +119,8 @@ class TTableConnection : public QObject {
 
 // Why a frame refused a client, in words for a person.
 QString RefusalText(const QString& request, const QString& reason, const QString& code);
+
+// What a person is told while the server restarts, and when the server no
+// longer has the table (after a restart it did not keep it).
+inline constexpr const char* ServerRestartingText = "The server is restarting; reconnecting...";
+inline constexpr const char* TableGoneText = "This table is no longer on the server.";

@@ -38,6 +38,7 @@ TNetPlayer::TNetPlayer(std::unique_ptr<TStrategy> strategy, int gamesWanted, QOb
     // state after resuming asks again.
     Connection->OnConnectionLost = [this](bool lost) {
         if (lost) AnsweredKey.clear();
+        if (OnConnectionLost) OnConnectionLost(lost, Connection->ServerRestarting());
     };
     Connection->OnFailed = [this](const QString&) {
         ErrorText = Connection->FailureDetail();

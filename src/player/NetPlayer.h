@@ -28,8 +28,9 @@ class TNetPlayer : public QObject {
     ~TNetPlayer() override;
 
     // Called once with the exit code when the player is done: 0 after its
-    // games, 2 on a failure (the server refused to seat it, or the connection
-    // could not be had again), 3 when the game ended because a player left.
+    // games, 2 on a failure (the server refused to seat it, its table is no
+    // longer on the server, or the connection could not be had again), 3 when
+    // the game ended because a player left.
     std::function<void(int exitCode)> OnDone;
     // Every text frame from the server, as it came.
     std::function<void(const QByteArray& frame)> OnFrame;
@@ -37,6 +38,9 @@ class TNetPlayer : public QObject {
     std::function<void(const QString& code, const QString& link)> OnTableCreated;
     // This player sits in seat (1..3) of the table of code; again after a resume.
     std::function<void(const QString& code, int seat)> OnSeated;
+    // The connection was lost and is being had again (lost true; restarting
+    // when the server said it restarts), or it is back (lost false).
+    std::function<void(bool lost, bool restarting)> OnConnectionLost;
     // This player sent a move (not an OK): for measuring how soon others see it.
     std::function<void(const QJsonObject& move)> OnMoveSent;
 

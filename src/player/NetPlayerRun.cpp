@@ -70,6 +70,11 @@ int RunNetPlayer(const TPlayerOptions& options) {
     player.OnTableCreated = [](const QString& tableCode, const QString& link) {
         PrintLine(stdout, QString("table %1 %2").arg(tableCode, link));
     };
+    player.OnConnectionLost = [](bool lost, bool restarting) {
+        if (lost)
+            PrintLine(stderr, restarting ? QString(ServerRestartingText)
+                                         : QString("The connection was lost; reconnecting..."));
+    };
     int exitCode = 0;
     player.OnDone = [&exitCode](int code) {
         exitCode = code;
@@ -91,7 +96,9 @@ int RunNetPlayer(const TPlayerOptions& options) {
     player.Start(url, options.Name, options.NewTable ? QString() : code);
     QCoreApplication::exec();
     player.Leave();
-    if (exitCode == ExitFailure && !player.LastError().isEmpty())
+    if (exitCode == ExitFailure && player.LastError() == TableGoneText)
+        PrintLine(stderr, TableGoneText);
+    else if (exitCode == ExitFailure && !player.LastError().isEmpty())
         PrintLine(stderr, "The server refused: " + ReportText(player.LastError()));
     for (const QString& line : player.Problems())
         PrintLine(stderr, "violation: " + line);

@@ -39,8 +39,10 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
         "until it has played the games asked for or the game ends. Three players (windows or "
         "headless) make a game.\n"
         "Exit codes: 0 done (or stopped by a signal when no --games was given), 2 a failure "
-        "of the game file or the card set, 3 the game ended because another player left, "
-        "4 the game was stopped because a step broke the rules, 64 bad arguments, 130 stopped by a signal before its games.\n"
+        "of the game file or the card set (at a server: a refusal, a connection that could "
+        "not be had again, or \"This table is no longer on the server.\"), 3 the game ended "
+        "because another player left, 4 the game was stopped because a step broke the rules, "
+        "64 bad arguments, 130 stopped by a signal before its games.\n"
         "At the end it prints one line: games=N scores=T1,T2,T3 violations=V.");
     const QCommandLineOption help({"h", "help"}, "Shows this help and exits.");
     const QCommandLineOption name("name",
@@ -95,7 +97,10 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
     const QCommandLineOption server(
         "server",
         "Plays at the game server URL (ws://HOST:PORT, wss://HOST:PORT, or a "
-        "table's link voru://HOST:PORT/CODE) instead of through the game file.",
+        "table's link voru://HOST:PORT/CODE) instead of through the game file. A lost "
+        "connection is had again and the seat taken back; when the server restarts (it says "
+        "so), \"The server is restarting; reconnecting...\" is printed and it connects again "
+        "at once.",
         "URL");
     const QCommandLineOption table("table", "With --server: joins the table of CODE.", "CODE");
     const QCommandLineOption newTable(
@@ -108,8 +113,8 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
         "LEVEL");
     const QCommandLineOption caCert(
         "ca-cert", "With a wss:// server: trusts the certificate in FILE (PEM).", "FILE");
-    parser.addOptions({help, name, games, seed, dir, level, thinkMs, pollMs, outageMs, stats, checkDir,
-                       server, table, newTable, addComputer, caCert});
+    parser.addOptions({help, name, games, seed, dir, level, thinkMs, pollMs, outageMs, stats,
+                       checkDir, server, table, newTable, addComputer, caCert});
 
     TParsedOptions result;
     if (!parser.parse(arguments)) {

@@ -82,6 +82,7 @@ TGameServer::TGameServer(TServerConfig config, bool secure, QObject* parent)
     // which hands each WebSocket upgrade on to the WebSocket server. A TLS
     // handshake that fails costs nothing more: the socket never comes here.
     Front = new THttpFront([this](QTcpSocket* tcp) { OnUpgrade(tcp); }, ":/web", this);
+    Front->SetProbes([this] { return StoreAnswers(); }, [this] { return MetricsText(Metrics()); });
     connect(Listener, &QTcpServer::pendingConnectionAvailable, this, [this] { TakeConnections(); });
     connect(Listener, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         // Out of descriptors (used elsewhere in the process) or of memory:
@@ -268,6 +269,11 @@ void TGameServer::RefuseConnection(QWebSocket* socket, int code, const QString& 
 void TGameServer::OnNewConnection() {
     while (QWebSocket* socket = Server->nextPendingConnection()) {
         socket->setParent(this);
+        // An upgrade that was under way when the server began to stop.
+        if (Stopping) {
+            CloseForRestart(socket);
+            continue;
+        }
         socket->setMaxAllowedIncomingFrameSize(SocketFrameLimit);
         socket->setMaxAllowedIncomingMessageSize(SocketFrameLimit);
         QTcpSocket* tcp = TcpOf.value(PeerKey(socket->peerAddress(), socket->peerPort()));
@@ -335,6 +341,8 @@ bool TGameServer::TakeCredit(TConnection& c) {
 }
 
 void TGameServer::OnMessage(QWebSocket* socket, const QString& text) {
+    // Once stopping, a message would change a table after its last commit.
+    if (Stopping) return;
     if (!Config.Stats) {
         Receive(socket, text);
         return;
@@ -420,6 +428,8 @@ void TGameServer::OnDisconnected(QWebSocket* socket) {
     TTableEntry& entry = *t->second;
     if (entry.Sockets[std::size_t(seat)] != socket) return;
     entry.Sockets[std::size_t(seat)] = nullptr;
+    // Closed by Shutdown: the seat stays as it was committed.
+    if (Stopping) return;
     if (entry.Table->Stage() == TTableStage::Waiting || entry.Table->Stage() == TTableStage::Over) {
         // Nothing to keep: a seat of a game not begun is free again.
         if (entry.Table->Stage() == TTableStage::Waiting) LeaveSeat(entry, seat);
@@ -439,7 +449,8 @@ void TGameServer::SeatLost(const QString& code, int seat, uint64_t epoch) {
     const auto t = Tables.find(code);
     if (t == Tables.end()) return;
     TTableEntry& entry = *t->second;
-    if (entry.AwayEpoch[std::size_t(seat)] != epoch || entry.Sockets[std::size_t(seat)]) return;
+    if (Stopping || entry.AwayEpoch[std::size_t(seat)] != epoch || entry.Sockets[std::size_t(seat)])
+        return;
     Log(QString("table %1: seat %2 did not come back; it has left").arg(code).arg(seat));
     LeaveSeat(entry, seat);
     Publish(entry);
@@ -447,6 +458,7 @@ void TGameServer::SeatLost(const QString& code, int seat, uint64_t epoch) {
 }
 
 void TGameServer::Sweep() {
+    if (Stopping) return;
     const qint64 now = Clock.elapsed();
     // Descriptors the rest of the process opened count as well.
     if (!AcceptPaused) {

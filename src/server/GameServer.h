@@ -18,6 +18,7 @@
 #include "ComputerSeat.h"
 #include "Protocol.h"
 #include "ServerConfig.h"
+#include "ServerMetrics.h"
 #include "StateFrames.h"
 #include "Table.h"
 #include "TableHint.h"
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <QWebSocketServer>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +79,30 @@ class TGameServer : public QObject {
     // code prefix): every person's seat away, its grace counted from now.
     // False with why when the store cannot be read.
     bool Restore(QString& error);
+
+    // What the store lends the server, set by SetStore; each left unset,
+    // there is none (tests may stand in for one). Flush blocks until every
+    // write queued so far is committed; Healthy says whether the store
+    // answers now (GET /healthz); Counters are its commits so far (GET
+    // /metrics).
+    std::function<void()> FlushStore;
+    std::function<bool()> StoreHealthy;
+    std::function<TStoreCounters()> StoreCounters;
+
+    // How long Shutdown waits, at most, for the clients to answer its close.
+    static constexpr int ShutdownWaitMs = 3000;
+    // Stops serving for a restart: takes no more connections, changes no
+    // table from now on, commits what is pending (FlushStore), and closes
+    // every connection with 1012 (service restart); done is called once
+    // every connection is closed, or after waitMs.
+    void Shutdown(std::function<void()> done, int waitMs = ShutdownWaitMs);
+    bool ShuttingDown() const { return Stopping; }
+    // Serves again after Shutdown with the tables it kept, as a restarted
+    // server that restored them would: every seat of a person is away and
+    // its grace starts anew. Tests stand it in for a restarted process.
+    bool Reopen(const QHostAddress& address, quint16 port, QString& error);
+
+    TServerMetrics Metrics() const;
 
   private:
     struct TConnection {
@@ -229,6 +255,10 @@ class TGameServer : public QObject {
     // the stream, its answer to the close, or a peer that reads nothing for
     // CloseWaitMs ends it, never a reset while the peer still reads.
     void CloseWhenWritten(QWebSocket* socket, int code, const QString& reason);
+    // Closes with 1012 and keeps the socket until it is closed (Shutdown).
+    void CloseForRestart(QWebSocket* socket);
+    // Whether the store answers: always without one.
+    bool StoreAnswers() const { return !StoreHealthy || StoreHealthy(); }
     bool TakeCredit(TConnection& c);
     TAddressCount& CountFor(const QString& address);
     void Log(const QString& line) const;
@@ -268,6 +298,11 @@ class TGameServer : public QObject {
     QSet<QString> UnsettledTables;
     QSet<QString> UnrecordedTables;
     QTimer StoreProbe;
+    // Set by Shutdown: nothing changes a table any more.
+    bool Stopping = false;
+    // Sockets closed by Shutdown, until they are gone.
+    std::vector<QPointer<QWebSocket>> ClosedForRestart;
+    uint64_t MovesAccepted = 0;
     // Handling times of messages in microseconds (with Config.Stats).
     std::vector<float> HandlingUs;
     int Outstanding = 0;

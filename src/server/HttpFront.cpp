@@ -1,6 +1,7 @@
 #include "HttpFront.h"
 
 #include "ErrorReport.h"
+#include "ServerMetrics.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -187,6 +188,17 @@ THttpFront::TAnswer THttpFront::Lookup(const TRequest& request) const {
     QByteArray path = request.Target;
     const qsizetype query = path.indexOf('?');
     if (query >= 0) path.truncate(query);
+    if (path == "/healthz" && Healthy) {
+        const bool healthy = Healthy();
+        answer.Status = healthy ? 200 : 503;
+        answer.Text = healthy ? "ok\n" : "The server's store does not answer.\n";
+        return answer;
+    }
+    if (path == "/metrics" && Metrics) {
+        answer.Text = Metrics();
+        answer.Type = MetricsContentType;
+        return answer;
+    }
     QString name;
     if (path == "/" || IsTablePath(path))
         name = "index.html";
@@ -223,7 +235,9 @@ void THttpFront::Write(QTcpSocket* socket, const TRequest& request, const TAnswe
             }
         }
     } else {
-        head += "Content-Type: text/plain; charset=utf-8\r\n";
+        head += "Content-Type: " +
+                (answer.Type.isEmpty() ? QByteArray("text/plain; charset=utf-8") : answer.Type) +
+                "\r\n";
     }
     if (answer.Status == 304) body.clear();
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";

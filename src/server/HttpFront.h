@@ -9,6 +9,8 @@
 // path is looked up among their names and never reaches the file system.
 // Only GET and HEAD, a bounded head, a bounded wait for it, a bounded number
 // of connections waiting, and headers that keep the page to its own scripts.
+// Beside the page, the server's health (/healthz) and counters (/metrics)
+// for a proxy and a scraper, when the server gives them (SetProbes).
 
 #include <QByteArray>
 #include <QHash>
@@ -43,6 +45,14 @@ class THttpFront : public QObject {
     // For connections taken from now on; tests make it short.
     void SetHeadTimeout(int ms) { HeadTimeout = ms; }
 
+    // The answers of GET /healthz (200 "ok" while healthy() holds, 503
+    // otherwise) and GET /metrics (metrics(), Prometheus text); unset, both
+    // paths are unknown here.
+    void SetProbes(std::function<bool()> healthy, std::function<QByteArray()> metrics) {
+        Healthy = std::move(healthy);
+        Metrics = std::move(metrics);
+    }
+
     bool HasPage() const { return Files.contains("index.html"); }
     int Waiting() const { return int(Sockets.size()); }
 
@@ -63,6 +73,7 @@ class THttpFront : public QObject {
         int Status = 200;
         const TFile* File = nullptr;
         QByteArray Text; // a short plain text body when there is no file
+        QByteArray Type; // its type, when not plain UTF-8 text
         bool Close = false;
     };
 
@@ -76,6 +87,8 @@ class THttpFront : public QObject {
 
     std::function<void(QTcpSocket*)> Upgrade;
     int HeadTimeout = HeadTimeoutMs;
+    std::function<bool()> Healthy;
+    std::function<QByteArray()> Metrics;
     QHash<QString, TFile> Files;
     // Each connection in front of the door, with the requests it has sent.
     QHash<QTcpSocket*, int> Sockets;

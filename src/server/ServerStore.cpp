@@ -42,6 +42,9 @@ const QJsonObject NewTableFailed{
 void TGameServer::SetStore(std::unique_ptr<TTableStore> store) {
     TableStore = std::move(store);
     if (!TableStore) return;
+    FlushStore = [this] { TableStore->Flush(); };
+    StoreHealthy = [this] { return !StoreLost && TableStore->Healthy(); };
+    StoreCounters = [this] { return TableStore->Counters(); };
     TableStore->SetReceiver(
         this, [this](const TStoreCommit& report) { Guarded([&] { OnCommitted(report); }); },
         [this](const QString& why) { Guarded([&] { OnStoreLost(why); }); });

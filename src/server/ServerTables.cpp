@@ -282,6 +282,7 @@ void TGameServer::Move(TConnection& c, const TClientMessage& m, const QString& r
         Refuse(c, request, QString::fromStdString(refusal));
         return;
     }
+    ++MovesAccepted;
     Publish(entry);
 }
 
@@ -408,15 +409,20 @@ TGameServer::TTableEntry* TGameServer::EntryOf(const QString& code, uint64_t ser
 }
 
 void TGameServer::ComputerMove(const QString& code, uint64_t serial, int seat) {
+    // A server that is stopping changes no table (Reopen sets the computers
+    // going again).
+    if (Stopping) return;
     TTableEntry* entry = EntryOf(code, serial);
     if (!entry || !entry->Computers[std::size_t(seat)]) return;
     const TComputerSeat& computer = *entry->Computers[std::size_t(seat)];
     if (const std::optional<TCommand> due = computer.Due(*entry->Table)) {
         entry->ComputerDue[std::size_t(seat)] = false;
-        if (ApplyCommand(*entry, seat, *due).empty())
+        if (ApplyCommand(*entry, seat, *due).empty()) {
+            ++MovesAccepted;
             Publish(*entry);
-        else
+        } else {
             RunComputers(*entry);
+        }
         return;
     }
     const std::optional<TComputerSeat::TQuestion> question = computer.Ask(*entry->Table);
@@ -449,6 +455,8 @@ void TGameServer::ComputerAnswer(const QString& code, uint64_t serial,
     // A table dropped while its computer thought: the answer goes with it.
     if (!entry || !entry->Computers[std::size_t(seat)]) return;
     entry->ComputerDue[std::size_t(seat)] = false;
+    // Stopping, no table changes: Reopen (or the restored table) asks again.
+    if (Stopping) return;
     std::optional<TCommand> move = command;
     if (!move) {
         ReportError(QString("table %1: the computer in seat %2 could not decide: %3")
@@ -460,10 +468,12 @@ void TGameServer::ComputerAnswer(const QString& code, uint64_t serial,
     // Checked as any move: the table may have moved on, and then the
     // computer is asked again.
     if (TComputerSeat::StillAsked(question, *entry->Table) &&
-        ApplyCommand(*entry, seat, *move).empty())
+        ApplyCommand(*entry, seat, *move).empty()) {
+        ++MovesAccepted;
         Publish(*entry);
-    else
+    } else {
         RunComputers(*entry);
+    }
 }
 
 bool TGameServer::TableIsEmpty(const TTableEntry& entry) const {

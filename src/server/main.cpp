@@ -9,18 +9,26 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslKey>
-#include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 constexpr int ExitFailure = 2;
 
-volatile std::sig_atomic_t StopRequested = 0;
+// SIGINT and SIGTERM reach the event loop through a pipe: the handler
+// writes one byte, and a socket notifier wakes the loop at once.
+int StopPipe[2] = {-1, -1};
 extern "C" void OnStopSignal(int) {
-    StopRequested = 1;
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(StopPipe[1], &byte, 1);
+    errno = saved;
 }
 
 void PrintLine(std::FILE* stream, const QString& text) {
@@ -113,12 +121,25 @@ int main(int argc, char** argv) {
     PrintLine(stdout,
               QString("listening on %1://%2:%3").arg(server.Scheme(), host).arg(server.Port()));
 
+    if (::pipe2(StopPipe, O_CLOEXEC | O_NONBLOCK) < 0) {
+        PrintLine(stderr, "voru-server: cannot set up the stop signals");
+        return ExitFailure;
+    }
+    // The first signal stops the server as a restart wants it (Shutdown:
+    // what is pending committed, every client told 1012 and its close
+    // written); a second one, while it waits for the clients, ends at once.
+    QSocketNotifier stopNotifier(StopPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&server] {
+        char drained[16];
+        while (::read(StopPipe[0], drained, sizeof drained) > 0) {
+        }
+        if (server.ShuttingDown()) {
+            QCoreApplication::quit();
+            return;
+        }
+        server.Shutdown([] { QCoreApplication::quit(); });
+    });
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
-    QTimer stopWatch;
-    QObject::connect(&stopWatch, &QTimer::timeout, [] {
-        if (StopRequested) QCoreApplication::quit();
-    });
-    stopWatch.start(100);
     return app.exec();
 }

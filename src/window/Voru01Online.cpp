@@ -210,7 +210,9 @@ void TForm1::PlayOnline(const TTableAddress& address) {
         if (seat != Online) return;
         if (lost) {
             if (!FStatusBeforeLoss) FStatusBeforeLoss = FStatusText;
-            SetStatus("Connection lost; reconnecting...");
+            SetStatus(seat->Connection->ServerRestarting()
+                          ? QString(ServerRestartingText)
+                          : QString("Connection lost; reconnecting..."));
             return;
         }
         if (FStatusBeforeLoss) SetStatus(*FStatusBeforeLoss);

@@ -53,7 +53,8 @@ grep -q '<screenshot type="default">' "$root/usr/share/metainfo/$id.metainfo.xml
 # in the package that enables or starts it.
 for line in DynamicUser=yes CapabilityBoundingSet= NoNewPrivileges=yes ProtectSystem=strict \
   ProtectHome=yes PrivateTmp=yes 'RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX' \
-  SystemCallFilter=@system-service 'ExecStart=/usr/games/voru-server .*'; do
+  SystemCallFilter=@system-service StateDirectory=voru-server KillSignal=SIGTERM \
+  'ExecStart=/usr/games/voru-server .* --state ${VORU_STATE} .*'; do
   grep -qx "$line" "$root/$unit" || fail "the service lacks $line"
 done
 [ ! -e "$root/etc" ] || fail "the package ships files in /etc: $(find "$root/etc")"

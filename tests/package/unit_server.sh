@@ -1,10 +1,11 @@
 # Starts voru-server from an unpacked package exactly as its systemd service
 # would, from the service file's own ExecStart and Environment lines: only
 # what cannot run in a test is put in, as /etc/default/voru-server would put
-# it in: VORU_PORT 0 (a free port the system picks) and VORU_OPTIONS from the
-# caller. The program's path is taken under the unpacked root. Sourced, not
-# run; needs the caller's fail, work and pids (tests/support/xvfb_session.sh
-# makes the last two).
+# it in: VORU_PORT 0 (a free port the system picks), VORU_STATE a folder in
+# the scratch folder (in place of the StateDirectory= that systemd makes) and
+# VORU_OPTIONS from the caller. The program's path is taken under the
+# unpacked root. Sourced, not run; needs the caller's fail, work and pids
+# (tests/support/xvfb_session.sh makes the last two).
 #
 #   start_server_from_unit ROOT "OPTIONS"   sets SERVER_URL (ws://127.0.0.1:PORT)
 start_server_from_unit() {
@@ -17,7 +18,8 @@ start_server_from_unit() {
   for assignment in $(sed -n 's/^Environment=//p' "$unit"); do
     export "${assignment?}"
   done
-  export VORU_PORT=0 VORU_OPTIONS="$options"
+  mkdir -p "$work/state"
+  export VORU_PORT=0 VORU_STATE="$work/state" VORU_OPTIONS="$options"
   local exec
   exec="$(sed -n 's/^ExecStart=//p' "$unit")"
   [[ "$exec" == /usr/games/voru-server\ * ]] || fail "ExecStart runs something else: $exec"

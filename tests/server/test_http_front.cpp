@@ -80,6 +80,7 @@ class HttpFront : public ::testing::Test {
             },
             Folder.filePath("page"));
         Front->SetHeadTimeout(200);
+        Front->SetProbes([this] { return Healthy; }, [this] { return Metrics; });
         QObject::connect(&Listener, &QTcpServer::pendingConnectionAvailable, [this] {
             while (QTcpSocket* socket = Listener.nextPendingConnection())
                 Front->Take(socket);
@@ -98,6 +99,8 @@ class HttpFront : public ::testing::Test {
     std::unique_ptr<THttpFront> Front;
     QTcpServer Listener;
     QByteArray Upgraded;
+    bool Healthy = true;
+    const QByteArray Metrics = "# TYPE voru_tables gauge\nvoru_tables 3\n";
 };
 
 } // namespace
@@ -111,6 +114,7 @@ TEST_F(HttpFront, ServesThePageOnlyAndRefusesEverythingElse) {
         int status;
         QByteArray type;
         QByteArray body;
+        bool healthy = true; // what the server's store says
     } cases[] = {
         {"the page", Get("/"), 200, html, Index},
         {"a table's page", Get("/t/7WMP-AM31?from=link"), 200, html, Index},
@@ -143,12 +147,25 @@ TEST_F(HttpFront, ServesThePageOnlyAndRefusesEverythingElse) {
         {"a table's ../", Get("/t/../web/app.js"), 404, text, "There is no such page here.\n"},
         {"./", Get("/web/./app.js"), 404, text, "There is no such page here.\n"},
         {"//", Get("/web//app.js"), 404, text, "There is no such page here.\n"},
+        {"the health check", Get("/healthz"), 200, text, "ok\n"},
+        {"the health check by HEAD", Get("/healthz", "HEAD"), 200, text, ""},
+        {"the health check of a store that does not answer", Get("/healthz"), 503, text,
+         "The server's store does not answer.\n", false},
+        {"the counters", Get("/metrics?x=1"), 200, "text/plain; version=0.0.4; charset=utf-8",
+         Metrics},
+        {"the counters while the store does not answer", Get("/metrics"), 200,
+         "text/plain; version=0.0.4; charset=utf-8", Metrics, false},
+        {"the health check by POST", Get("/healthz", "POST"), 405, text,
+         "Only GET and HEAD are answered here.\n"},
+        {"a path beside the health check", Get("/healthz/x"), 404, text,
+         "There is no such page here.\n"},
         {"a head too long",
          "GET / HTTP/1.1\r\nX-Long: " + QByteArray(THttpFront::MaxHeadBytes + 100, 'a'), 431, text,
          "The request's head is too long.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        Healthy = c.healthy;
         const TReply reply = Ask(Listener.serverPort(), c.request);
         EXPECT_TRUE(reply.Closed);
         EXPECT_EQ(reply.Status, c.status) << reply.Raw.left(200).toStdString();
@@ -165,7 +182,9 @@ TEST_F(HttpFront, ServesThePageOnlyAndRefusesEverythingElse) {
         if (c.status == 405) {
             EXPECT_EQ(reply.Headers.value("allow"), "GET, HEAD");
         }
-        if (c.request.startsWith("HEAD")) {
+        if (c.request.startsWith("HEAD /healthz")) {
+            EXPECT_EQ(reply.Headers.value("content-length"), "3");
+        } else if (c.request.startsWith("HEAD")) {
             EXPECT_EQ(reply.Headers.value("content-length"), QByteArray::number(Index.size()));
         }
         if (c.body == "gzipped") {

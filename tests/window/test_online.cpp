@@ -2,7 +2,8 @@
 // game, beside server computers and beside headless network players; a lost
 // connection is said and ridden out with the same hand, trick and sheet; a
 // seat left past the grace ends the game for the others; a window opened
-// again takes its seat back; every failure is said and the window stays usable.
+// again takes its seat back; a restart of the server is said and ridden out,
+// or the table said gone; every failure is said and the window stays usable.
 
 #include "NetPlayer.h"
 #include "OnlineDialog.h"
@@ -239,6 +240,56 @@ TEST(OnlineWindow, ACutConnectionIsSaidAndTheSameHandTrickAndSheetComeBack) {
     const int games = w->Sheet.Games();
     ASSERT_TRUE(PlayWindowUntil(*w, [&] { return w->Sheet.Games() > games; }));
     EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
+}
+
+TEST(OnlineWindow, AServerRestartIsSaidAndTheSeatComesBackOrTheTableIsSaidGone) {
+    TTestServer server;
+    const quint16 port = server.Server->Port();
+    QTemporaryDir dir;
+    CapturedErrors errors;
+    auto w = OnlineWindow(dir);
+    SeatAtNewTable(*w, server.Url);
+    AddServerComputers(*w, 2);
+    ASSERT_TRUE(PlayWindowUntil(*w, [&] {
+        const TOnlineState& s = w->Online->State();
+        return s.Phase == "play" && w->Playing->Step() == TStep::PlayCard;
+    }));
+    const auto hand = ShownHand(*w);
+    const QString status = w->Label5->text();
+    bool stopped = false;
+    server.Server->Shutdown([&] { stopped = true; });
+    ASSERT_TRUE(WaitFor([&] { return w->Label5->text() == ServerRestartingText; }))
+        << w->Label5->text().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return stopped; }));
+    QString error;
+    ASSERT_TRUE(server.Server->Reopen(QHostAddress::LocalHost, port, error)) << error.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return w->Label5->text() == status; }, 10000));
+    EXPECT_EQ(ShownHand(*w), hand);
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
+
+    // Once more; what comes up on the port this time no longer has the table.
+    stopped = false;
+    server.Server->Shutdown([&] { stopped = true; });
+    ASSERT_TRUE(WaitFor([&] { return stopped; }));
+    QWebSocketServer restarted("restarted", QWebSocketServer::NonSecureMode);
+    QObject::connect(&restarted, &QWebSocketServer::newConnection, [&] {
+        QWebSocket* socket = restarted.nextPendingConnection();
+        socket->setParent(&restarted);
+        QObject::connect(socket, &QWebSocket::textMessageReceived, [socket](const QString& text) {
+            if (text.contains("\"hello\""))
+                socket->sendTextMessage(R"({"type":"welcome","version":1,"grace":20000})");
+            else
+                socket->sendTextMessage(
+                    QString(R"({"type":"error","request":"resume","reason":"%1"})")
+                        .arg(TableGoneText));
+        });
+    });
+    ASSERT_TRUE(restarted.listen(QHostAddress::LocalHost, port));
+    ASSERT_TRUE(WaitFor([&] { return !errors.Messages.isEmpty(); }, 10000));
+    EXPECT_EQ(errors.Messages.first(), TableGoneText);
+    EXPECT_EQ(w->Label5->text(), TableGoneText);
+    EXPECT_FALSE(w->Online);
+    EXPECT_TRUE(w->OnlineBtn->isVisible());
 }
 
 TEST(OnlineWindow, OthersSeeTheSeatAwayThenLeftPastTheGrace) {

@@ -1,21 +1,29 @@
 // One WebSocket to the page's own server, greeted with the protocol's hello.
 // A connection that drops is opened again after a short wait, growing up to
-// a few seconds, until the page closes it on purpose.
+// a few seconds, until the page closes it on purpose. A server that closes
+// with 1012 (service restart) is coming back: it is opened again at once and
+// then every quarter second for half a minute, before the growing waits.
 
 import { ProtocolVersion, ServerFrame } from "./protocol";
+
+const ServiceRestart = 1012;
+const RestartTries = 120;
+const RestartPauseMs = 250;
 
 export interface ConnectionEvents {
   // The server has answered hello: the connection may ask for things now.
   Ready(): void;
   Frame(frame: ServerFrame): void;
   // The connection dropped; it is opened again unless Stop was called.
-  Lost(): void;
+  // restarting: the server said it restarts.
+  Lost(restarting: boolean): void;
 }
 
 export class Connection {
   private Socket: WebSocket | null = null;
   private Stopped = false;
   private Retry = 0;
+  private RestartTriesLeft = 0;
 
   constructor(private readonly Path: string, private readonly Events: ConnectionEvents) {}
 
@@ -23,6 +31,7 @@ export class Connection {
     const scheme = location.protocol === "https:" ? "wss" : "ws";
     const socket = new WebSocket(`${scheme}://${location.host}${this.Path}`);
     this.Socket = socket;
+    let restartSaid = false;
     socket.onopen = () => socket.send(JSON.stringify({ type: "hello", version: ProtocolVersion }));
     socket.onmessage = (event) => {
       if (typeof event.data !== "string") return;
@@ -34,17 +43,27 @@ export class Connection {
       }
       if (frame.type === "welcome") {
         this.Retry = 0;
+        this.RestartTriesLeft = 0;
         this.Events.Ready();
+      } else if ((frame as { type: string }).type === "restarting") {
+        restartSaid = true;
       } else {
         this.Events.Frame(frame);
       }
     };
-    socket.onclose = () => {
+    socket.onclose = (event) => {
       if (this.Socket !== socket) return;
       this.Socket = null;
       if (this.Stopped) return;
-      this.Events.Lost();
-      const wait = Math.min(5000, 250 * 2 ** this.Retry++);
+      const restart = event.code === ServiceRestart || restartSaid;
+      if (restart) this.RestartTriesLeft = RestartTries;
+      this.Events.Lost(this.RestartTriesLeft > 0);
+      let wait: number;
+      if (this.RestartTriesLeft > 0) {
+        wait = this.RestartTriesLeft-- === RestartTries ? 0 : RestartPauseMs;
+      } else {
+        wait = Math.min(5000, 250 * 2 ** this.Retry++);
+      }
       setTimeout(() => {
         if (!this.Stopped) this.Open();
       }, wait);

@@ -21,6 +21,8 @@ const NameKey = "voru.name";
 const TableKey = (code: string) => `voru.table.${code}`;
 const JoinNowKey = (code: string) => `voru.joinNow.${code}`;
 const MoveRequests = ["deal", "bid", "layAway", "play", "ok"];
+// What a server that restarted without this table says to a resume.
+const TableGone = "This table is no longer on the server.";
 
 function LoadRecord(code: string): TableRecord {
   try {
@@ -282,7 +284,16 @@ function StartTable(app: HTMLElement, typed: string): void {
           view.ShowHint(frame.move);
           break;
         case "error":
-          if (frame.request === "resume") {
+          if (frame.reason === TableGone) {
+            // After a restart that did not keep the table: nothing to come
+            // back to, nothing to join; the page says so and stops trying.
+            delete record.token;
+            SaveRecord(code, record);
+            seated = false;
+            connection.Stop();
+            if (joinDialog.open) joinDialog.close();
+            message.textContent = TableGone;
+          } else if (frame.request === "resume") {
             // The seat is gone (the grace ran out, or the table): join anew.
             delete record.token;
             SaveRecord(code, record);
@@ -301,14 +312,17 @@ function StartTable(app: HTMLElement, typed: string): void {
           }
           break;
         case "refused":
+          if (frame.reason === TableGone) connection.Stop();
           message.textContent = frame.reason;
           break;
       }
     },
-    Lost: () => {
+    Lost: (restarting) => {
       if (leaving) return goHome();
       seated = false;
-      message.textContent = "The connection to the server was lost; connecting again...";
+      message.textContent = restarting
+        ? "The server is restarting; reconnecting..."
+        : "The connection to the server was lost; connecting again...";
     },
   });
   connection.Open();

@@ -24,12 +24,13 @@ export function SkipUnlessReady() {
   }
 }
 
-// Starts a server and resolves when it listens: { url, port, process }.
-export async function StartServer(extra = []) {
+// Starts a server (voru-server, or a stand-in that takes its options) and
+// resolves when it listens: { url, port, process }.
+export async function StartServer(extra = [], program = "voru-server") {
   const server = spawn(
-    `${Bin}/voru-server`,
+    `${Bin}/${program}`,
     ["--port", "0", "--computer-pace-ms", "0", "--grace", "60", "--no-store", ...extra],
-    { stdio: ["ignore", "pipe", "pipe"] },
+    { stdio: [program === "voru-server" ? "ignore" : "pipe", "pipe", "pipe"] },
   );
   let log = "";
   server.stderr.on("data", (d) => (log += d));
@@ -219,9 +220,9 @@ export async function NewTableOnPage(page, url, name) {
 }
 
 // Runs a test body with a server and a browser, and ends both whatever happens.
-export async function RunTest(name, body, serverArgs = []) {
+export async function RunTest(name, body, serverArgs = [], program = "voru-server") {
   SkipUnlessReady();
-  const server = await StartServer(serverArgs);
+  const server = await StartServer(serverArgs, program);
   const browser = await LaunchBrowser();
   try {
     await body({ server, browser });
