@@ -15,13 +15,16 @@
 #include "RecordCheck.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 const char* const OutageStatus = "The game file does not answer; retrying...";
 
 // What failed, in words a player can act on.
 QString OutageCause(const std::exception& e) {
+    if (dynamic_cast<const EStaleRecord*>(&e)) return "the game file went back to an earlier state";
     if (dynamic_cast<const EBrokenRecord*>(&e)) return "it held a damaged record";
     const QString what = QString::fromStdString(e.what());
     if (const auto* io = dynamic_cast<const EInOutError*>(&e)) {
@@ -47,9 +50,9 @@ bool TVoru::IsOutage(const std::exception& e) {
     if (!io) return false;
     using E = EInOutError;
     switch (io->ErrorCode) {
-    case 2:   // the file, or its folder, is gone for the moment
-    case 100: // the file is being made again and is not whole yet
-    case 103: // a re-open failed, so the handle is closed
+    case 2:                     // the file, or its folder, is gone for the moment
+    case 100:                   // the file is being made again and is not whole yet
+    case 103:                   // a re-open failed, so the handle is closed
     case E::SystemCode(EAGAIN): // the lock stayed taken for longer than LockWait
     case E::SystemCode(EBUSY):
     case E::SystemCode(ENOLCK): // a network file system's lock service is away
@@ -91,7 +94,9 @@ bool TVoru::TickFailed(const std::exception& e, int& next) {
     BeginOutage();
     // A damaged record is most likely one being written at this moment: it
     // is looked at again at the usual pace. Otherwise the file is spared.
-    next = dynamic_cast<const EBrokenRecord*>(&e) ? PollInterval : RetryInterval;
+    const bool damaged =
+        dynamic_cast<const EBrokenRecord*>(&e) && !dynamic_cast<const EStaleRecord*>(&e);
+    next = damaged ? PollInterval : RetryInterval;
     if (TClock::now() - *OutageSince < std::chrono::milliseconds(OutageLimit)) return true;
     StopGame(QString("The game file %1 did not answer for %2 seconds: %3. This copy has left "
                      "the game")
@@ -99,6 +104,29 @@ bool TVoru::TickFailed(const std::exception& e, int& next) {
                  .arg(OutageLimit / 1000.0)
                  .arg(OutageCause(e)));
     return false;
+}
+
+bool TVoru::WentBack(const TGameRecord& rec) const {
+    if (!Connected || MyNumber == 0 || LeaveWasPosted(rec)) return false;
+    // Players only grow while a game fills, and a leave is the one way back.
+    // A record with fewer that still names this game's players, and holds
+    // the deck every record of the filling game held, is one from before the
+    // last join. (A new game begun in the file after a leave holds the deck
+    // of the game that was left.)
+    if (rec.Players >= 1 && rec.Players < LastSeen.Players &&
+        std::memcmp(&rec.Deck, &JoinDeck, sizeof JoinDeck) == 0) {
+        bool sameNames = true;
+        for (int n = 1; n <= rec.Players; ++n) {
+            const TPlayerName& a = rec.Names[n];
+            const TPlayerName& b = LastSeen.Names[n];
+            sameNames =
+                sameNames && a.Length == b.Length &&
+                std::memcmp(a.Chars, b.Chars, std::min<std::size_t>(a.Length, MaxNameLength)) == 0;
+        }
+        if (sameNames) return true;
+    }
+    if (rec.Players < 3) return false;
+    return EarlierCheck && EarlierCheck(rec, LastSeen);
 }
 
 void TVoru::StopGame(const QString& why) {
