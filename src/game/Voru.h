@@ -279,6 +279,8 @@ class TVoru : public QObject {
     static bool IsOutage(const std::exception& e);
     void BeginOutage();
     void OutageOver();
+    // StopGame, with or without writing the leave.
+    void EndGame(const QString& why, bool writeLeave);
     // Handles a failed tick; false when the copy gave up its game.
     bool TickFailed(const std::exception& e, int& next);
     // The name this copy joined with, as the record holds it.

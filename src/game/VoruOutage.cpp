@@ -98,11 +98,15 @@ bool TVoru::TickFailed(const std::exception& e, int& next) {
         dynamic_cast<const EBrokenRecord*>(&e) && !dynamic_cast<const EStaleRecord*>(&e);
     next = damaged ? PollInterval : RetryInterval;
     if (TClock::now() - *OutageSince < std::chrono::milliseconds(OutageLimit)) return true;
-    StopGame(QString("The game file %1 did not answer for %2 seconds: %3. This copy has left "
-                     "the game")
-                 .arg(FileName)
-                 .arg(OutageLimit / 1000.0)
-                 .arg(OutageCause(e)));
+    // A file that went back takes no leave: it would be written over a state
+    // the game has left behind. The others find this player gone through its
+    // presence once the file shows the game again.
+    EndGame(QString("The game file %1 did not answer for %2 seconds: %3. This copy has left "
+                    "the game")
+                .arg(FileName)
+                .arg(OutageLimit / 1000.0)
+                .arg(OutageCause(e)),
+            !dynamic_cast<const EStaleRecord*>(&e));
     return false;
 }
 
@@ -130,12 +134,16 @@ bool TVoru::WentBack(const TGameRecord& rec) const {
 }
 
 void TVoru::StopGame(const QString& why) {
+    EndGame(why, true);
+}
+
+void TVoru::EndGame(const QString& why, bool writeLeave) {
     if (!Connected) return;
     Timer->stop();
     Waiting.reset();
     WaitingConfirmation = TConfirmation::None;
     try {
-        WriteLeaveIfMine();
+        if (writeLeave) WriteLeaveIfMine();
     } catch (const std::exception&) {
         // The file does not take the leave: the others find this player gone
         // through its presence lock, which goes with Forget.
@@ -159,6 +167,12 @@ void TVoru::WriteLeaveIfMine() {
         mine = !RecordIsSound(now) || (now.Players >= MyNumber && !LeaveWasPosted(now));
     } catch (const EInOutError& e) {
         if (e.ErrorCode != 100) throw; // a short file holds no game: the leave makes it whole
+    }
+    // A file gone back holds the game as this copy last saw it, as far as
+    // the leave is concerned: its OKs counted are those kept.
+    if (RecordIsSound(now) && WentBack(now)) {
+        now = LastSeen;
+        mine = true;
     }
     if (!mine) return;
     // The OKs counted stay: they tell the others whether all three had
