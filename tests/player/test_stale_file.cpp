@@ -285,8 +285,19 @@ TEST_P(HonestRecords, OnlyARecordFromBeforeAKnownMoveIsEarlier) {
     deals.pop_back(); // still in play
 
     int earlier = 0;
+    int oks = 0;
     for (const std::vector<TKnown>& deal : deals) {
         const TDeal& model = deal.back().Model;
+        // Within a closed trick the OKs only grow.
+        for (const TKnown& k : deal) {
+            if (!Holds(k.Rec, actTrickDone) || k.Rec.Confirms == 0) continue;
+            TGameRecord fewer = k.Rec;
+            fewer.Confirms -= 1;
+            const std::size_t moves = k.Model.Moves().size();
+            EXPECT_TRUE(IsEarlierPoint(fewer, model, moves, k.Rec, false));
+            EXPECT_FALSE(IsEarlierPoint(k.Rec, model, moves, fewer, false));
+            ++oks;
+        }
         for (std::size_t i = 0; i < deal.size(); ++i)
             for (std::size_t j = i + 1; j < deal.size(); ++j) {
                 const TKnown& before = deal[i];
@@ -307,6 +318,7 @@ TEST_P(HonestRecords, OnlyARecordFromBeforeAKnownMoveIsEarlier) {
             }
     }
     EXPECT_GT(earlier, 0);
+    EXPECT_GT(oks, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stale, HonestRecords, ::testing::Values(TLevel::Random, TLevel::Strong),
