@@ -23,4 +23,16 @@ QString DeadEnd(const TGameRecord& rec);
 class EBrokenRecord : public Exception {
   public:
     EBrokenRecord() : Exception("The game file holds a damaged record") {}
+
+  protected:
+    explicit EBrokenRecord(const QString& message) : Exception(message) {}
+};
+
+// Raised by ReadRecord when the file holds an earlier state of this copy's
+// game than the copy has already seen (a share that serves stale data). Such
+// a record is passed over as a damaged one is: it is never written back or
+// acted on, and the copy keeps its seat until the file shows the game again.
+class EStaleRecord : public EBrokenRecord {
+  public:
+    EStaleRecord() : EBrokenRecord("The game file went back to an earlier state") {}
 };

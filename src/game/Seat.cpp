@@ -1,5 +1,7 @@
 #include "Seat.h"
 
+#include "EarlierState.h"
+
 #include <algorithm>
 
 TDeck DeckOfRecord(const TArray<uint16_t, 1, DeckCards>& deck) {
@@ -13,8 +15,14 @@ bool DeckIsDealt(const TDeck& deck) {
     return std::none_of(deck.begin(), deck.end(), [](uint16_t code) { return code == 0; });
 }
 
-TSeat::TSeat(TVoru& voru, std::vector<uint16_t> cardSet)
-    : Game(voru), CardSet(std::move(cardSet)) {}
+TSeat::TSeat(TVoru& voru, std::vector<uint16_t> cardSet) : Game(voru), CardSet(std::move(cardSet)) {
+    // The window may destroy the game component before its seat, and the
+    // seat before the component: neither reaches into the other as it goes.
+    Game.SetEarlierCheck(
+        [this, alive = std::weak_ptr<int>(Alive)](const TGameRecord& rec, const TGameRecord& last) {
+            return !alive.expired() && WentBack(rec, last);
+        });
+}
 
 void TSeat::NewGame() {
     Sheet = TScoreSheet();
@@ -28,6 +36,7 @@ void TSeat::NewGame() {
     PendingRow.reset();
     Settled = false;
     LastScored = TDealJournal();
+    EarlierDecks.clear();
 }
 
 void TSeat::Leave() {
@@ -62,6 +71,7 @@ bool TSeat::Hear(TAction action) {
 }
 
 void TSeat::StartDeal(const TDeck& deck) {
+    if (Deal) EarlierDecks.push_back(Deal->Deck());
     Deal.emplace(deck, Game.Dealer, Game.Pool);
     DealJournal = TDealJournal();
     Confirmed = 0;
@@ -254,6 +264,27 @@ bool TSeat::Fault(int mover, const std::string& reason) {
                      .arg(where, QString::fromStdString(reason));
     Game.StopGame(StopReason);
     return false;
+}
+
+// -- A file gone back -------------------------------------------------------------
+
+std::size_t TSeat::MovesInFile() const {
+    std::size_t moves = Deal->Moves().size();
+    if (moves > 0 && Game.PostingWaits() && Deal->Moves().back().Player == Me()) --moves;
+    return moves;
+}
+
+bool TSeat::WentBack(const TGameRecord& rec, const TGameRecord& last) const {
+    if (!CheckPeers || Stopped() || !Deal) return false;
+    const TDeck deck = DeckOfRecord(rec.Deck);
+    // A deck this game has left behind: that of an earlier deal, or the one
+    // the file held before the first.
+    if (deck != Deal->Deck())
+        return deck == DeckOfRecord(Game.DeckAtJoin()) ||
+               std::find(EarlierDecks.begin(), EarlierDecks.end(), deck) != EarlierDecks.end();
+    // The same deck with another dealer: the next deal is due, a later point.
+    if (rec.Dealer != Deal->Dealer()) return false;
+    return IsEarlierPoint(rec, *Deal, MovesInFile(), last, NewDealDue);
 }
 
 // -- What this copy shows ------------------------------------------------------------

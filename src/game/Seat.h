@@ -13,6 +13,11 @@
 // could make stops the game (TVoru::StopGame) with a message that names the
 // player whose move it was; nothing of that deal is scored.
 //
+// A record that shows an earlier point of the game than this copy has seen
+// (a share serving stale data) is no step at all: the seat tells TVoru so
+// (EStaleRecord), which passes it over as an outage before anything is done
+// with it, so nobody is blamed for it and nobody is taken for gone.
+//
 // Actions are not queued, so a copy can miss some; but every trick and every
 // deal waits for this copy's own OK, so what it missed lies within one trick
 // or one bidding and can be read back from the record.
@@ -24,6 +29,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -143,4 +149,15 @@ class TSeat {
     bool Settled = false;
     TDealJournal LastScored;
     void SettleRow();
+
+    // The decks of the deals of this game before the one in play.
+    std::vector<TDeck> EarlierDecks;
+    // Whether a record of the running game is an earlier state of it than
+    // this seat knows; last: the record TVoru last read or wrote.
+    bool WentBack(const TGameRecord& rec, const TGameRecord& last) const;
+    // The moves of the deal in play that the file holds: all the model has
+    // but an own move whose posting still waits.
+    std::size_t MovesInFile() const;
+    // Lets TVoru's check know whether this seat still exists.
+    std::shared_ptr<int> Alive = std::make_shared<int>(0);
 };

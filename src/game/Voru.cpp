@@ -152,7 +152,9 @@ void TVoru::ReadFromFile(bool exclusive) {
         throw;
     }
     if (!RecordIsSound(fresh)) throw EBrokenRecord();
+    if (WentBack(fresh)) throw EStaleRecord();
     Rec = fresh;
+    LastSeen = fresh;
     CopyToLocal();
 }
 
@@ -187,6 +189,7 @@ void TVoru::WriteRecord() {
     });
     if (!Store->HoldsExclusive()) Store->LockExclusive();
     Store->Write(Rec);
+    LastSeen = Rec;
     ++Writes;
     Store->Close(); // releases the lock
     Store->Open();
@@ -297,6 +300,7 @@ int TVoru::TryJoin(const QString& cut) {
     TakePresence();
     WriteRecord();
     written = true;
+    JoinDeck = Rec.Deck;
     return 0;
 }
 

@@ -171,6 +171,18 @@ class TVoru : public QObject {
     // with the reason when a game is stopped. Empty: no handler.
     std::function<void(const QString& status)> OnStatus;
     bool InOutage() const { return OutageSince.has_value(); }
+    // A file that goes back to an earlier state of the game (a share that
+    // serves stale data) is an outage too: such a record raises EStaleRecord,
+    // so it is never written back or acted on. This copy tells a record of
+    // the filling game with fewer players than it has seen; the check given
+    // here (the seat's, which knows the deal) tells the rest. It is asked
+    // about every sound record of the running game, with `last`, the record
+    // this copy last read or wrote.
+    using TEarlierCheck = std::function<bool(const TGameRecord& rec, const TGameRecord& last)>;
+    void SetEarlierCheck(TEarlierCheck check) { EarlierCheck = std::move(check); }
+    // The deck the record held when this copy joined: every record of its
+    // game before the first deal holds it.
+    const TArray<uint16_t, 1, DeckCards>& DeckAtJoin() const { return JoinDeck; }
     // Ends this copy's part in its game: reports why, writes the leave as a
     // leaving copy does when the record still holds this game, forgets the
     // number and raises actLeft, so the front-end goes back to the not-joined
@@ -253,6 +265,13 @@ class TVoru : public QObject {
     // One attempt to join; 0 when joined, else the seat that is not yet free.
     int TryJoin(const QString& name);
 
+    TEarlierCheck EarlierCheck;
+    // The record as this copy last read or wrote it, and its deck at Join.
+    TGameRecord LastSeen{};
+    TArray<uint16_t, 1, DeckCards> JoinDeck{};
+    // Whether a sound record is an earlier state of this copy's game.
+    bool WentBack(const TGameRecord& rec) const;
+
     // When the current outage began; empty while the file answers.
     std::optional<TClock::time_point> OutageSince;
     // Whether a failure is one a short wait may cure (a lock held, the file
@@ -260,6 +279,8 @@ class TVoru : public QObject {
     static bool IsOutage(const std::exception& e);
     void BeginOutage();
     void OutageOver();
+    // StopGame, with or without writing the leave.
+    void EndGame(const QString& why, bool writeLeave);
     // Handles a failed tick; false when the copy gave up its game.
     bool TickFailed(const std::exception& e, int& next);
     // The name this copy joined with, as the record holds it.

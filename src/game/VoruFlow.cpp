@@ -6,6 +6,7 @@
 
 #include "Deal.h"
 #include "ErrorReport.h"
+#include "RecordCheck.h"
 
 // -- Posting ------------------------------------------------------------------
 //
@@ -55,6 +56,9 @@ bool TVoru::WriteMove() {
     Store->LockExclusive();
     TGameRecord now{};
     Store->Read(now);
+    // A file gone back would take the move as the end of the game, or the
+    // others as a move out of turn: the posting waits until it is whole again.
+    if (RecordIsSound(now) && WentBack(now)) throw EStaleRecord();
     // A move must not bring back a game that is over.
     if (GameHasEnded(now)) {
         Waiting.reset();

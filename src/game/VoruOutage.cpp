@@ -15,13 +15,16 @@
 #include "RecordCheck.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 const char* const OutageStatus = "The game file does not answer; retrying...";
 
 // What failed, in words a player can act on.
 QString OutageCause(const std::exception& e) {
+    if (dynamic_cast<const EStaleRecord*>(&e)) return "the game file went back to an earlier state";
     if (dynamic_cast<const EBrokenRecord*>(&e)) return "it held a damaged record";
     const QString what = QString::fromStdString(e.what());
     if (const auto* io = dynamic_cast<const EInOutError*>(&e)) {
@@ -47,9 +50,9 @@ bool TVoru::IsOutage(const std::exception& e) {
     if (!io) return false;
     using E = EInOutError;
     switch (io->ErrorCode) {
-    case 2:   // the file, or its folder, is gone for the moment
-    case 100: // the file is being made again and is not whole yet
-    case 103: // a re-open failed, so the handle is closed
+    case 2:                     // the file, or its folder, is gone for the moment
+    case 100:                   // the file is being made again and is not whole yet
+    case 103:                   // a re-open failed, so the handle is closed
     case E::SystemCode(EAGAIN): // the lock stayed taken for longer than LockWait
     case E::SystemCode(EBUSY):
     case E::SystemCode(ENOLCK): // a network file system's lock service is away
@@ -91,23 +94,56 @@ bool TVoru::TickFailed(const std::exception& e, int& next) {
     BeginOutage();
     // A damaged record is most likely one being written at this moment: it
     // is looked at again at the usual pace. Otherwise the file is spared.
-    next = dynamic_cast<const EBrokenRecord*>(&e) ? PollInterval : RetryInterval;
+    const bool damaged =
+        dynamic_cast<const EBrokenRecord*>(&e) && !dynamic_cast<const EStaleRecord*>(&e);
+    next = damaged ? PollInterval : RetryInterval;
     if (TClock::now() - *OutageSince < std::chrono::milliseconds(OutageLimit)) return true;
-    StopGame(QString("The game file %1 did not answer for %2 seconds: %3. This copy has left "
-                     "the game")
-                 .arg(FileName)
-                 .arg(OutageLimit / 1000.0)
-                 .arg(OutageCause(e)));
+    // A file that went back takes no leave: it would be written over a state
+    // the game has left behind. The others find this player gone through its
+    // presence once the file shows the game again.
+    EndGame(QString("The game file %1 did not answer for %2 seconds: %3. This copy has left "
+                    "the game")
+                .arg(FileName)
+                .arg(OutageLimit / 1000.0)
+                .arg(OutageCause(e)),
+            !dynamic_cast<const EStaleRecord*>(&e));
     return false;
 }
 
+bool TVoru::WentBack(const TGameRecord& rec) const {
+    if (!Connected || MyNumber == 0 || LeaveWasPosted(rec)) return false;
+    // Players only grow while a game fills, and a leave is the one way back.
+    // A record with fewer that still names this game's players, and holds
+    // the deck every record of the filling game held, is one from before the
+    // last join. (A new game begun in the file after a leave holds the deck
+    // of the game that was left.)
+    if (rec.Players >= 1 && rec.Players < LastSeen.Players &&
+        std::memcmp(&rec.Deck, &JoinDeck, sizeof JoinDeck) == 0) {
+        bool sameNames = true;
+        for (int n = 1; n <= rec.Players; ++n) {
+            const TPlayerName& a = rec.Names[n];
+            const TPlayerName& b = LastSeen.Names[n];
+            sameNames =
+                sameNames && a.Length == b.Length &&
+                std::memcmp(a.Chars, b.Chars, std::min<std::size_t>(a.Length, MaxNameLength)) == 0;
+        }
+        if (sameNames) return true;
+    }
+    if (rec.Players < 3) return false;
+    return EarlierCheck && EarlierCheck(rec, LastSeen);
+}
+
 void TVoru::StopGame(const QString& why) {
+    EndGame(why, true);
+}
+
+void TVoru::EndGame(const QString& why, bool writeLeave) {
     if (!Connected) return;
     Timer->stop();
     Waiting.reset();
     WaitingConfirmation = TConfirmation::None;
     try {
-        WriteLeaveIfMine();
+        if (writeLeave) WriteLeaveIfMine();
     } catch (const std::exception&) {
         // The file does not take the leave: the others find this player gone
         // through its presence lock, which goes with Forget.
@@ -131,6 +167,12 @@ void TVoru::WriteLeaveIfMine() {
         mine = !RecordIsSound(now) || (now.Players >= MyNumber && !LeaveWasPosted(now));
     } catch (const EInOutError& e) {
         if (e.ErrorCode != 100) throw; // a short file holds no game: the leave makes it whole
+    }
+    // A file gone back holds the game as this copy last saw it, as far as
+    // the leave is concerned: its OKs counted are those kept.
+    if (RecordIsSound(now) && WentBack(now)) {
+        now = LastSeen;
+        mine = true;
     }
     if (!mine) return;
     // The OKs counted stay: they tell the others whether all three had
