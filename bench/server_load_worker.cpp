@@ -64,7 +64,7 @@ int RunLoadWorker(const TWorkerOptions& options) {
             };
             player->OnFrame = [&, tb, p](const QByteArray& frame) {
                 if (tb->MoveSentNs < 0 || p == tb->Mover || tb->Seen[p] ||
-                    !frame.contains("\"state\""))
+                    (!frame.contains("\"state\"") && !frame.contains("\"change\"")))
                     return;
                 tb->Seen[p] = true;
                 if (measuring)

@@ -24,7 +24,8 @@ class TTableConnection : public QObject {
 
     // Every frame from the server, as it came.
     std::function<void(const QByteArray& frame)> OnFrame;
-    // A state frame of this client's table.
+    // The whole state of this client's table after every state or change
+    // frame (a change frame patches the state kept, StatePatch.h).
     std::function<void(const QJsonObject& state)> OnState;
     // The table made for this client (before it joins it).
     std::function<void(const QString& code, const QString& link)> OnTableCreated;
@@ -60,6 +61,9 @@ class TTableConnection : public QObject {
     void CloseKeepingSeat();
     // Loses the connection as a broken network does (tests); it is had again.
     void Drop();
+    // Leaves the next change frame unread, as if it never came (tests): the
+    // gap in the numbers makes this client ask for the whole state.
+    void MissNextChange() { MissChange = true; }
     // Hands on nothing more but the frames (OnFrame), and never connects
     // again; the connection stays as it is.
     void Finish() { Finished = true; }
@@ -82,6 +86,8 @@ class TTableConnection : public QObject {
     void OnText(const QString& text);
     void OnDisconnected();
     void Fail(const QString& reason, const QString& detail);
+    void TakeWholeState(const QJsonObject& message);
+    void TakeChange(const QJsonObject& message);
     QString ReasonOfRefusal(const QJsonObject& message) const;
 
     QSslConfiguration Ssl = QSslConfiguration::defaultConfiguration();
@@ -103,6 +109,13 @@ class TTableConnection : public QObject {
     bool Leaving = false;
     bool Finished = false;
     QString Detail;
+    // The table's state as the frames so far make it, the number of the
+    // last one, and whether the whole state has been asked for (changes are
+    // not read until it comes).
+    QJsonObject State;
+    qint64 StateNumber = -1;
+    bool AskedForState = false;
+    bool MissChange = false;
 };
 
 // Why a frame refused a client, in words for a person.

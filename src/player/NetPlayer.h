@@ -54,6 +54,9 @@ class TNetPlayer : public QObject {
     void DropConnection();
     // Sends one text frame as it is (tests).
     void SendRaw(const QByteArray& frame);
+    // Leaves the next change frame unread (tests): the player must see the
+    // gap and ask for the whole state.
+    void MissNextChange() { Connection->MissNextChange(); }
     void Stop(int exitCode) { Done(exitCode); }
     // Leaves the table and closes the connection.
     void Leave();

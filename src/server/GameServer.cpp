@@ -218,19 +218,22 @@ void TGameServer::Receive(QWebSocket* socket, const QString& text) {
             Close(socket, "no hello");
             return;
         }
-        if (message.Version != ProtocolVersion) {
-            Send(socket, Frame({{"type", "refused"},
-                                {"reason", QString("this server speaks protocol version %1, not %2")
-                                               .arg(ProtocolVersion)
-                                               .arg(message.Version)},
-                                {"version", ProtocolVersion}}));
+        if (message.Version < OldestProtocolVersion || message.Version > ProtocolVersion) {
+            Send(socket,
+                 Frame({{"type", "refused"},
+                        {"reason", QString("this server speaks protocol versions %1 and %2, not %3")
+                                       .arg(OldestProtocolVersion)
+                                       .arg(ProtocolVersion)
+                                       .arg(message.Version)},
+                        {"version", ProtocolVersion}}));
             Close(socket, "unknown protocol version");
             return;
         }
         c.Greeted = true;
+        c.Version = message.Version;
         // The grace lets a client tell its player how long an away seat is kept.
         Send(socket,
-             Frame({{"type", "welcome"}, {"version", ProtocolVersion}, {"grace", Config.GraceMs}}));
+             Frame({{"type", "welcome"}, {"version", c.Version}, {"grace", Config.GraceMs}}));
         return;
     }
     if (FitsPath(c, message)) Handle(c, message);

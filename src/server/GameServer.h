@@ -9,6 +9,7 @@
 #include "Protocol.h"
 #include "ServerConfig.h"
 #include "StateFrames.h"
+#include "StateStreams.h"
 #include "Table.h"
 #include "TableHint.h"
 
@@ -49,7 +50,8 @@ class TGameServer : public QObject {
         QWebSocket* Socket = nullptr;
         QString Address;
         bool Greeted = false;
-        QString Table; // the code of the table it sits at, empty when none
+        int Version = 1; // of the protocol, as its hello named
+        QString Table;   // the code of the table it sits at, empty when none
         // The table its request's path names (/t/CODE), empty for /: a
         // proxy routed it here by that code, so it may join no other.
         QString PathTable;
@@ -64,6 +66,7 @@ class TGameServer : public QObject {
         QString Code;
         std::unique_ptr<TTable> Table;
         TSheetJson Sheet;
+        TStateStreams Streams;
         std::array<QString, 4> Tokens;
         std::array<QWebSocket*, 4> Sockets{};
         std::array<std::unique_ptr<TComputerSeat>, 4> Computers;
@@ -98,6 +101,9 @@ class TGameServer : public QObject {
     // Answers the seat's hint request for its own seat only.
     void Hint(TConnection& c);
     void SeatLost(const QString& code, int seat, uint64_t epoch);
+    // Sends the whole state again to a version 2 client that missed a frame.
+    void Sync(TConnection& c);
+    int VersionOf(const QWebSocket* socket) const;
 
     // Sends every seat at the table its state and sets the computers going.
     void Publish(TTableEntry& entry);

@@ -69,6 +69,9 @@ void TGameServer::Handle(TConnection& c, const TClientMessage& m) {
     case TClientMessage::Hint:
         Hint(c);
         return;
+    case TClientMessage::Sync:
+        Sync(c);
+        return;
     }
 }
 
@@ -293,8 +296,12 @@ void TGameServer::Publish(TTableEntry& entry) {
     if (std::any_of(sockets.begin(), sockets.end(), [](QWebSocket* s) { return s != nullptr; })) {
         // The shared parts once, then each seat's own.
         const TStateFrames frames(*entry.Table, entry.Code, entry.Sheet);
-        for (int s = 1; s <= 3; ++s)
-            if (QWebSocket* socket = entry.Sockets[std::size_t(s)]) Send(socket, frames.For(s));
+        for (int s = 1; s <= 3; ++s) {
+            QWebSocket* socket = entry.Sockets[std::size_t(s)];
+            const QByteArray frame =
+                entry.Streams.Next(s, socket, VersionOf(socket), *entry.Table, frames);
+            if (!frame.isEmpty()) Send(socket, frame);
+        }
     }
     if (TableIsEmpty(entry)) {
         if (entry.EmptySince == 0) entry.EmptySince = Clock.elapsed();

@@ -1,0 +1,81 @@
+#include "StateStreams.h"
+
+#include "StatePatch.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+constexpr qint64 AgainWindowMs = 60000;
+
+QJsonArray RowsJson(const std::vector<TScoreRow>& rows, std::size_t from, std::size_t to) {
+    QJsonArray list;
+    for (std::size_t i = from; i < to; ++i)
+        list.append(QJsonObject{{"defenderDelta", rows[i].DefenderDelta},
+                                {"taker", rows[i].Taker},
+                                {"takerDelta", rows[i].TakerDelta}});
+    return list;
+}
+
+// A whole state frame as written (it begins with '{'), numbered.
+QByteArray Numbered(const QByteArray& state, uint64_t number) {
+    QByteArray out;
+    out.reserve(state.size() + 24);
+    out.append("{\"n\":").append(QByteArray::number(number)).append(',');
+    out.append(state.constData() + 1, state.size() - 1);
+    return out;
+}
+
+} // namespace
+
+QByteArray TStateStreams::Next(int seat, const void* connection, int version, const TTable& table,
+                               const TStateFrames& frames) {
+    TStream& s = Seats[std::size_t(seat)];
+    if (!connection) {
+        s = TStream();
+        return {};
+    }
+    if (version < 2) return frames.For(seat);
+    QJsonObject now = QJsonDocument::fromJson(frames.For(seat, false)).object();
+    // The rows field is the client's own list, grown by new rows only.
+    now.remove("rows");
+    const std::size_t rows = table.Rows().size();
+    QJsonObject patch;
+    if (s.Connection == connection && rows >= s.RowsSent && StatePatch(s.Last, now, patch)) {
+        if (rows > s.RowsSent)
+            patch.insert("rows", QJsonObject{{"+", RowsJson(table.Rows(), s.RowsSent, rows)}});
+        if (patch.isEmpty()) return {};
+        s.Last = std::move(now);
+        s.RowsSent = rows;
+        patch.insert("type", "change");
+        patch.insert("n", qint64(++s.Number));
+        return QJsonDocument(patch).toJson(QJsonDocument::Compact);
+    }
+    // A connection new to the seat, or a change no patch can say.
+    if (s.Connection != connection) s = TStream();
+    s.Connection = connection;
+    s.Last = std::move(now);
+    s.RowsSent = rows;
+    return Numbered(frames.For(seat), ++s.Number);
+}
+
+QByteArray TStateStreams::Again(int seat, const void* connection, const TTable& table) {
+    TStream& s = Seats[std::size_t(seat)];
+    if (!connection || s.Connection != connection) return {};
+    QJsonObject state = s.Last;
+    state.insert("rows", RowsJson(table.Rows(), 0, std::min(s.RowsSent, table.Rows().size())));
+    state.insert("n", qint64(++s.Number));
+    return QJsonDocument(state).toJson(QJsonDocument::Compact);
+}
+
+bool TStateStreams::MayAskAgain(int seat, qint64 now) {
+    TStream& s = Seats[std::size_t(seat)];
+    if (now - s.AgainWindow >= AgainWindowMs) {
+        s.AgainWindow = now;
+        s.AgainCount = 0;
+    }
+    if (s.AgainCount >= AgainPerMinute) return false;
+    ++s.AgainCount;
+    return true;
+}
