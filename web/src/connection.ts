@@ -3,6 +3,7 @@
 // a few seconds, until the page closes it on purpose.
 
 import { ProtocolVersion, ServerFrame } from "./protocol";
+import { Change, StateStream } from "./stream";
 
 export interface ConnectionEvents {
   // The server has answered hello: the connection may ask for things now.
@@ -16,6 +17,8 @@ export class Connection {
   private Socket: WebSocket | null = null;
   private Stopped = false;
   private Retry = 0;
+  // The frames of the state make one whole state, handed on as a state frame.
+  private readonly Stream = new StateStream(() => this.Send({ type: "sync" }));
 
   constructor(private readonly Path: string, private readonly Events: ConnectionEvents) {}
 
@@ -23,16 +26,23 @@ export class Connection {
     const scheme = location.protocol === "https:" ? "wss" : "ws";
     const socket = new WebSocket(`${scheme}://${location.host}${this.Path}`);
     this.Socket = socket;
+    this.Stream.Reset();
     socket.onopen = () => socket.send(JSON.stringify({ type: "hello", version: ProtocolVersion }));
     socket.onmessage = (event) => {
       if (typeof event.data !== "string") return;
-      let frame: ServerFrame;
+      let frame: ServerFrame | Change;
       try {
-        frame = JSON.parse(event.data) as ServerFrame;
+        frame = JSON.parse(event.data) as ServerFrame | Change;
       } catch {
         return;
       }
-      if (frame.type === "welcome") {
+      if (frame.type === "state" || frame.type === "change") {
+        const state = this.Stream.Take(frame);
+        if (state) this.Events.Frame(state);
+      } else if (frame.type === "error" && frame.request === "sync") {
+        // No whole state now: a new connection is sent it on taking the seat back.
+        socket.close();
+      } else if (frame.type === "welcome") {
         this.Retry = 0;
         this.Events.Ready();
       } else {
