@@ -98,7 +98,7 @@ void TTableConnection::Fail(const QString& reason, const QString& detail) {
 
 void TTableConnection::OnConnected() {
     SendAtOnce(Socket);
-    Send({{"type", "hello"}, {"version", ProtocolVersion}});
+    Send({{"type", "hello"}, {"version", Version}});
 }
 
 void TTableConnection::OnDisconnected() {
@@ -203,7 +203,7 @@ void TTableConnection::OnText(const QString& text) {
         }
     } else if (type == "state") {
         TakeWholeState(message);
-    } else if (type == "change") {
+    } else if (type.isEmpty() && message.contains("n")) {
         TakeChange(message);
     }
 }

@@ -6,6 +6,8 @@
 // grow, and takes its seat back. The window and the headless network player
 // both play through it; neither speaks the protocol's first steps itself.
 
+#include "Protocol.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QSslConfiguration>
@@ -41,6 +43,9 @@ class TTableConnection : public QObject {
     std::function<void(const QString& reason)> OnFailed;
 
     void SetSslConfiguration(const QSslConfiguration& ssl) { Ssl = ssl; }
+    // The protocol version its hello names from the next connection on: the
+    // newest by default; 1 speaks as clients of version 1 do (benches, tests).
+    void SetProtocolVersion(int version) { Version = version; }
     // Tries after a lost connection; the first pause, doubled up to maxPauseMs.
     void SetReconnect(int tries, int firstPauseMs, int maxPauseMs) {
         ReconnectTries = tries;
@@ -105,6 +110,7 @@ class TTableConnection : public QObject {
     bool JoinIfGone = false;
     int SeatNo = 0;
     int Grace = 0;
+    int Version = ProtocolVersion;
     bool Lost = false;
     bool Leaving = false;
     bool Finished = false;

@@ -42,6 +42,8 @@ class TNetPlayer : public QObject {
 
     void SetThinkMs(int ms) { ThinkMs = ms; }
     void SetSslConfiguration(const QSslConfiguration& ssl) { Connection->SetSslConfiguration(ssl); }
+    // The protocol version of its next connection (TTableConnection).
+    void SetProtocolVersion(int version) { Connection->SetProtocolVersion(version); }
     // Computers of these levels are seated at the table once this player sits.
     void SetComputers(const QStringList& levels) { ComputersToAdd = levels; }
     // Reconnect attempts after a lost connection, one every ReconnectPauseMs.

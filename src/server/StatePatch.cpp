@@ -8,6 +8,7 @@ namespace {
 // Deeper than any state: a patch nested further is no patch of a state.
 constexpr int MaxDepth = 16;
 const QString Append = QStringLiteral("+");
+const QString Every = QStringLiteral("*");
 
 qsizetype CompactSize(const QJsonValue& value) {
     return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).size() - 2;
@@ -33,6 +34,8 @@ bool DiffObject(const QJsonObject& before, const QJsonObject& after, QJsonObject
     return true;
 }
 
+// (Each item of a list is changed by the member "*" first, then by the
+// member of its position; "+" appends after both.)
 QJsonValue DiffArray(const QJsonArray& before, const QJsonArray& after) {
     const qsizetype common = std::min(before.size(), after.size());
     qsizetype same = 0;
@@ -50,12 +53,22 @@ QJsonValue DiffArray(const QJsonArray& before, const QJsonArray& after) {
         // Some items changed in place (a seat's OK, a card on the trick):
         // by position, when that is shorter than the whole list.
         QJsonObject items;
+        // The same change of every item (every seat's OK taken back at a
+        // finished trick) is written once.
+        bool alike = same == 0;
+        QJsonValue first;
         for (qsizetype i = same; i < after.size(); ++i) {
-            if (before[i] == after[i]) continue;
+            if (before[i] == after[i]) {
+                alike = false;
+                continue;
+            }
             QJsonValue change;
             if (!Diff(before[i], after[i], change)) return after;
+            if (i == 0) first = change;
+            alike = alike && change == first;
             items.insert(QString::number(i), change);
         }
+        if (alike && after.size() > 1) items = QJsonObject{{Every, first}};
         if (CompactSize(items) < CompactSize(after)) return items;
     }
     return after;
@@ -96,8 +109,17 @@ bool ApplyObject(QJsonObject& target, const QJsonObject& patch, int depth) {
 
 bool ApplyArray(QJsonArray& target, const QJsonObject& patch, int depth) {
     const qsizetype size = target.size();
+    if (patch.contains(Every)) {
+        const QJsonValue change = patch[Every];
+        if (change.isNull()) return false;
+        for (qsizetype i = 0; i < size; ++i) {
+            QJsonValue item = target[i];
+            if (!Apply(item, change, depth + 1)) return false;
+            target[i] = item;
+        }
+    }
     for (auto it = patch.begin(); it != patch.end(); ++it) {
-        if (it.key() == Append) continue;
+        if (it.key() == Append || it.key() == Every) continue;
         bool number = false;
         const qsizetype i = it.key().toLongLong(&number);
         if (!number || i < 0 || i >= size || it->isNull()) return false;

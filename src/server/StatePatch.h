@@ -6,8 +6,9 @@
 // - in an object, a member replaces the field of that name, or, when both
 //   are objects, or the field is a list and the member an object, changes
 //   it by the same rules; null takes the field away;
-// - in a list, an object's member "+" appends its list's items, and a member
-//   named by a position (from 0) changes the item there;
+// - in a list, an object's member "*" changes every item, a member named by
+//   a position (from 0) changes the item there, and "+" appends its list's
+//   items;
 // - any other value replaces the field whole.
 //
 // The server writes a patch (StatePatch) and every client applies it
@@ -22,7 +23,7 @@
 // field null): the whole state must be sent instead.
 bool StatePatch(const QJsonObject& before, const QJsonObject& after, QJsonObject& patch);
 
-// Applies the members of a change frame (all but "type" and "n") to state.
+// Applies the members of a change frame (all but "n") to state.
 // False, with state as it was, when the patch does not fit it (a position
 // past a list's end, an append to what is no list): the client then asks for
 // the whole state again.

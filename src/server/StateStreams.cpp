@@ -48,7 +48,8 @@ QByteArray TStateStreams::Next(int seat, const void* connection, int version, co
         if (patch.isEmpty()) return {};
         s.Last = std::move(now);
         s.RowsSent = rows;
-        patch.insert("type", "change");
+        // A change frame is the patch and its number, and no type: it is by
+        // far the most frequent frame, and a type would be a sixth of it.
         patch.insert("n", qint64(++s.Number));
         return QJsonDocument(patch).toJson(QJsonDocument::Compact);
     }

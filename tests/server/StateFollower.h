@@ -21,7 +21,8 @@ class TStateFollower {
             Asked = false;
             return Whole;
         }
-        if (type != "change") return Other;
+        // A change frame has a number and no type.
+        if (!type.isEmpty() || !frame.contains("n")) return Other;
         if (Asked) return Waiting;
         const qint64 n = frame["n"].toInteger(-1);
         if (Number < 0 || n != Number + 1 || !ApplyStatePatch(State, frame)) {

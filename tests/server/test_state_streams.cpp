@@ -51,7 +51,7 @@ TEST_P(StateStreams, PatchedStateIsTheWholeStateAfterEveryFrame) {
             }
             const QJsonObject json = QJsonDocument::fromJson(frame).object();
             ASSERT_FALSE(json.isEmpty()) << frame.toStdString();
-            if (s == 2 && c.MissEvery && json["type"] == "change" && ++changes % c.MissEvery == 0)
+            if (s == 2 && c.MissEvery && !json.contains("type") && ++changes % c.MissEvery == 0)
                 continue; // lost on the way
             TStateFollower::TTaken taken = clients[s].Take(json);
             if (taken == TStateFollower::Gap) {
@@ -203,7 +203,7 @@ TEST(StateStreamPlayers, APlayerThatMissesFramesAsksForTheStateAndPlaysOn) {
         const QJsonObject json = QJsonDocument::fromJson(frame).object();
         wholeStates += json["type"] == "state";
         const int toMove = json["toMove"].toInt();
-        if (json["type"] == "change" && toMove != 0 && toMove != 2 && ++changes % 5 == 0)
+        if (!json.contains("type") && toMove != 0 && toMove != 2 && ++changes % 5 == 0)
             players[2]->MissNextChange();
     };
     QString code;
@@ -255,7 +255,8 @@ TEST(StateStreamRequests, SyncIsOfVersionTwoFromASeatAndCapped) {
     const QJsonObject first = two.WaitForType("state");
     EXPECT_EQ(first["n"].toInt(), 1);
     one.Send({{"type", "join"}, {"code", code}, {"name", "Bo"}});
-    const QJsonObject change = two.WaitForType("change");
+    // A change frame: a number and no type.
+    const QJsonObject change = two.WaitForType("");
     EXPECT_EQ(change["n"].toInt(), 2);
     // The v1 seat gets the whole state, as ever, with no number.
     const QJsonObject whole = one.WaitForType("state");

@@ -36,7 +36,7 @@ export class Connection {
       } catch {
         return;
       }
-      if (frame.type === "state" || frame.type === "change") {
+      if (frame.type === "state" || (frame.type === undefined && "n" in frame)) {
         const state = this.Stream.Take(frame);
         if (state) this.Events.Frame(state);
       } else if (frame.type === "error" && frame.request === "sync") {

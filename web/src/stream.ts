@@ -9,8 +9,9 @@
 
 import { State } from "./protocol";
 
+// A change frame: its number and the fields that changed, and no type.
 export interface Change {
-  type: "change";
+  type?: undefined;
   n: number;
   [field: string]: unknown;
 }
@@ -36,9 +37,14 @@ function ApplyObject(target: JsonObject, patch: JsonObject, depth: number): Json
 }
 
 function ApplyArray(target: Json[], patch: JsonObject, depth: number): Json[] {
-  const out = [...target];
+  let out = [...target];
+  if ("*" in patch) {
+    const every = patch["*"];
+    if (every === null) throw new Misfit();
+    out = out.map((item) => Apply(item, every, depth + 1));
+  }
   for (const [key, value] of Object.entries(patch)) {
-    if (key === "+") continue;
+    if (key === "+" || key === "*") continue;
     if (!/^[0-9]+$/.test(key) || Number(key) >= target.length || value === null) throw new Misfit();
     out[Number(key)] = Apply(out[Number(key)], value, depth + 1);
   }
@@ -84,7 +90,7 @@ export class StateStream {
     }
     if (this.Asked) return null;
     if (this.State && this.Number >= 0 && frame.n === this.Number + 1) {
-      const { type, n, ...patch } = frame;
+      const { n, ...patch } = frame;
       try {
         this.State = ApplyObject(this.State as unknown as JsonObject, patch as JsonObject, 0) as unknown as State;
         this.Number = n;

@@ -74,8 +74,8 @@ export function StateFollower() {
       return out;
     }
     if (object(patch) && Array.isArray(target)) {
-      const out = [...target];
-      for (const [k, v] of Object.entries(patch)) if (k !== "+") out[Number(k)] = apply(out[Number(k)], v);
+      const out = "*" in patch ? target.map((item) => apply(item, patch["*"])) : [...target];
+      for (const [k, v] of Object.entries(patch)) if (k !== "+" && k !== "*") out[Number(k)] = apply(out[Number(k)], v);
       return patch["+"] ? out.concat(patch["+"]) : out;
     }
     return patch;
@@ -85,9 +85,9 @@ export function StateFollower() {
       ({ n: number = -1, ...state } = frame);
       return state;
     }
-    if (frame.type !== "change") return null;
+    if (frame.type !== undefined || frame.n === undefined) return null;
     if (frame.n !== number + 1) throw new Error(`change ${frame.n} after ${number}`);
-    const { type, n, ...patch } = frame;
+    const { n, ...patch } = frame;
     number = n;
     state = apply(state, patch);
     return state;
