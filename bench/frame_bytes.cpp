@@ -230,8 +230,8 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription("What voru-server sends a seat per deal, under protocol "
                                      "versions 1 and 2, and its memory per connection.");
     parser.addHelpOption();
-    const QCommandLineOption dealsOption("deals", "Deals of the long table (default 1000).", "N",
-                                         "1000");
+    const QCommandLineOption dealsOption(
+        "deals", "Deals of the long table (default 1000, at least 20; 0: none).", "N", "1000");
     const QCommandLineOption connectionsOption(
         "connections", "Idle connections for the memory figures (default 3000; 0: none).", "N",
         "3000");
@@ -240,7 +240,8 @@ int main(int argc, char** argv) {
                                               "/../bin/voru-server");
     parser.addOptions({dealsOption, connectionsOption, serverOption});
     parser.process(app);
-    const std::size_t deals = std::size_t(std::max(3, parser.value(dealsOption).toInt()));
+    const int dealsAsked = parser.value(dealsOption).toInt();
+    const std::size_t deals = std::size_t(std::max(20, dealsAsked));
     const int connections = std::min(20000, parser.value(connectionsOption).toInt());
     const QString program = parser.value(serverOption);
 
@@ -249,48 +250,50 @@ int main(int argc, char** argv) {
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
 
-    std::vector<TDealCount> v1, v2, v1Late;
-    std::size_t switchedAt = 0, earlyDeals = 0;
-    {
-        TServer server(program);
-        if (server.Url.isEmpty()) {
-            std::fprintf(stderr, "voru-frame-bytes: %s did not start\n", qPrintable(program));
-            return 1;
-        }
-        // Version 1 from the start, for 100 deals; then version 2 from the
-        // start for the long run, and version 1 again for two deals. A deal
-        // is done when the next has begun.
-        earlyDeals = std::min<std::size_t>(100, deals);
+    if (dealsAsked > 0) {
+        std::vector<TDealCount> v1, v2, v1Late;
+        std::size_t switchedAt = 0, earlyDeals = 0;
         {
-            TCountedTable early(server.Url, 1, 100);
-            WaitUntil([&] { return early.Deal > earlyDeals || early.Failed; }, 300000);
-            early.Stop();
-            v1 = early.Deals;
+            TServer server(program);
+            if (server.Url.isEmpty()) {
+                std::fprintf(stderr, "voru-frame-bytes: %s did not start\n", qPrintable(program));
+                return 1;
+            }
+            // Version 1 from the start, for 100 deals; then version 2 from the
+            // start for the long run, and version 1 again for two deals. A deal
+            // is done when the next has begun.
+            earlyDeals = std::min<std::size_t>(100, deals);
+            {
+                TCountedTable early(server.Url, 1, 100);
+                WaitUntil([&] { return early.Deal > earlyDeals || early.Failed; }, 300000);
+                early.Stop();
+                v1 = early.Deals;
+            }
+            TCountedTable late(server.Url, 2, 200);
+            const bool played = WaitUntil([&] { return late.Deal > deals || late.Failed; }, 600000);
+            v2 = late.Deals;
+            if (!played || late.Failed || v1.size() <= earlyDeals) {
+                std::fprintf(stderr, "voru-frame-bytes: the tables did not play their deals\n");
+                return 1;
+            }
+            late.Switch(1);
+            switchedAt = late.Deal;
+            WaitUntil([&] { return late.Deal > switchedAt + 5 || late.Failed; }, 120000);
+            late.Stop();
+            v1Late = late.Deals;
         }
-        TCountedTable late(server.Url, 2, 200);
-        const bool played = WaitUntil([&] { return late.Deal > deals || late.Failed; }, 600000);
-        v2 = late.Deals;
-        if (!played || late.Failed || v1.size() <= earlyDeals) {
-            std::fprintf(stderr, "voru-frame-bytes: the tables did not play their deals\n");
-            return 1;
-        }
-        late.Switch(1);
-        switchedAt = late.Deal;
-        WaitUntil([&] { return late.Deal > switchedAt + 5 || late.Failed; }, 120000);
-        late.Stop();
-        v1Late = late.Deals;
+        std::printf("| version | deals | played | bytes per played deal | most | frames per "
+                    "played deal | passed | bytes per passed deal |\n");
+        std::printf("|---|---|---:|---:|---:|---:|---:|---:|\n");
+        PrintDeals("1", v1, 1, 20);
+        PrintDeals("1", v1, earlyDeals - 19, earlyDeals);
+        PrintDeals("2", v2, 1, 20);
+        PrintDeals("2", v2, deals - 19, deals);
+        // The deal of the switch holds the new connections' whole states.
+        PrintDeals("1, after the deals of 2", v1Late, switchedAt + 1, switchedAt + 5);
+        std::printf("\nThe switch to version 1 at deal %zu: %lld bytes in %d frames to seat 1.\n",
+                    switchedAt, v1Late[switchedAt].Bytes, v1Late[switchedAt].Frames);
     }
-    std::printf("| version | deals | played | bytes per played deal | most | frames per "
-                "played deal | passed | bytes per passed deal |\n");
-    std::printf("|---|---|---:|---:|---:|---:|---:|---:|\n");
-    PrintDeals("1", v1, 1, 20);
-    PrintDeals("1", v1, earlyDeals - 19, earlyDeals);
-    PrintDeals("2", v2, 1, 20);
-    PrintDeals("2", v2, deals - 19, deals);
-    // The deal of the switch holds the new connections' whole states.
-    PrintDeals("1, after the deals of 2", v1Late, switchedAt + 1, switchedAt + 5);
-    std::printf("\nThe switch to version 1 at deal %zu: %lld bytes in %d frames to seat 1.\n",
-                switchedAt, v1Late[switchedAt].Bytes, v1Late[switchedAt].Frames);
 
     if (connections > 0) {
         std::printf("\n| version | connections | KiB per greeted connection | KiB per seated "

@@ -1,5 +1,6 @@
 #include "GameServer.h"
 
+#include "DirectSocket.h"
 #include "ErrorReport.h"
 #include "HttpFront.h"
 #include "Secrets.h"
@@ -44,7 +45,7 @@ bool PathTableCode(const QString& path, QString& code) {
 
 TGameServer::TGameServer(TServerConfig config, bool secure, QObject* parent)
     : QObject(parent), Config(std::move(config)), Secure(secure),
-      Listener(secure ? new QSslServer(this) : new QTcpServer(this)),
+      Listener(secure ? static_cast<QTcpServer*>(new QSslServer(this)) : new TDirectServer(this)),
       Server(new QWebSocketServer("voru-server", QWebSocketServer::NonSecureMode, this)),
       SeededShuffle(Config.Seed.value_or(0)) {
     Clock.start();

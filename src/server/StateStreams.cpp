@@ -37,12 +37,16 @@ QByteArray TStateStreams::Next(int seat, const void* connection, int version, co
         return {};
     }
     if (version < 2) return frames.For(seat);
-    QJsonObject now = QJsonDocument::fromJson(frames.For(seat, false)).object();
-    // The rows field is the client's own list, grown by new rows only.
-    now.remove("rows");
+    // Both with an empty sheet: the rows are the client's own list, grown by
+    // new rows only.
+    QByteArray now = frames.For(seat, false);
+    now.squeeze();
     const std::size_t rows = table.Rows().size();
+    if (s.Connection == connection && rows == s.RowsSent && now == s.Last) return {};
     QJsonObject patch;
-    if (s.Connection == connection && rows >= s.RowsSent && StatePatch(s.Last, now, patch)) {
+    if (s.Connection == connection && rows >= s.RowsSent &&
+        StatePatch(QJsonDocument::fromJson(s.Last).object(), QJsonDocument::fromJson(now).object(),
+                   patch)) {
         if (rows > s.RowsSent)
             patch.insert("rows", QJsonObject{{"+", RowsJson(table.Rows(), s.RowsSent, rows)}});
         if (patch.isEmpty()) return {};
@@ -64,7 +68,7 @@ QByteArray TStateStreams::Next(int seat, const void* connection, int version, co
 QByteArray TStateStreams::Again(int seat, const void* connection, const TTable& table) {
     TStream& s = Seats[std::size_t(seat)];
     if (!connection || s.Connection != connection) return {};
-    QJsonObject state = s.Last;
+    QJsonObject state = QJsonDocument::fromJson(s.Last).object();
     state.insert("rows", RowsJson(table.Rows(), 0, std::min(s.RowsSent, table.Rows().size())));
     state.insert("n", qint64(++s.Number));
     return QJsonDocument(state).toJson(QJsonDocument::Compact);

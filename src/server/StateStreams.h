@@ -36,9 +36,10 @@ class TStateStreams {
     struct TStream {
         const void* Connection = nullptr;
         uint64_t Number = 0;
-        // The state last sent, without its score sheet (the table's rows
-        // never change once written: RowsSent of them are the client's).
-        QJsonObject Last;
+        // The state last sent, as written with an empty score sheet (the
+        // table's rows never change once written: RowsSent of them are the
+        // client's). Its text takes a fifth of the memory of its QJsonObject.
+        QByteArray Last;
         std::size_t RowsSent = 0;
         qint64 AgainWindow = 0;
         int AgainCount = 0;
