@@ -41,6 +41,14 @@ qint64 RssKiB(qint64 pid) {
     return 0;
 }
 
+// The CPU seconds of a process's main thread so far, to the nanosecond
+// (/proc's schedstat; the server does its work on that thread).
+double CpuSeconds(qint64 pid) {
+    QFile f(QString("/proc/%1/schedstat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return f.readAll().split(' ').first().toDouble() / 1e9;
+}
+
 // Handles events until the condition holds; false after timeoutMs.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer clock;
@@ -128,6 +136,14 @@ class TCountedTable {
     std::size_t Deal = 0;
     bool Failed = false;
 };
+
+// The server's CPU seconds over deals 1 to 20 of table.
+double ServerCpuOverDeals(const TServer& server, const TCountedTable& table) {
+    WaitUntil([&] { return table.Deal >= 1 || table.Failed; }, 30000);
+    const double start = CpuSeconds(server.Pid());
+    WaitUntil([&] { return table.Deal >= 21 || table.Failed; }, 120000);
+    return CpuSeconds(server.Pid()) - start;
+}
 
 struct TMemory {
     double GreetedKiB = 0; // per connection that said hello
@@ -253,6 +269,7 @@ int main(int argc, char** argv) {
     if (dealsAsked > 0) {
         std::vector<TDealCount> v1, v2, v1Late;
         std::size_t switchedAt = 0, earlyDeals = 0;
+        double cpu1 = 0, cpu2 = 0;
         {
             TServer server(program);
             if (server.Url.isEmpty()) {
@@ -265,11 +282,13 @@ int main(int argc, char** argv) {
             earlyDeals = std::min<std::size_t>(100, deals);
             {
                 TCountedTable early(server.Url, 1, 100);
+                cpu1 = ServerCpuOverDeals(server, early);
                 WaitUntil([&] { return early.Deal > earlyDeals || early.Failed; }, 300000);
                 early.Stop();
                 v1 = early.Deals;
             }
             TCountedTable late(server.Url, 2, 200);
+            cpu2 = ServerCpuOverDeals(server, late);
             const bool played = WaitUntil([&] { return late.Deal > deals || late.Failed; }, 600000);
             v2 = late.Deals;
             if (!played || late.Failed || v1.size() <= earlyDeals) {
@@ -291,7 +310,10 @@ int main(int argc, char** argv) {
         PrintDeals("2", v2, deals - 19, deals);
         // The deal of the switch holds the new connections' whole states.
         PrintDeals("1, after the deals of 2", v1Late, switchedAt + 1, switchedAt + 5);
-        std::printf("\nThe switch to version 1 at deal %zu: %lld bytes in %d frames to seat 1.\n",
+        std::printf(
+            "\nServer CPU per deal over deals 1-20: version 1 %.2f ms, version 2 %.2f ms.\n",
+            cpu1 * 1000 / 20, cpu2 * 1000 / 20);
+        std::printf("The switch to version 1 at deal %zu: %lld bytes in %d frames to seat 1.\n",
                     switchedAt, v1Late[switchedAt].Bytes, v1Late[switchedAt].Frames);
     }
 

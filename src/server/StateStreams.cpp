@@ -1,6 +1,7 @@
 #include "StateStreams.h"
 
-#include "StatePatch.h"
+#include "JsonText.h"
+#include "StateTextPatch.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +17,21 @@ QJsonArray RowsJson(const std::vector<TScoreRow>& rows, std::size_t from, std::s
                                 {"taker", rows[i].Taker},
                                 {"takerDelta", rows[i].TakerDelta}});
     return list;
+}
+
+void RowsText(QByteArray& out, const std::vector<TScoreRow>& rows, std::size_t from,
+              std::size_t to) {
+    out.append('[');
+    for (std::size_t i = from; i < to; ++i) {
+        out.append(i > from ? ",{\"defenderDelta\":" : "{\"defenderDelta\":");
+        JsonText::Int(out, rows[i].DefenderDelta);
+        out.append(",\"taker\":");
+        JsonText::Int(out, rows[i].Taker);
+        out.append(",\"takerDelta\":");
+        JsonText::Int(out, rows[i].TakerDelta);
+        out.append('}');
+    }
+    out.append(']');
 }
 
 // A whole state frame as written (it begins with '{'), numbered.
@@ -43,19 +59,25 @@ QByteArray TStateStreams::Next(int seat, const void* connection, int version, co
     now.squeeze();
     const std::size_t rows = table.Rows().size();
     if (s.Connection == connection && rows == s.RowsSent && now == s.Last) return {};
-    QJsonObject patch;
-    if (s.Connection == connection && rows >= s.RowsSent &&
-        StatePatch(QJsonDocument::fromJson(s.Last).object(), QJsonDocument::fromJson(now).object(),
-                   patch)) {
-        if (rows > s.RowsSent)
-            patch.insert("rows", QJsonObject{{"+", RowsJson(table.Rows(), s.RowsSent, rows)}});
-        if (patch.isEmpty()) return {};
+    QByteArray members;
+    if (s.Connection == connection && rows >= s.RowsSent && StateTextPatch(s.Last, now, members)) {
+        if (rows > s.RowsSent) {
+            if (!members.isEmpty()) members.append(',');
+            members.append("\"rows\":{\"+\":");
+            RowsText(members, table.Rows(), s.RowsSent, rows);
+            members.append('}');
+        }
+        if (members.isEmpty()) return {};
         s.Last = std::move(now);
         s.RowsSent = rows;
         // A change frame is the patch and its number, and no type: it is by
         // far the most frequent frame, and a type would be a sixth of it.
-        patch.insert("n", qint64(++s.Number));
-        return QJsonDocument(patch).toJson(QJsonDocument::Compact);
+        QByteArray frame;
+        frame.reserve(members.size() + 24);
+        frame.append('{').append(members).append(",\"n\":");
+        JsonText::Int(frame, qint64(++s.Number));
+        frame.append('}');
+        return frame;
     }
     // A connection new to the seat, or a change no patch can say.
     if (s.Connection != connection) s = TStream();

@@ -8,7 +8,9 @@
 #include "RandomMoves.h"
 #include "ServerFixture.h"
 #include "StateFollower.h"
+#include "StatePatch.h"
 #include "StateStreams.h"
+#include "StateTextPatch.h"
 #include "TableState.h"
 
 #include <QRegularExpression>
@@ -277,6 +279,44 @@ TEST(StateStreamRequests, SyncIsOfVersionTwoFromASeatAndCapped) {
     two.Send({{"type", "sync"}});
     EXPECT_EQ(two.WaitForError("sync"),
               "too many requests for the whole state; try again in a minute");
+}
+
+} // namespace
+
+namespace {
+
+// The server's patch worked out on the states' text is the patch of the
+// plain description (StatePatch on QJsonObjects), at every change of random
+// games, for every seat.
+TEST(StateTextPatches, AreThePatchesOfThePlainStates) {
+    for (uint64_t seed : {31, 32, 33}) {
+        TShuffleGenerator shuffle(seed);
+        std::mt19937_64 gen(seed);
+        TTable table([&] { return ShuffledDeck(shuffle); });
+        TSheetJson sheet;
+        std::string refusal;
+        for (int s = 1; s <= 3; ++s)
+            table.Join(s == 2 ? "B \"quoted\" {brace} [list]" : "P", s == 3, refusal);
+        QByteArray before[4];
+        for (int step = 0; step < 1500; ++step) {
+            if (step % 89 == 0) table.SetAway(1, !table.Seat(1).Away);
+            const TStateFrames frames(table, "7WMP-AM31", sheet);
+            for (int s = 1; s <= 3; ++s) {
+                const QByteArray after = frames.For(s, false);
+                if (!before[s].isEmpty()) {
+                    QByteArray members;
+                    ASSERT_TRUE(StateTextPatch(before[s], after, members));
+                    QJsonObject plain;
+                    ASSERT_TRUE(StatePatch(QJsonDocument::fromJson(before[s]).object(),
+                                           QJsonDocument::fromJson(after).object(), plain));
+                    const QJsonObject text = QJsonDocument::fromJson("{" + members + "}").object();
+                    ASSERT_EQ(text, plain) << "{" << members.toStdString() << "}";
+                }
+                before[s] = after;
+            }
+            ASSERT_TRUE(StepRandomly(table, gen));
+        }
+    }
 }
 
 } // namespace
