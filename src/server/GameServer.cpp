@@ -147,6 +147,7 @@ void TGameServer::OnNewConnection() {
         }
         TConnection c;
         c.Socket = socket;
+        c.Id = ++ConnectionIds;
         c.PathTable = pathTable;
         c.Address = socket->peerAddress().toString();
         c.Credit = Config.MessageBurst;

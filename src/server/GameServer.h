@@ -51,6 +51,7 @@ class TGameServer : public QObject {
         QString Address;
         bool Greeted = false;
         int Version = 1; // of the protocol, as its hello named
+        uint64_t Id = 0; // never the same for two connections
         QString Table;   // the code of the table it sits at, empty when none
         // The table its request's path names (/t/CODE), empty for /: a
         // proxy routed it here by that code, so it may join no other.
@@ -103,7 +104,8 @@ class TGameServer : public QObject {
     void SeatLost(const QString& code, int seat, uint64_t epoch);
     // Sends the whole state again to a version 2 client that missed a frame.
     void Sync(TConnection& c);
-    int VersionOf(const QWebSocket* socket) const;
+    // The connection of socket, null when there is none.
+    const TConnection* ConnectionOf(const QWebSocket* socket) const;
 
     // Sends every seat at the table its state and sets the computers going.
     void Publish(TTableEntry& entry);
@@ -132,6 +134,7 @@ class TGameServer : public QObject {
     QElapsedTimer Clock;
     TShuffleGenerator SeededShuffle;
     uint64_t ComputerSeeds = 0;
+    uint64_t ConnectionIds = 0;
     // Handling times of messages in microseconds (with Config.Stats).
     std::vector<float> HandlingUs;
 };

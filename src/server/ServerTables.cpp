@@ -298,8 +298,9 @@ void TGameServer::Publish(TTableEntry& entry) {
         const TStateFrames frames(*entry.Table, entry.Code, entry.Sheet);
         for (int s = 1; s <= 3; ++s) {
             QWebSocket* socket = entry.Sockets[std::size_t(s)];
+            const TConnection* c = ConnectionOf(socket);
             const QByteArray frame =
-                entry.Streams.Next(s, socket, VersionOf(socket), *entry.Table, frames);
+                entry.Streams.Next(s, c ? c->Id : 0, c ? c->Version : 1, *entry.Table, frames);
             if (!frame.isEmpty()) Send(socket, frame);
         }
     }

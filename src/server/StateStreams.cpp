@@ -45,7 +45,7 @@ QByteArray Numbered(const QByteArray& state, uint64_t number) {
 
 } // namespace
 
-QByteArray TStateStreams::Next(int seat, const void* connection, int version, const TTable& table,
+QByteArray TStateStreams::Next(int seat, uint64_t connection, int version, const TTable& table,
                                const TStateFrames& frames) {
     TStream& s = Seats[std::size_t(seat)];
     if (!connection) {
@@ -87,7 +87,7 @@ QByteArray TStateStreams::Next(int seat, const void* connection, int version, co
     return Numbered(frames.For(seat), ++s.Number);
 }
 
-QByteArray TStateStreams::Again(int seat, const void* connection, const TTable& table) {
+QByteArray TStateStreams::Again(int seat, uint64_t connection, const TTable& table) {
     TStream& s = Seats[std::size_t(seat)];
     if (!connection || s.Connection != connection) return {};
     QJsonObject state = QJsonDocument::fromJson(s.Last).object();

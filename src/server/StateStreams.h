@@ -17,14 +17,15 @@
 
 class TStateStreams {
   public:
-    // The frame for seat 1..3, whose connection is connection (null: none)
-    // and speaks version, after a change; empty when there is nothing to
-    // send (no connection, or nothing the seat sees has changed).
-    QByteArray Next(int seat, const void* connection, int version, const TTable& table,
+    // The frame for seat 1..3, whose connection is connection (an id that
+    // no other connection had; 0: none) and speaks version, after a change;
+    // empty when there is nothing to send (no connection, or nothing the
+    // seat sees has changed).
+    QByteArray Next(int seat, uint64_t connection, int version, const TTable& table,
                     const TStateFrames& frames);
     // The whole state as the seat's connection was last sent it, numbered
     // as the next frame; empty when that connection was sent nothing yet.
-    QByteArray Again(int seat, const void* connection, const TTable& table);
+    QByteArray Again(int seat, uint64_t connection, const TTable& table);
     // Counts a request for the whole state of seat's connection at now (ms);
     // false when it has asked too often in the last minute.
     bool MayAskAgain(int seat, qint64 now);
@@ -34,7 +35,7 @@ class TStateStreams {
 
   private:
     struct TStream {
-        const void* Connection = nullptr;
+        uint64_t Connection = 0;
         uint64_t Number = 0;
         // The state last sent, as written with an empty score sheet (the
         // table's rows never change once written: RowsSent of them are the

@@ -5,9 +5,10 @@
 
 #include <QWebSocket>
 
-int TGameServer::VersionOf(const QWebSocket* socket) const {
+const TGameServer::TConnection* TGameServer::ConnectionOf(const QWebSocket* socket) const {
+    if (!socket) return nullptr;
     const auto c = Connections.constFind(const_cast<QWebSocket*>(socket));
-    return c == Connections.constEnd() ? 1 : c->Version;
+    return c == Connections.constEnd() ? nullptr : &*c;
 }
 
 void TGameServer::Sync(TConnection& c) {
@@ -26,7 +27,7 @@ void TGameServer::Sync(TConnection& c) {
         Refuse(c, "sync", "too many requests for the whole state; try again in a minute");
         return;
     }
-    const QByteArray frame = entry.Streams.Again(c.Seat, c.Socket, *entry.Table);
+    const QByteArray frame = entry.Streams.Again(c.Seat, c.Id, *entry.Table);
     if (frame.isEmpty())
         Refuse(c, "sync", "this connection has no seat at a table");
     else

@@ -39,12 +39,12 @@ TEST_P(StateStreams, PatchedStateIsTheWholeStateAfterEveryFrame) {
     TStateStreams streams;
     const QString code = "7WMP-AM31";
     TStateFollower clients[4];
-    int connection[4] = {0, 1, 2, 3}; // stands for each seat's connection
+    uint64_t connection[4] = {0, 1, 2, 3}; // stands for each seat's connection
     int changes = 0, gaps = 0, wholes = 0;
     const auto publish = [&](int step) {
         const TStateFrames frames(table, code, sheet);
         for (int s = 1; s <= 3; ++s) {
-            const QByteArray frame = streams.Next(s, &connection[s], 2, table, frames);
+            const QByteArray frame = streams.Next(s, connection[s], 2, table, frames);
             const QByteArray whole = Compact(TableStateFor(table, code, s));
             if (frame.isEmpty()) {
                 // Nothing this seat sees has changed.
@@ -58,7 +58,7 @@ TEST_P(StateStreams, PatchedStateIsTheWholeStateAfterEveryFrame) {
             TStateFollower::TTaken taken = clients[s].Take(json);
             if (taken == TStateFollower::Gap) {
                 ++gaps;
-                const QByteArray again = streams.Again(s, &connection[s], table);
+                const QByteArray again = streams.Again(s, connection[s], table);
                 taken = clients[s].Take(QJsonDocument::fromJson(again).object());
                 ASSERT_EQ(taken, TStateFollower::Whole);
             }
@@ -116,7 +116,7 @@ struct TCountedTable {
         const TStateFrames frames(Table, "7WMP-AM31", Sheet);
         QByteArray first;
         for (int s = 1; s <= 3; ++s) {
-            const QByteArray frame = Streams.Next(s, &Connections[s], version, Table, frames);
+            const QByteArray frame = Streams.Next(s, uint64_t(s), version, Table, frames);
             if (s == 1) first = frame;
         }
         return first;
@@ -143,7 +143,6 @@ struct TCountedTable {
     TTable Table;
     TSheetJson Sheet;
     TStateStreams Streams;
-    int Connections[4] = {};
 };
 
 TEST(StateStreamFrames, ADealAtDealOneThousandIsSentInNoMoreThanAtDealOne) {
