@@ -8,7 +8,8 @@
 // accepted socket write unbuffered. TDirectSocket hands a write to the
 // system at once and leaves to Qt only what the system does not take then,
 // and every write after it until Qt has written that, so the bytes keep
-// their order.
+// their order. A WebSocket frame's header (which QWebSocket writes apart
+// from its payload) waits for the payload, so a frame is one segment.
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,6 +20,11 @@ class TDirectSocket : public QTcpSocket {
 
   protected:
     qint64 writeData(const char* data, qint64 size) override;
+
+  private:
+    // A frame's header, until its payload comes.
+    char Held[10];
+    int HeldSize = 0;
 };
 
 // A TCP server whose connections are TDirectSockets.
