@@ -64,7 +64,8 @@ int RunLoadWorker(const TWorkerOptions& options) {
             };
             player->OnFrame = [&, tb, p](const QByteArray& frame) {
                 if (tb->MoveSentNs < 0 || p == tb->Mover || tb->Seen[p] ||
-                    !frame.contains("\"state\""))
+                    // a state, or a change (no type)
+                    (!frame.contains("\"state\"") && frame.contains("\"type\"")))
                     return;
                 tb->Seen[p] = true;
                 if (measuring)

@@ -3,6 +3,7 @@
 #include "ErrorReport.h"
 #include "LowDelay.h"
 #include "Protocol.h"
+#include "StatePatch.h"
 
 #include <QJsonDocument>
 #include <QTimer>
@@ -43,6 +44,10 @@ void TTableConnection::Connect() {
         Socket->deleteLater();
     }
     Socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // A new connection is sent the whole state first.
+    State = QJsonObject();
+    StateNumber = -1;
+    AskedForState = false;
     Socket->setSslConfiguration(Ssl);
     connect(Socket, &QWebSocket::connected, this, [this] { Guarded([this] { OnConnected(); }); });
     connect(Socket, &QWebSocket::textMessageReceived, this,
@@ -99,7 +104,7 @@ void TTableConnection::Fail(const QString& reason, const QString& detail) {
 
 void TTableConnection::OnConnected() {
     SendAtOnce(Socket);
-    Send({{"type", "hello"}, {"version", ProtocolVersion}});
+    Send({{"type", "hello"}, {"version", Version}});
 }
 
 void TTableConnection::OnDisconnected() {
@@ -218,6 +223,10 @@ void TTableConnection::OnText(const QString& text) {
         if (reason == TableGoneText && SeatNo == 0) {
             // The table itself is gone: no seat to come back to, none to join.
             Fail(reason, reason);
+        } else if (request == "sync" && AskedForState) {
+            // The server will not send the whole state now: a new
+            // connection is sent it on taking the seat back.
+            Drop();
         } else if (request == "resume" && SeatNo == 0 && JoinIfGone && !Lost) {
             // A seat kept from an earlier window has gone; this one joins anew.
             SeatToken.clear();
@@ -229,8 +238,37 @@ void TTableConnection::OnText(const QString& text) {
             OnRefused(request, reason);
         }
     } else if (type == "state") {
-        if (OnState) OnState(message);
+        TakeWholeState(message);
+    } else if (type.isEmpty() && message.contains("n")) {
+        TakeChange(message);
     } else if (type == "restarting") {
         RestartSaid = true;
     }
+}
+
+void TTableConnection::TakeWholeState(const QJsonObject& message) {
+    State = message;
+    State.remove("n");
+    // A server of version 1 numbers no frame and sends no change.
+    StateNumber = message["n"].toInteger(-1);
+    AskedForState = false;
+    if (OnState) OnState(State);
+}
+
+void TTableConnection::TakeChange(const QJsonObject& message) {
+    if (AskedForState) return;
+    if (MissChange) {
+        MissChange = false;
+        return;
+    }
+    const qint64 number = message["n"].toInteger(-1);
+    if (StateNumber < 0 || number != StateNumber + 1 || !ApplyStatePatch(State, message)) {
+        // A frame was missed, or this one does not fit: once, until the
+        // whole state comes.
+        AskedForState = true;
+        Send({{"type", "sync"}});
+        return;
+    }
+    StateNumber = number;
+    if (OnState) OnState(State);
 }

@@ -8,6 +8,8 @@
 // quarter second for half a minute, without the growing pauses. The window and the headless network
 // player both play through it; neither speaks the protocol's first steps itself.
 
+#include "Protocol.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QSslConfiguration>
@@ -26,7 +28,8 @@ class TTableConnection : public QObject {
 
     // Every frame from the server, as it came.
     std::function<void(const QByteArray& frame)> OnFrame;
-    // A state frame of this client's table.
+    // The whole state of this client's table after every state or change
+    // frame (a change frame patches the state kept, StatePatch.h).
     std::function<void(const QJsonObject& state)> OnState;
     // The table made for this client (before it joins it).
     std::function<void(const QString& code, const QString& link)> OnTableCreated;
@@ -42,6 +45,9 @@ class TTableConnection : public QObject {
     std::function<void(const QString& reason)> OnFailed;
 
     void SetSslConfiguration(const QSslConfiguration& ssl) { Ssl = ssl; }
+    // The protocol version its hello names from the next connection on: the
+    // newest by default; 1 speaks as clients of version 1 do (benches, tests).
+    void SetProtocolVersion(int version) { Version = version; }
     // Tries after a lost connection; the first pause, doubled up to maxPauseMs.
     void SetReconnect(int tries, int firstPauseMs, int maxPauseMs) {
         ReconnectTries = tries;
@@ -62,6 +68,9 @@ class TTableConnection : public QObject {
     void CloseKeepingSeat();
     // Loses the connection as a broken network does (tests); it is had again.
     void Drop();
+    // Leaves the next change frame unread, as if it never came (tests): the
+    // gap in the numbers makes this client ask for the whole state.
+    void MissNextChange() { MissChange = true; }
     // Hands on nothing more but the frames (OnFrame), and never connects
     // again; the connection stays as it is.
     void Finish() { Finished = true; }
@@ -86,6 +95,8 @@ class TTableConnection : public QObject {
     void OnText(const QString& text);
     void OnDisconnected();
     void Fail(const QString& reason, const QString& detail);
+    void TakeWholeState(const QJsonObject& message);
+    void TakeChange(const QJsonObject& message);
     QString ReasonOfRefusal(const QJsonObject& message) const;
 
     QSslConfiguration Ssl = QSslConfiguration::defaultConfiguration();
@@ -108,6 +119,7 @@ class TTableConnection : public QObject {
     bool JoinIfGone = false;
     int SeatNo = 0;
     int Grace = 0;
+    int Version = ProtocolVersion;
     bool Lost = false;
     bool Restarting = false;
     // The server said, just before it closed, that it restarts.
@@ -115,6 +127,13 @@ class TTableConnection : public QObject {
     bool Leaving = false;
     bool Finished = false;
     QString Detail;
+    // The table's state as the frames so far make it, the number of the
+    // last one, and whether the whole state has been asked for (changes are
+    // not read until it comes).
+    QJsonObject State;
+    qint64 StateNumber = -1;
+    bool AskedForState = false;
+    bool MissChange = false;
 };
 
 // Why a frame refused a client, in words for a person.

@@ -46,6 +46,8 @@ class TNetPlayer : public QObject {
 
     void SetThinkMs(int ms) { ThinkMs = ms; }
     void SetSslConfiguration(const QSslConfiguration& ssl) { Connection->SetSslConfiguration(ssl); }
+    // The protocol version of its next connection (TTableConnection).
+    void SetProtocolVersion(int version) { Connection->SetProtocolVersion(version); }
     // Computers of these levels are seated at the table once this player sits.
     void SetComputers(const QStringList& levels) { ComputersToAdd = levels; }
     // Reconnect attempts after a lost connection, one every ReconnectPauseMs.
@@ -58,6 +60,9 @@ class TNetPlayer : public QObject {
     void DropConnection();
     // Sends one text frame as it is (tests).
     void SendRaw(const QByteArray& frame);
+    // Leaves the next change frame unread (tests): the player must see the
+    // gap and ask for the whole state.
+    void MissNextChange() { Connection->MissNextChange(); }
     void Stop(int exitCode) { Done(exitCode); }
     // Leaves the table and closes the connection.
     void Leave();

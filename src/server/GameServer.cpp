@@ -1,6 +1,7 @@
 #include "GameServer.h"
 
 #include "Descriptors.h"
+#include "DirectSocket.h"
 #include "ErrorReport.h"
 #include "FrameGuard.h"
 #include "HttpFront.h"
@@ -73,7 +74,7 @@ bool PathTableCode(const QString& path, QString& code) {
 
 TGameServer::TGameServer(TServerConfig config, bool secure, QObject* parent)
     : QObject(parent), Config(std::move(config)), Secure(secure),
-      Listener(secure ? new QSslServer(this) : new QTcpServer(this)),
+      Listener(secure ? static_cast<QTcpServer*>(new QSslServer(this)) : new TDirectServer(this)),
       Server(new QWebSocketServer("voru-server", QWebSocketServer::NonSecureMode, this)) {
     Clock.start();
     // The server takes the connections itself: so it can tell TCP to send
@@ -304,6 +305,7 @@ void TGameServer::Accept(QWebSocket* socket, QTcpSocket* tcp, const QString& add
                          const QString& pathTable) {
     TConnection c;
     c.Socket = socket;
+    c.Id = ++ConnectionIds;
     c.Tcp = tcp;
     c.PathTable = pathTable;
     c.Address = address;
@@ -380,19 +382,22 @@ void TGameServer::Receive(QWebSocket* socket, const QString& text) {
             Close(socket, "no hello");
             return;
         }
-        if (message.Version != ProtocolVersion) {
-            Send(socket, Frame({{"type", "refused"},
-                                {"reason", QString("this server speaks protocol version %1, not %2")
-                                               .arg(ProtocolVersion)
-                                               .arg(message.Version)},
-                                {"version", ProtocolVersion}}));
+        if (message.Version < OldestProtocolVersion || message.Version > ProtocolVersion) {
+            Send(socket,
+                 Frame({{"type", "refused"},
+                        {"reason", QString("this server speaks protocol versions %1 and %2, not %3")
+                                       .arg(OldestProtocolVersion)
+                                       .arg(ProtocolVersion)
+                                       .arg(message.Version)},
+                        {"version", ProtocolVersion}}));
             Close(socket, "unknown protocol version");
             return;
         }
         c.Greeted = true;
+        c.Version = message.Version;
         // The grace lets a client tell its player how long an away seat is kept.
         Send(socket,
-             Frame({{"type", "welcome"}, {"version", ProtocolVersion}, {"grace", Config.GraceMs}}));
+             Frame({{"type", "welcome"}, {"version", c.Version}, {"grace", Config.GraceMs}}));
         return;
     }
     if (FitsPath(c, message)) Handle(c, message);

@@ -20,6 +20,7 @@
 #include "ServerConfig.h"
 #include "ServerMetrics.h"
 #include "StateFrames.h"
+#include "StateStreams.h"
 #include "Table.h"
 #include "TableHint.h"
 #include "TableReplay.h"
@@ -110,7 +111,9 @@ class TGameServer : public QObject {
         QPointer<QTcpSocket> Tcp; // under the WebSocket
         QString Address;
         bool Greeted = false;
-        QString Table; // the code of the table it sits at, empty when none
+        int Version = 1; // of the protocol, as its hello named
+        uint64_t Id = 0; // never the same for two connections
+        QString Table;   // the code of the table it sits at, empty when none
         // The table its request's path names (/t/CODE), empty for /: a
         // proxy routed it here by that code, so it may join no other.
         QString PathTable;
@@ -141,6 +144,7 @@ class TGameServer : public QObject {
         TSheetJson Sheet;
         // SHA-256 of each seat's token (TokenHash.h); empty for none.
         std::array<QByteArray, 4> TokenHashes;
+        TStateStreams Streams;
         std::array<QWebSocket*, 4> Sockets{};
         std::array<std::unique_ptr<TComputerSeat>, 4> Computers;
         std::array<bool, 4> ComputerDue{};
@@ -200,6 +204,10 @@ class TGameServer : public QObject {
     // Answers the seat's hint request for its own seat only.
     void Hint(TConnection& c);
     void SeatLost(const QString& code, int seat, uint64_t epoch);
+    // Sends the whole state again to a version 2 client that missed a frame.
+    void Sync(TConnection& c);
+    // The connection of socket, null when there is none.
+    const TConnection* ConnectionOf(const QWebSocket* socket) const;
 
     // Sends every seat at the table its state and sets the computers going.
     void Publish(TTableEntry& entry);
@@ -303,6 +311,7 @@ class TGameServer : public QObject {
     // Sockets closed by Shutdown, until they are gone.
     std::vector<QPointer<QWebSocket>> ClosedForRestart;
     uint64_t MovesAccepted = 0;
+    uint64_t ConnectionIds = 0;
     // Handling times of messages in microseconds (with Config.Stats).
     std::vector<float> HandlingUs;
     int Outstanding = 0;

@@ -29,6 +29,7 @@ const TTypeName TypeNames[] = {
     {"ok", TClientMessage::Ok},
     {"leave", TClientMessage::Leave},
     {"hint", TClientMessage::Hint},
+    {"sync", TClientMessage::Sync},
 };
 
 // A string field of at most maxLength characters.

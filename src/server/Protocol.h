@@ -10,7 +10,12 @@
 #include <QByteArray>
 #include <QString>
 
-constexpr int ProtocolVersion = 1;
+// The newest protocol version; the server still speaks every one from the
+// oldest on, as its hello names.
+constexpr int ProtocolVersion = 2;
+constexpr int OldestProtocolVersion = 1;
+// The refusal of another version names the two.
+static_assert(ProtocolVersion == OldestProtocolVersion + 1);
 // The largest frame a client may send; the messages are far smaller.
 constexpr int MaxClientFrameBytes = 4096;
 
@@ -27,7 +32,8 @@ struct TClientMessage {
         Play,        // first
         Ok,          //
         Leave,       //
-        Hint         //
+        Hint,        //
+        Sync         // (version 2)
     };
     TType Type = Hello;
     int Version = 0;

@@ -72,6 +72,9 @@ void TGameServer::Handle(TConnection& c, const TClientMessage& m) {
     case TClientMessage::Hint:
         Hint(c);
         return;
+    case TClientMessage::Sync:
+        Sync(c);
+        return;
     }
 }
 
@@ -371,8 +374,13 @@ void TGameServer::Publish(TTableEntry& entry) {
     if (std::any_of(sockets.begin(), sockets.end(), [](QWebSocket* s) { return s != nullptr; })) {
         // The shared parts once, then each seat's own.
         const TStateFrames frames(*entry.Table, entry.Code, entry.Sheet);
-        for (int s = 1; s <= 3; ++s)
-            if (QWebSocket* socket = entry.Sockets[std::size_t(s)]) Send(socket, frames.For(s));
+        for (int s = 1; s <= 3; ++s) {
+            QWebSocket* socket = entry.Sockets[std::size_t(s)];
+            const TConnection* c = ConnectionOf(socket);
+            const QByteArray frame =
+                entry.Streams.Next(s, c ? c->Id : 0, c ? c->Version : 1, *entry.Table, frames);
+            if (!frame.isEmpty()) Send(socket, frame);
+        }
     }
     if (TableIsEmpty(entry)) {
         if (entry.EmptySince == 0) entry.EmptySince = Clock.elapsed();

@@ -138,8 +138,7 @@ TStateFrames::TStateFrames(const TTable& table, const QString& code, TSheetJson&
     Middle.append("],\"pool\":");
     Int(Middle, table.Pool());
     Middle.append(",\"rows\":");
-    Middle.append(sheet.Of(table.Rows()));
-    Middle.append(",\"seat\":");
+    Rows = sheet.Of(table.Rows());
 
     Tail.append(",\"stage\":");
     Word(Tail, StageWord(table.Stage()));
@@ -150,12 +149,14 @@ TStateFrames::TStateFrames(const TTable& table, const QString& code, TSheetJson&
     Tail.append(",\"type\":\"state\"");
 }
 
-QByteArray TStateFrames::For(int seat) const {
+QByteArray TStateFrames::For(int seat, bool rows) const {
     QByteArray out;
-    out.reserve(Head.size() + Middle.size() + Tail.size() + 640);
+    out.reserve(Head.size() + Middle.size() + (rows ? Rows.size() : 2) + Tail.size() + 640);
     out.append(Head);
     Moves(out, Table.AllowedFor(seat));
     out.append(Middle);
+    out.append(rows ? Rows : QByteArray("[]"));
+    out.append(",\"seat\":");
     Int(out, seat);
     out.append(Tail);
     if (const TDeal* deal = Table.Deal()) {

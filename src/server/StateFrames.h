@@ -26,14 +26,16 @@ class TSheetJson {
 class TStateFrames {
   public:
     TStateFrames(const TTable& table, const QString& code, TSheetJson& sheet);
-    // The state frame of seat 1..3.
-    QByteArray For(int seat) const;
+    // The state frame of seat 1..3; without rows, its score sheet is left
+    // empty (a change frame of version 2 carries only the new rows).
+    QByteArray For(int seat, bool rows = true) const;
 
   private:
     const TTable& Table;
     // The shared parts, in the order of the keys: before "moves", between
-    // "moves" and "seat", and between "seat" and "view".
+    // "moves" and the rows, the rows, and between "seat" and "view".
     QByteArray Head;
     QByteArray Middle;
+    QByteArray Rows;
     QByteArray Tail;
 };

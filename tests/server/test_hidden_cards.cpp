@@ -8,6 +8,7 @@
 #include "Cards.h"
 #include "NetPlayer.h"
 #include "ServerFixture.h"
+#include "StateFollower.h"
 
 #include <algorithm>
 #include <set>
@@ -107,12 +108,16 @@ TEST(ServerHiddenCards, NoFrameHoldsACardTheSeatMayNotSee) {
     TServerProcess local;
     constexpr int Games = 40;
     std::unique_ptr<TNetPlayer> players[4];
+    // Under protocol version 2, what each frame makes of the seat's state.
     std::vector<QByteArray> frames[4];
+    TStateFollower followers[4];
     int done[4] = {-1, -1, -1, -1};
     for (int p = 1; p <= 3; ++p) {
         players[p] = std::make_unique<TNetPlayer>(MakeStrategy(TLevel::Random, 10 + p), Games);
         players[p]->OnDone = [&done, p](int code) { done[p] = code; };
-        players[p]->OnFrame = [&frames, p](const QByteArray& f) { frames[p].push_back(f); };
+        players[p]->OnFrame = [&, p](const QByteArray& f) {
+            frames[p].push_back(followers[p].Whole1(f));
+        };
     }
     QString code;
     players[1]->OnTableCreated = [&code](const QString& c, const QString&) { code = c; };

@@ -6,6 +6,7 @@
 
 #include "NetPlayer.h"
 #include "ServerFixture.h"
+#include "StateFollower.h"
 
 namespace {
 
@@ -37,8 +38,10 @@ TEST(ServerReconnect, APlayerDroppedInMidTrickComesBackWithItsViewAndFinishesThe
     QJsonObject before;
     QJsonObject after;
     bool othersSawAway = false;
+    // The state each frame makes (protocol version 2 sends changes).
+    TStateFollower followers[4];
     players[2]->OnFrame = [&](const QByteArray& frame) {
-        const QJsonObject state = QJsonDocument::fromJson(frame).object();
+        const QJsonObject state = QJsonDocument::fromJson(followers[2].Whole1(frame)).object();
         if (state["type"] != "state") return;
         if (dropped && after.isEmpty()) after = state;
         const QJsonArray trick = state["view"].toObject()["trick"].toArray();
@@ -53,7 +56,7 @@ TEST(ServerReconnect, APlayerDroppedInMidTrickComesBackWithItsViewAndFinishesThe
         }
     };
     players[1]->OnFrame = [&](const QByteArray& frame) {
-        const QJsonObject state = QJsonDocument::fromJson(frame).object();
+        const QJsonObject state = QJsonDocument::fromJson(followers[1].Whole1(frame)).object();
         if (state["type"] == "state" && state["players"].toArray()[1].toObject()["away"].toBool())
             othersSawAway = true;
     };

@@ -216,7 +216,7 @@ TEST(ServerRefusals, EveryMoveThatIsNotDueOrNotLegalIsRefusedWithItsReasonAndThe
 TEST(ServerRefusals, AFirstMessageOtherThanHelloOrAnUnknownVersionIsRefusedAndClosed) {
     TServerProcess local;
     const std::vector<std::pair<QJsonObject, QString>> cases = {
-        {{{"type", "hello"}, {"version", 2}}, "this server speaks protocol version 1, not 2"},
+        {{{"type", "hello"}, {"version", 3}}, "this server speaks protocol versions 1 and 2, not 3"},
         {{{"type", "newTable"}}, "the first message is hello with the protocol version"},
     };
     // A version written with a fraction is no whole number.

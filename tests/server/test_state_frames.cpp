@@ -2,29 +2,14 @@
 // the plain state (TableStateFor): over many random deals, at every change,
 // for every seat, in every stage, with names that need escaping.
 
+#include "RandomMoves.h"
 #include "StateFrames.h"
 #include "TableState.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
-#include <random>
 
 namespace {
-
-// A random move of seat among those it may make now.
-TCommand RandomMove(const TTable& table, int seat, std::mt19937_64& gen) {
-    const TAllowedMoves allowed = table.AllowedFor(seat);
-    const auto pick = [&](const auto& list) { return list[gen() % list.size()]; };
-    if (allowed.Ok) return {TCommand::Ok};
-    if (allowed.Deal) return {TCommand::Deal};
-    if (!allowed.Bids.empty()) return {TCommand::Bid, pick(allowed.Bids)};
-    if (!allowed.Cards.empty()) return {TCommand::Card, TBid::None, pick(allowed.Cards)};
-    const TPlayerView view = table.Deal()->ViewFor(seat);
-    std::vector<uint16_t> ten = view.Hand;
-    ten.insert(ten.end(), view.Talon.begin(), view.Talon.end());
-    std::shuffle(ten.begin(), ten.end(), gen);
-    return {TCommand::LayAway, TBid::None, ten[0], ten[1]};
-}
 
 struct TFrameCase {
     const char* Names[3];

@@ -5,6 +5,7 @@
 // then every quarter second for half a minute, before the growing waits.
 
 import { ProtocolVersion, ServerFrame } from "./protocol";
+import { Change, StateStream } from "./stream";
 
 const ServiceRestart = 1012;
 const RestartTries = 120;
@@ -24,6 +25,8 @@ export class Connection {
   private Stopped = false;
   private Retry = 0;
   private RestartTriesLeft = 0;
+  // The frames of the state make one whole state, handed on as a state frame.
+  private readonly Stream = new StateStream(() => this.Send({ type: "sync" }));
 
   constructor(private readonly Path: string, private readonly Events: ConnectionEvents) {}
 
@@ -32,16 +35,23 @@ export class Connection {
     const socket = new WebSocket(`${scheme}://${location.host}${this.Path}`);
     this.Socket = socket;
     let restartSaid = false;
+    this.Stream.Reset();
     socket.onopen = () => socket.send(JSON.stringify({ type: "hello", version: ProtocolVersion }));
     socket.onmessage = (event) => {
       if (typeof event.data !== "string") return;
-      let frame: ServerFrame;
+      let frame: ServerFrame | Change;
       try {
-        frame = JSON.parse(event.data) as ServerFrame;
+        frame = JSON.parse(event.data) as ServerFrame | Change;
       } catch {
         return;
       }
-      if (frame.type === "welcome") {
+      if (frame.type === "state" || (frame.type === undefined && "n" in frame)) {
+        const state = this.Stream.Take(frame);
+        if (state) this.Events.Frame(state);
+      } else if (frame.type === "error" && frame.request === "sync") {
+        // No whole state now: a new connection is sent it on taking the seat back.
+        socket.close();
+      } else if (frame.type === "welcome") {
         this.Retry = 0;
         this.RestartTriesLeft = 0;
         this.Events.Ready();

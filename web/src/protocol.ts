@@ -90,7 +90,7 @@ export type ServerFrame =
   | { type: "hint"; move: Move }
   | State;
 
-export const ProtocolVersion = 1;
+export const ProtocolVersion = 2;
 
 // The seat after seat, round the table.
 export function NextSeat(seat: number): number {

@@ -57,16 +57,55 @@ export async function LaunchBrowser() {
   });
 }
 
-// The state frames a page receives, as the page's own WebSocket sees them.
+// The whole state each state or change frame makes (protocol version 2), as
+// a client written from docs/online-protocol.md keeps it: a state frame gives
+// it, a change frame numbered one more than the last patches it. Null for any
+// other frame; throws at a gap, which the page's own server never leaves.
+export function StateFollower() {
+  let state = null;
+  let number = -1;
+  const apply = (target, patch) => {
+    const object = (v) => typeof v === "object" && v !== null && !Array.isArray(v);
+    if (object(patch) && object(target)) {
+      const out = { ...target };
+      for (const [k, v] of Object.entries(patch)) {
+        if (v === null) delete out[k];
+        else out[k] = apply(out[k], v);
+      }
+      return out;
+    }
+    if (object(patch) && Array.isArray(target)) {
+      const out = "*" in patch ? target.map((item) => apply(item, patch["*"])) : [...target];
+      for (const [k, v] of Object.entries(patch)) if (k !== "+" && k !== "*") out[Number(k)] = apply(out[Number(k)], v);
+      return patch["+"] ? out.concat(patch["+"]) : out;
+    }
+    return patch;
+  };
+  return (frame) => {
+    if (frame.type === "state") {
+      ({ n: number = -1, ...state } = frame);
+      return state;
+    }
+    if (frame.type !== undefined || frame.n === undefined) return null;
+    if (frame.n !== number + 1) throw new Error(`change ${frame.n} after ${number}`);
+    const { n, ...patch } = frame;
+    number = n;
+    state = apply(state, patch);
+    return state;
+  };
+}
+
+// The states a page receives, as the page's own WebSocket sees them.
 export function WatchStates(page) {
   const states = [];
-  page.on("websocket", (ws) =>
+  page.on("websocket", (ws) => {
+    const follow = StateFollower();
     ws.on("framereceived", (f) => {
       if (typeof f.payload !== "string") return;
-      const frame = JSON.parse(f.payload);
-      if (frame.type === "state") states.push(frame);
-    }),
-  );
+      const state = follow(JSON.parse(f.payload));
+      if (state) states.push(state);
+    });
+  });
   return states;
 }
 
@@ -78,16 +117,18 @@ export function Watch(page) {
   const watch = { states: [], waiters: new Set(), refused: [] };
   watch.last = () => watch.states[watch.states.length - 1];
   page.on("pageerror", (e) => Diagnostics.push(`page error: ${e.stack || e.message}`));
-  page.on("websocket", (ws) =>
+  page.on("websocket", (ws) => {
+    const follow = StateFollower();
     ws.on("framereceived", (f) => {
       if (typeof f.payload !== "string") return;
       const frame = JSON.parse(f.payload);
       if (frame.type === "error" && MoveTypes.includes(frame.request)) watch.refused.push(frame);
-      if (frame.type !== "state") return;
-      watch.states.push(frame);
-      for (const w of [...watch.waiters]) if (w.test(frame, watch.states.length)) w.done(frame);
-    }),
-  );
+      const state = follow(frame);
+      if (!state) return;
+      watch.states.push(state);
+      for (const w of [...watch.waiters]) if (w.test(state, watch.states.length)) w.done(state);
+    });
+  });
   watch.until = (test, ms = 30000, what = "a state") =>
     new Promise((resolve, reject) => {
       const last = watch.last();
@@ -151,10 +192,21 @@ export async function Act(page, state, tap) {
   return false;
 }
 
-// Waits until the page has drawn state.
+// Waits until the page has drawn state (the same fields, in any order).
 export async function Drawn(page, state) {
-  await page.waitForFunction((s) => (window.voruDrawn || []).includes(s), JSON.stringify(state),
-    { timeout: 10000 });
+  await page.waitForFunction(
+    (s) => {
+      const canonical = (v) =>
+        Array.isArray(v) ? `[${v.map(canonical).join(",")}]`
+        : typeof v === "object" && v !== null
+          ? `{${Object.keys(v).sort().map((k) => `${JSON.stringify(k)}:${canonical(v[k])}`).join(",")}}`
+          : JSON.stringify(v);
+      const wanted = canonical(JSON.parse(s));
+      return (window.voruDrawn || []).some((d) => canonical(JSON.parse(d)) === wanted);
+    },
+    JSON.stringify(state),
+    { timeout: 10000 },
+  );
 }
 
 // Plays the page's seat until done(state) holds, acting on every state the

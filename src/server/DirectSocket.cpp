@@ -1,0 +1,78 @@
+#include "DirectSocket.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+namespace {
+
+// The length of the payload that follows when data is exactly the header
+// of one WebSocket frame from a server (final, unmasked, of a known
+// opcode); 0 otherwise.
+qint64 PayloadAfterHeader(const char* data, qint64 size) {
+    if (size != 2 && size != 4 && size != 10) return 0;
+    const auto b0 = uchar(data[0]), b1 = uchar(data[1]);
+    const int opcode = b0 & 0x0f;
+    if ((b0 & 0xf0) != 0x80 || (b1 & 0x80) || (opcode > 2 && (opcode < 8 || opcode > 10))) return 0;
+    const int length = b1 & 0x7f;
+    if (length < 126) return size == 2 ? length : 0;
+    if (length == 126) return size == 4 ? (qint64(uchar(data[2])) << 8) | uchar(data[3]) : 0;
+    if (size != 10) return 0;
+    qint64 n = 0;
+    for (int i = 2; i < 10; ++i)
+        n = (n << 8) | uchar(data[i]);
+    return n;
+}
+
+} // namespace
+
+qint64 TDirectSocket::writeData(const char* data, qint64 size) {
+    if (size <= 0 || bytesToWrite() > 0 || state() != ConnectedState) {
+        if (HeldSize > 0) {
+            QTcpSocket::writeData(Held, HeldSize);
+            HeldSize = 0;
+        }
+        return QTcpSocket::writeData(data, size);
+    }
+    // A frame's header is written first and its payload next: held, the two
+    // go to the system as one, as Qt's buffer sent them.
+    if (HeldSize == 0 && PayloadAfterHeader(data, size) > 0) {
+        std::memcpy(Held, data, std::size_t(size));
+        HeldSize = int(size);
+        return size;
+    }
+    iovec parts[2];
+    int count = 0;
+    if (HeldSize > 0) parts[count++] = {Held, std::size_t(HeldSize)};
+    parts[count++] = {const_cast<char*>(data), std::size_t(size)};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = std::size_t(count);
+    const ssize_t sent = ::sendmsg(int(socketDescriptor()), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const qint64 held = HeldSize;
+    HeldSize = 0;
+    // An error (or a full socket) is Qt's to handle, as for any write; what
+    // the system did not take is Qt's to write later, in order.
+    if (sent <= 0) {
+        if (held > 0) QTcpSocket::writeData(Held, held);
+        return QTcpSocket::writeData(data, size);
+    }
+    if (sent < held) {
+        QTcpSocket::writeData(Held + sent, held - qint64(sent));
+        return QTcpSocket::writeData(data, size);
+    }
+    const qint64 done = qint64(sent) - held;
+    if (done == size) return size;
+    const qint64 rest = QTcpSocket::writeData(data + done, size - done);
+    return rest < 0 ? done : done + rest;
+}
+
+void TDirectServer::incomingConnection(qintptr descriptor) {
+    auto* socket = new TDirectSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    addPendingConnection(socket);
+}

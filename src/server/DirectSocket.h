@@ -1,0 +1,37 @@
+#pragma once
+// Plain TCP connections that write straight to the system's socket.
+//
+// A socket of Qt's own copies every small write into a block of 32 KiB that
+// it keeps, once the first write (the WebSocket handshake's answer) made it,
+// for as long as the connection lives; with thousands of idle connections
+// those blocks were the largest part of the server's memory, and Qt lets no
+// accepted socket write unbuffered. TDirectSocket hands a write to the
+// system at once and leaves to Qt only what the system does not take then,
+// and every write after it until Qt has written that, so the bytes keep
+// their order. A WebSocket frame's header (which QWebSocket writes apart
+// from its payload) waits for the payload, so a frame is one segment.
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+class TDirectSocket : public QTcpSocket {
+  public:
+    using QTcpSocket::QTcpSocket;
+
+  protected:
+    qint64 writeData(const char* data, qint64 size) override;
+
+  private:
+    // A frame's header, until its payload comes.
+    char Held[10];
+    int HeldSize = 0;
+};
+
+// A TCP server whose connections are TDirectSockets.
+class TDirectServer : public QTcpServer {
+  public:
+    using QTcpServer::QTcpServer;
+
+  protected:
+    void incomingConnection(qintptr descriptor) override;
+};

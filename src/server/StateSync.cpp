@@ -1,0 +1,35 @@
+// The game server's answer to a client of protocol version 2 that missed a
+// frame of its table's state (StateStreams.h).
+
+#include "GameServer.h"
+
+#include <QWebSocket>
+
+const TGameServer::TConnection* TGameServer::ConnectionOf(const QWebSocket* socket) const {
+    if (!socket) return nullptr;
+    const auto c = Connections.constFind(const_cast<QWebSocket*>(socket));
+    return c == Connections.constEnd() ? nullptr : &*c;
+}
+
+void TGameServer::Sync(TConnection& c) {
+    // Version 1 has no such message, and answers it as ever.
+    if (c.Version < 2) {
+        Fault(c, "unknown message type \"sync\"");
+        return;
+    }
+    const auto t = Tables.find(c.Table);
+    if (c.Table.isEmpty() || t == Tables.end()) {
+        Refuse(c, "sync", "this connection has no seat at a table");
+        return;
+    }
+    TTableEntry& entry = *t->second;
+    if (!entry.Streams.MayAskAgain(c.Seat, Clock.elapsed())) {
+        Refuse(c, "sync", "too many requests for the whole state; try again in a minute");
+        return;
+    }
+    const QByteArray frame = entry.Streams.Again(c.Seat, c.Id, *entry.Table);
+    if (frame.isEmpty())
+        Refuse(c, "sync", "this connection has no seat at a table");
+    else
+        Send(c.Socket, frame);
+}
