@@ -77,6 +77,13 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFi
         button->setFont(narrow);
     }
 
+    LastTrickLabel = new QLabel(CardsPanel3);
+    LastTrickLabel->setObjectName("LastTrickLabel");
+    LastTrickLabel->setTextFormat(Qt::PlainText);
+    LastTrickLabel->setAlignment(Qt::AlignCenter);
+    LastTrickLabel->setGeometry(4, 189, 145, 14);
+    LastTrickLabel->hide();
+
     if (!gameDir.isEmpty()) Voru1->GameDir = gameDir;
     SpeedButton1->setToolTip("Game folder: " + QDir::toNativeSeparators(Voru1->GameDir));
     // The poll raises the event from a timer tick; the handler guards itself
@@ -349,7 +356,21 @@ void TForm1::ShowAction(TAction action, bool newDeal) {
     ShowOnlineControl();
 }
 
+void TForm1::ShowLastTrickWinner(int player) {
+    if (player < 1 || player > 3) {
+        LastTrickLabel->hide();
+        return;
+    }
+    const QString name = player == Playing->Me() ? QString("you") : Playing->NameOf(player);
+    const QFontMetrics metrics(LastTrickLabel->font());
+    LastTrickLabel->setText(
+        metrics.elidedText("Won by " + name, Qt::ElideRight, LastTrickLabel->width()));
+    LastTrickLabel->setToolTip("The last trick was won by " + name);
+    LastTrickLabel->show();
+}
+
 void TForm1::ShowNewDeal() {
+    LastTrickLabel->hide();
     RokaCards->Clear();
     for (TCard* card : {MCard1, MCard2, MCard3, GCard1, GCard2, GCard3})
         card->SetShowDeck(true);
@@ -468,6 +489,7 @@ void TForm1::ShowNotJoined() {
     for (TCard* card : {MCard1, MCard2, MCard3, GCard1, GCard2, GCard3})
         card->SetShowDeck(true);
     MCard2->hide();
+    LastTrickLabel->hide();
     for (QToolButton* button : {DialBtn, TakeBtn, PassBtn, SoloBtn, PlayBtn, OkBtn})
         button->hide();
     QLabel* const names[] = {Label1, Label2, Label3};

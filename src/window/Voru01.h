@@ -140,6 +140,10 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // connection, that it is away (the status line says how long it is kept).
     QString PlayerLabelText(int player) const;
 
+    // Below the last trick: who won it.
+    QLabel* LastTrickLabel = nullptr;
+    void ShowLastTrickWinner(int player);
+
     // The handlers attached at run time to the hand and the talon cards.
     void RokaCardsCardClick(QObject* sender);
     void MCard1Click(QObject* sender);

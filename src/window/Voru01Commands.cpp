@@ -160,19 +160,28 @@ void TForm1::OkBtnClick() {
         SetStatus("Waiting for all select OK...");
         for (TCard* card : {GCard1, GCard2, GCard3})
             card->SetShowDeck(true);
+        // The last trick lies as its players sit: the next player's card at
+        // the upper left, the one after's at the upper right, this player's
+        // below them.
         MCard2->show();
         const std::pair<TCard*, TCard*> moves[] = {
-            {MCard1, GCard1}, {MCard2, GCard2}, {MCard3, GCard3}};
+            {MCard1, GCard1}, {MCard3, GCard2}, {MCard2, GCard3}};
         for (const auto& [target, source] : moves) {
             target->SetValue(source->Value());
             target->SetSuit(source->Suit());
             target->SetShowDeck(false);
         }
+        // At a finished trick the active player is its winner.
+        ShowLastTrickWinner(Playing->Active());
         for (QLabel* label : PlayerLabels)
             if (label) SetTransparent(label, true);
         OkBtn->hide();
 
         // A confirmation that fails shows the finished trick and OK again.
-        OfferAgainOnFailure([this] { Playing->Confirm(); }, [this] { ShowTrickDone(); });
+        OfferAgainOnFailure([this] { Playing->Confirm(); },
+                            [this] {
+                                LastTrickLabel->hide();
+                                ShowTrickDone();
+                            });
     });
 }

@@ -69,6 +69,23 @@ inline std::array<uint16_t, 3> ShownTrick(const TForm1& w) {
     return shown;
 }
 
+// A window at a new table of server, seated; the table's code.
+inline QString SeatAtNewTable(TForm1& w, const QUrl& server) {
+    w.PlayOnline({server, QString()});
+    EXPECT_TRUE(WaitFor([&] { return w.Online && w.Online->Me() != 0; }, 10000));
+    return w.Online ? w.Online->Connection->Table() : QString();
+}
+
+// Seats count server computers beside the window's player.
+inline void AddServerComputers(TForm1& w, int count) {
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(WaitFor([&] { return w.AddComputerBtn->isVisible(); }, 5000));
+        Click(w.AddComputerBtn);
+    }
+    ASSERT_TRUE(WaitFor([&] { return w.Online->State().Stage != TTableStageSeen::Waiting; }));
+    EXPECT_FALSE(w.AddComputerBtn->isVisible());
+}
+
 // Makes the move the window asks of its player, through its buttons and
 // cards (Take whenever it may: deals get scored); false when none is due.
 inline bool AnswerWindow(TForm1& w) {

@@ -35,6 +35,8 @@ export class TableView {
   private readonly TrickPlaces = [Place("trick-left"), Place("trick-right"), Place("trick-me")];
   // The talon's two places, and the middle one that the last trick uses too.
   private readonly TalonPlaces = [Place("talon-a"), Place("talon-b"), Place("talon-mid")];
+  // Below the last trick: who won it.
+  private readonly LastWinner = El("div", "last-winner");
   private readonly Hand = El("div", "hand");
   private readonly Notice = El("div", "notice");
   private readonly Status = El("div", "status");
@@ -98,7 +100,8 @@ export class TableView {
     const b = this.Buttons;
     strip.append(b.NewGame, b.Dial, b.Take, b.Solo, b.Pass, b.Play, b.AddComputer, this.Level,
       b.Review, b.Rules);
-    side.append(...this.TalonPlaces, points, pool, this.Sheet.Root, strip);
+    Show(this.LastWinner, false);
+    side.append(...this.TalonPlaces, this.LastWinner, points, pool, this.Sheet.Root, strip);
     const hand = El("section", "handpanel");
     this.Hand.setAttribute("aria-label", "Your hand");
     this.Hand.setAttribute("role", "group");
@@ -304,10 +307,11 @@ export class TableView {
       ShowCard(b, this.Exchange[1]);
       Show(mid, false);
     } else if (lastShown && last) {
-      // The last trick: the left player's card, the right one's, and ours.
+      // The last trick lies as its players sit: the left player's card at
+      // the upper left, the right one's at the upper right, ours below.
       ShowCard(a, last.cards[seats[0] - 1]);
-      ShowCard(mid, last.cards[seats[1] - 1]);
-      ShowCard(b, last.cards[seats[2] - 1]);
+      ShowCard(b, last.cards[seats[1] - 1]);
+      ShowCard(mid, last.cards[seats[2] - 1]);
       Show(mid, true);
     } else {
       const laid = inDeal && view && view.laidAway.length === 2 ? view.laidAway : [0, 0];
@@ -316,6 +320,10 @@ export class TableView {
       Show(mid, false);
     }
     for (const place of [a, b, mid]) place.classList.toggle("last-trick", !this.Exchange && !!lastShown);
+    const winner = !this.Exchange && lastShown && last ? last.winner : 0;
+    this.LastWinner.textContent =
+      winner === 0 ? "" : `Won by ${winner === state.seat ? "you" : this.NameOf(state, winner)}`;
+    Show(this.LastWinner, winner !== 0);
     const hinted = this.HintedCards();
     [a, b].forEach((place, i) =>
       place.classList.toggle("hinted", !!this.Exchange && hinted.includes(this.Exchange[i])));
