@@ -212,6 +212,8 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // Shows and enables the commands that the action asks of this player.
     void ShowCommands(TAction action);
 
+    // Every command of the player tells the table notes first.
+    void PlayerActs();
     // The status line at the bottom: its width follows its text.
     void SetStatus(const QString& text);
     bool AskName(QString& name);
@@ -248,6 +250,10 @@ void SetTransparent(QLabel* label, bool transparent);
 bool IsTransparent(const QLabel* label);
 // The caption of a label whose width follows its text (the pool and the points).
 void SetAutoSizedText(QLabel* label, const QString& text);
+
+// Why a card that does not follow the card led is refused; empty when
+// every card follows it.
+QString FollowReason(uint16_t led);
 
 // Two cards exchange their faces: value and suit.
 void SwapFaces(TCard* a, TCard* b);

@@ -1,7 +1,9 @@
 // The window at a server's table as a player reads it: the last trick where
-// its players sit, with its winner.
+// its players sit, with its winner; the result of a deal held on the table
+// while a computer deals the next one.
 
 #include "OnlineTestSupport.h"
+#include "TableNotes.h"
 
 #include <set>
 
@@ -53,6 +55,76 @@ TEST_F(AtTheTable, TheLastTrickLiesWhereItsPlayersSitForEveryLeader) {
                                     return leaders.size() == 3;
                                 }))
         << "leaders seen: " << leaders.size();
+}
+
+// Plays until a deal has been scored and the next one, dealt by a computer,
+// lies in the window's hand, before this player has made a move in it.
+bool PlayUntilAComputerHasDealtAfterAResult(TForm1& w) {
+    return PlayWindowUntil(w, [&] {
+        return w.Sheet.Games() >= 1 && w.Playing->HasDeal() &&
+               w.Playing->Phase() == TDealPhase::Bidding && !VisibleHand(w).empty() &&
+               w.Playing->Dealer() != w.Playing->Me() &&
+               w.Playing->View().Bids[std::size_t(w.Playing->Me())] == TBid::None;
+    });
+}
+
+bool HeldOverTheTrick(const TForm1& w) {
+    const QLabel* notice = w.Notes->Notice;
+    return notice->isVisible() &&
+           (notice->text().startsWith("Deal ") || notice->text().startsWith("All passed")) &&
+           w.CardsPanel1->geometry().contains(notice->geometry());
+}
+
+TEST_F(AtTheTable, TheResultStaysWhileAComputerDealsUntilThisPlayersNextMove) {
+    TForm1& w = *W;
+    w.Notes->HoldMs = 0;
+    ASSERT_TRUE(PlayUntilAComputerHasDealtAfterAResult(w));
+    EXPECT_TRUE(HeldOverTheTrick(w)) << w.Notes->Notice->text().toStdString();
+    // It stays while the others move, and goes with this player's own move.
+    ASSERT_TRUE(WaitFor([&] { return AnswerWindow(w); }));
+    EXPECT_TRUE(WaitFor([&] { return w.Notes->Notice->isHidden(); }));
+}
+
+TEST_F(AtTheTable, AMoveMadeAtOnceKeepsTheResultForTheHoldingTime) {
+    TForm1& w = *W;
+    w.Notes->HoldMs = 60000;
+    ASSERT_TRUE(PlayUntilAComputerHasDealtAfterAResult(w));
+    ASSERT_TRUE(HeldOverTheTrick(w));
+    ASSERT_TRUE(WaitFor([&] { return w.Playing->Step() == TStep::Choose; }));
+    Click(w.PassBtn);
+    EXPECT_TRUE(HeldOverTheTrick(w)) << "the holding time has not passed";
+    // A card on the table ends it: the trick needs its places.
+    EXPECT_TRUE(PlayWindowUntil(w, [&] { return w.Notes->Notice->isHidden(); }));
+    EXPECT_TRUE(w.Playing->Phase() != TDealPhase::Bidding);
+}
+
+TEST_F(AtTheTable, ARefusedCardSaysWhatMustBeFollowed) {
+    TForm1& w = *W;
+    std::set<QString> said;
+    ASSERT_TRUE(PlayWindowUntil(
+        w,
+        [&] {
+            if (w.Playing->Step() != TStep::PlayCard) return false;
+            const TPlayerView view = w.Playing->View();
+            const uint16_t led = view.Led();
+            const std::vector<uint16_t> playable = w.Playing->PlayableCards();
+            for (TCard* card : VisibleHand(w)) {
+                if (std::find(playable.begin(), playable.end(), CodeOf(card)) != playable.end())
+                    continue;
+                DoubleClick(card);
+                const QString expected = ClassOf(led) == ccTrump    ? "You must follow trumps."
+                                         : ClassOf(led) == ccSpades ? "You must follow spades."
+                                         : ClassOf(led) == ccClubs  ? "You must follow clubs."
+                                                                    : "You must follow hearts.";
+                EXPECT_EQ(w.Label5->text(), expected);
+                EXPECT_TRUE(ShowsFace(card, CodeOf(card)) && card->isVisible())
+                    << "still in the hand";
+                said.insert(expected);
+                break;
+            }
+            return said.size() >= 2;
+        }))
+        << "refusals seen: " << said.size();
 }
 
 } // namespace

@@ -18,6 +18,7 @@ interface TableRecord {
 }
 
 const NameKey = "voru.name";
+const SortKey = "voru.sortHand";
 const TableKey = (code: string) => `voru.table.${code}`;
 const JoinNowKey = (code: string) => `voru.joinNow.${code}`;
 const MoveRequests = ["deal", "bid", "layAway", "play", "ok"];
@@ -146,7 +147,13 @@ function StartTable(app: HTMLElement, typed: string): void {
   const sheetToggle = Button("b-sheet", "Score sheet");
   sheetToggle.setAttribute("aria-expanded", "false");
   const leave = Button("b-leave", "Leave", "Give up your seat and go back to the first page");
-  header.append(tableName, link, copy, sheetToggle, leave);
+  const sortLabel = El("label", "sort", "Sorted hand ");
+  const sortBox = El("input");
+  sortBox.type = "checkbox";
+  sortBox.checked = localStorage.getItem(SortKey) !== "off";
+  sortBox.title = "Trumps first, then spades, clubs and hearts, each by rank";
+  sortLabel.append(sortBox);
+  header.append(tableName, link, copy, sortLabel, sheetToggle, leave);
   const message = El("div", "message");
   message.setAttribute("role", "alert");
 
@@ -185,6 +192,12 @@ function StartTable(app: HTMLElement, typed: string): void {
     Rules: () => rules.showModal(),
   });
   view.SetReviewAvailable(false);
+  view.SortHand = sortBox.checked;
+  sortBox.addEventListener("change", () => {
+    localStorage.setItem(SortKey, sortBox.checked ? "on" : "off");
+    view.SortHand = sortBox.checked;
+    if (view.Current) view.Render(view.Current);
+  });
   const wrap = El("div", "stage-wrap");
   wrap.append(view.Root);
   app.append(header, message, wrap, rules, review, joinDialog, leaveDialog);

@@ -7,6 +7,7 @@
 
 import { CardName, ShowCard } from "./cards";
 import { Button, El, Show } from "./dom";
+import { FollowReason, SortInGameOrder } from "./order";
 import { Bid, Move, Moves, NextSeat, State } from "./protocol";
 import { ScoreSheet } from "./sheet";
 
@@ -35,6 +36,23 @@ export class TableView {
   private readonly TrickPlaces = [Place("trick-left"), Place("trick-right"), Place("trick-me")];
   // The talon's two places, and the middle one that the last trick uses too.
   private readonly TalonPlaces = [Place("talon-a"), Place("talon-b"), Place("talon-mid")];
+  // The result of a deal and a deal all passed stay on the table, over the
+  // trick's places once the next hand lies there, until this player's next
+  // own move or HoldMs, whichever comes later: a deal the next dealer (a
+  // computer, often) deals at once must not take them away before they can
+  // be read. A card played to the trick ends the hold, as the trick needs
+  // its places.
+  static HoldMs = 4000;
+  private readonly Held = El("div", "held-notice");
+  private HeldText = "";
+  private HeldKey = "";
+  private HeldSince = 0;
+  private Acted = false;
+  private HoldTimer = 0;
+  // Why a card was refused, for the moves it was refused under.
+  private Refusal: { text: string; moves: string } | null = null;
+  // The hand in the game's order (a setting, on unless turned off).
+  SortHand = true;
   // Below the last trick: who won it.
   private readonly LastWinner = El("div", "last-winner");
   private readonly Hand = El("div", "hand");
@@ -83,7 +101,9 @@ export class TableView {
       this.Names.push(name);
       trick.append(name);
     }
-    trick.append(...this.TrickPlaces, this.Ok, this.Hint);
+    Show(this.Held, false);
+    this.Held.setAttribute("role", "note");
+    trick.append(...this.TrickPlaces, this.Held, this.Ok, this.Hint);
     const side = El("section", "sidepanel");
     const points = El("div", "points", "P ");
     points.append(this.Points);
@@ -148,6 +168,7 @@ export class TableView {
       : message.type === "layAway" ? m.layAway
       : m.cards.includes(message.card);
     if (!state || !offered) return;
+    this.PlayerActed();
     this.Actions.Send(message);
     this.Pending = JSON.stringify(state.moves);
     this.Offer = NoMoves;
@@ -280,7 +301,55 @@ export class TableView {
     this.Sheet.Render(state, fresh);
     this.RenderButtons(state);
     this.Notice.textContent = this.NoticeText(state);
-    this.Status.textContent = this.Hinted ? this.HintText(this.Hinted.move) : this.StatusText(state);
+    this.RenderHeld(state);
+    if (this.Refusal && this.Refusal.moves !== moves) this.Refusal = null;
+    this.Status.textContent = this.Hinted ? this.HintText(this.Hinted.move)
+      : this.Refusal ? this.Refusal.text : this.StatusText(state);
+  }
+
+  private RenderHeld(state: State): void {
+    const view = state.view;
+    if (state.stage === "newDeal" && view && (view.allPassed || (view.tricks.length === 8 && state.rows.length))) {
+      const key = `${state.dealNumber}:${state.rows.length}:${view.allPassed}`;
+      if (key !== this.HeldKey) {
+        this.HeldKey = key;
+        this.HeldSince = performance.now();
+        this.Acted = false;
+        clearTimeout(this.HoldTimer);
+      }
+      this.HeldText = this.Notice.textContent ?? "";
+    }
+    const inDeal = state.stage === "inDeal" || state.stage === "trickDone";
+    const cardDown = !!view && view.trick.some((c) => c);
+    if (this.HeldText && (state.stage === "waiting" || state.stage === "over" || state.stage === "trickDone" ||
+        cardDown || (this.Acted && performance.now() - this.HeldSince >= TableView.HoldMs)))
+      this.HeldText = "";
+    this.Held.textContent = inDeal ? this.HeldText : "";
+    Show(this.Held, inDeal && !!this.HeldText);
+  }
+
+  // A move of this player: the held notice goes once its time is up.
+  private PlayerActed(): void {
+    if (!this.HeldText || this.Acted) return;
+    this.Acted = true;
+    const left = TableView.HoldMs - (performance.now() - this.HeldSince);
+    clearTimeout(this.HoldTimer);
+    this.HoldTimer = window.setTimeout(() => {
+      if (this.State) this.Render(this.State);
+    }, Math.max(0, left) + 1);
+    if (left <= 0 && this.State) this.RenderHeld(this.State);
+  }
+
+  // A card the follow rule refuses: the status line says what to follow.
+  private Refuse(code: number): void {
+    const state = this.State;
+    const view = state?.view;
+    if (!state || !view || !this.Offer.cards.length || this.Offer.cards.includes(code)) return;
+    const led = view.leader ? view.trick[view.leader - 1] : 0;
+    const text = FollowReason(led);
+    if (!text) return;
+    this.Refusal = { text, moves: JSON.stringify(state.moves) };
+    this.Status.textContent = text;
   }
 
   private RenderTrick(state: State, seats: number[]): void {
@@ -334,9 +403,12 @@ export class TableView {
   private HandCodes(state: State): number[] {
     const view = state.view;
     if (!view || state.stage === "newDeal" || state.stage === "waiting") return [];
-    if (!this.Exchange) return view.hand;
-    const all = [...view.hand, ...view.talon.filter((c) => !view.hand.includes(c))];
-    return all.filter((c) => !this.Exchange!.includes(c));
+    let codes = view.hand;
+    if (this.Exchange) {
+      const all = [...view.hand, ...view.talon.filter((c) => !view.hand.includes(c))];
+      codes = all.filter((c) => !this.Exchange!.includes(c));
+    }
+    return this.SortHand ? SortInGameOrder(codes) : codes;
   }
 
   private RenderHand(state: State): void {
@@ -462,6 +534,7 @@ export class TableView {
         this.PlayCard(code);
         return;
       }
+      this.Refuse(code);
       this.Lifted = 0;
     } else {
       this.Lifted = code;
@@ -470,9 +543,13 @@ export class TableView {
   }
 
   PlayCard(code: number): void {
-    // A card that does not follow is refused, silently, as in the window; a
-    // double click is two clicks as well: the card goes once.
-    if (!this.Offer.cards.includes(code)) return;
+    // A card that does not follow is refused, as in the window, and the
+    // status line says why; a double click is two clicks as well: the card
+    // goes once.
+    if (!this.Offer.cards.includes(code)) {
+      this.Refuse(code);
+      return;
+    }
     this.Move({ type: "play", card: code });
     this.SentCard = code;
     this.Lifted = 0;
