@@ -114,6 +114,7 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFi
     SetUpReview();
     SetUpComputers();
     SetUpLearning();
+    SetUpView();
     SetUpOnline();
 }
 
@@ -407,12 +408,25 @@ void TForm1::ShowHand() {
             if (it != codes.end()) codes.erase(it);
         }
     }
+    // The player may reorder the hand by hand; a sorted hand is sorted anew
+    // when its cards change, when the exchange with the talon ends and when
+    // the setting is turned on.
+    const bool exchangeEnded = FExchanging && talon.empty();
+    FExchanging = !talon.empty();
     std::vector<uint16_t> a = codes, b = shown;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
-    if (a == b && RokaCards->Cards.Count() == int(shown.size())) return;
+    if (SortsHand()) SortInGameOrder(codes);
+    const bool resort = SortsHand() && (exchangeEnded || FResortHand) && codes != shown;
+    FResortHand = false;
+    if (a == b && RokaCards->Cards.Count() == int(shown.size()) && !resort) return;
+    const TCard* marked = Keys ? Keys->FocusedCard() : nullptr;
+    const uint16_t markedCode =
+        marked && marked->parentWidget() == RokaCards ? CodeOf(marked) : uint16_t(0);
     SelectedCard = nullptr;
     RokaCards->ShowCodes(codes);
+    for (TCard* card : RokaCards->Cards.Objects)
+        if (markedCode != 0 && CodeOf(card) == markedCode) Keys->MarkCard(card);
     RokaCards->SetOnCardClick([this](QObject* sender) { RokaCardsCardClick(sender); });
     if (Playing->Step() == TStep::PlayCard)
         RokaCards->SetOnCardDblClick([this](QObject* sender) { RokaCardsCardDblClick(sender); });

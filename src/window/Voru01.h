@@ -20,7 +20,9 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QComboBox;
+class QMenu;
 class TLocalServer;
 class QTimer;
 class TOnlineDialog;
@@ -140,6 +142,23 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // connection, that it is away (the status line says how long it is kept).
     QString PlayerLabelText(int player) const;
 
+    // The View control and its menu (Voru01View.cpp): the sorted hand.
+    // The settings live in WindowSettingsFile (readable by this user);
+    // tests name a file of their own.
+    QToolButton* ViewBtn = nullptr;
+    QMenu* ViewMenu = nullptr;
+    QAction* SortHandAction = nullptr;
+    QString WindowSettingsFile;
+    static QString DefaultWindowSettingsFile();
+    // Reads the settings of WindowSettingsFile (the window does when made).
+    void LoadWindowSettings();
+    // The hand in the game's order: trumps first, then each group by rank.
+    bool SortsHand() const;
+    // Shows this player's hand as the seat knows it; a hand that holds the
+    // same cards, in the order it would be shown in, stays as it is, with the
+    // card the player has lifted. The keyboard's mark stays on its card.
+    void ShowHand();
+
     // Below the last trick: who won it.
     QLabel* LastTrickLabel = nullptr;
     void ShowLastTrickWinner(int player);
@@ -183,6 +202,7 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void ShowOnlineControl();
     void SetUpComputers();
     void SetUpLearning();
+    void SetUpView();
     // The bids and the notices after each action the window has shown.
     void ShowTableNotes(TAction action);
     // Shows the add-computer control while it can be used.
@@ -202,9 +222,6 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void KeepScoredDeal();
     // What actNewDeal shows, apart from the commands.
     void ShowNewDeal();
-    // Shows this player's hand as the seat knows it; a hand that holds the
-    // same cards stays as it is, with the card the player has lifted.
-    void ShowHand();
     // The talon places: backs, faces for the taker, or the talon to exchange.
     void ShowTalon(bool newDeal);
     // The taker's colours and the talon as this player may see it.
@@ -231,6 +248,10 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     TShuffleGenerator DealGen;
     // The taker's colours and talon are shown for this deal.
     bool FTakenShown = false;
+    // The taker's hand holds the talon to exchange with; the next ShowHand
+    // sorts the hand again whatever the player did to its order.
+    bool FExchanging = false;
+    bool FResortHand = false;
     // The game server this window started for its network, and the timer
     // that counts an away seat's time down in its label.
     TLocalServer* FLocalServer = nullptr;

@@ -4,6 +4,7 @@
 
 #include "OnlineTestSupport.h"
 #include "TableNotes.h"
+#include "Voru01Keys.h"
 
 #include <set>
 
@@ -125,6 +126,62 @@ TEST_F(AtTheTable, ARefusedCardSaysWhatMustBeFollowed) {
             return said.size() >= 2;
         }))
         << "refusals seen: " << said.size();
+}
+
+std::vector<uint16_t> HandInOrder(const TForm1& w) {
+    std::vector<uint16_t> codes;
+    for (TCard* card : VisibleHand(w))
+        codes.push_back(CodeOf(card));
+    return codes;
+}
+
+bool InGameOrder(std::vector<uint16_t> codes) {
+    std::vector<uint16_t> sorted = codes;
+    SortInGameOrder(sorted);
+    return sorted == codes;
+}
+
+TEST_F(AtTheTable, TheHandIsSortedAtEveryStepAndTheMarkStaysOnItsCard) {
+    TForm1& w = *W;
+    ASSERT_TRUE(w.SortHandAction->isChecked()) << "sorted unless turned off";
+    bool exchanged = false;
+    int steps = 0;
+    ASSERT_TRUE(PlayWindowUntil(w, [&] {
+        const std::vector<uint16_t> hand = HandInOrder(w);
+        EXPECT_TRUE(InGameOrder(hand)) << "step " << steps;
+        ++steps;
+        // The taker takes a talon card into the hand, in the place of its
+        // first card, and marks it; after Play the hand is sorted again
+        // and the mark is still on that card.
+        if (!exchanged && w.Playing->Step() == TStep::LayAway && w.PlayBtn->isEnabled()) {
+            exchanged = true;
+            TCard* first = VisibleHand(w).front();
+            const uint16_t talonCard = CodeOf(w.MCard3);
+            Click(first);
+            Click(w.MCard3);
+            EXPECT_EQ(CodeOf(first), talonCard);
+            w.Keys->MarkCard(first);
+            Click(w.PlayBtn);
+            if (!WaitFor([&] {
+                    return w.Playing->Step() != TStep::LayAway &&
+                           w.Playing->Phase() == TDealPhase::Play;
+                }))
+                return true;
+            EXPECT_TRUE(InGameOrder(HandInOrder(w)));
+            const TCard* marked = w.Keys->FocusedCard();
+            EXPECT_TRUE(marked && CodeOf(marked) == talonCard) << "the mark on the card it was on";
+        }
+        return exchanged && w.Sheet.Games() >= 1;
+    }));
+    EXPECT_GT(steps, 24);
+
+    // The setting is kept for the next window.
+    w.WindowSettingsFile = Dir.filePath("window.ini");
+    w.SortHandAction->setChecked(false);
+    auto again = OnlineWindow(Dir, "Bob");
+    again->WindowSettingsFile = w.WindowSettingsFile;
+    again->LoadWindowSettings();
+    EXPECT_FALSE(again->SortHandAction->isChecked());
 }
 
 } // namespace

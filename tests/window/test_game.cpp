@@ -57,11 +57,16 @@ class ThreeWindows : public TThreeWindows {
         std::multiset<int> codes;
         for (int p = 1; p <= 3; ++p) {
             TForm1& w = P(p);
+            // The player's eight cards of the deck, in the game's order.
+            std::vector<uint16_t> dealt;
+            for (int i = 0; i < 8; ++i)
+                dealt.push_back(w.Voru1->Deck[(p - 1) * 8 + 1 + i]);
+            SortInGameOrder(dealt);
             for (int i = 0; i < 8; ++i) {
                 TCard* card = w.RokaCards->Cards.Card(i);
                 EXPECT_EQ(card->y(), 30);
                 EXPECT_FALSE(card->ShowDeck());
-                EXPECT_EQ(CodeOf(card), w.Voru1->Deck[(p - 1) * 8 + 1 + i]);
+                EXPECT_EQ(CodeOf(card), dealt[std::size_t(i)]);
                 codes.insert(CodeOf(card));
             }
             EXPECT_TRUE(w.MCard1->ShowDeck());
