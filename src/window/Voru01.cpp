@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 
 namespace {
 const QColor clBlack(0, 0, 0);
@@ -175,16 +176,22 @@ void TForm1::FormDestroy() {
 }
 
 bool TForm1::AskName(QString& name) {
-    if (NameQuery) return NameQuery(name);
-    QInputDialog dialog(this);
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setWindowTitle("ATTENTION!");
-    dialog.setLabelText("Input your name");
-    dialog.setTextValue(QString());
-    if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMaxLength(255);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    name = dialog.textValue();
-    return true;
+    if (name.isEmpty()) name = LastName();
+    bool given = false;
+    if (NameQuery) {
+        given = NameQuery(name);
+    } else {
+        QInputDialog dialog(this);
+        dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setWindowTitle("ATTENTION!");
+        dialog.setLabelText("Input your name");
+        dialog.setTextValue(name);
+        if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMaxLength(255);
+        given = dialog.exec() == QDialog::Accepted;
+        if (given) name = dialog.textValue();
+    }
+    if (given) KeepLastName(name.left(255));
+    return given;
 }
 
 void TForm1::BitBtn1Click() {
@@ -195,6 +202,18 @@ void TForm1::BitBtn1Click() {
         if (!FCardSetFault.isEmpty()) throw Exception(FCardSetFault);
         QString name;
         if (!AskName(name)) return;
+        const QString kept = FileGameName(name);
+        if (kept != name.trimmed()) {
+            const QString note =
+                QString("The game file holds a name of at most %1 Latin-1 characters: you "
+                        "play as \"%2\".")
+                    .arg(MaxNameLength)
+                    .arg(kept);
+            if (NameNote)
+                NameNote(note);
+            else
+                QMessageBox::information(this, "VORU", note);
+        }
         // Off while Join runs: the third player's Join lets events through
         // while it waits, and a second Join must not start then.
         SpeedButton1->setEnabled(false);
@@ -204,7 +223,7 @@ void TForm1::BitBtn1Click() {
         LastDeal = TScoredDeal();
         PaintBox1->update();
         try {
-            Voru1->Join(name.left(255));
+            Voru1->Join(kept);
         } catch (...) {
             SpeedButton1->setEnabled(true);
             throw;
@@ -290,16 +309,16 @@ void TForm1::ShowAction(TAction action, bool newDeal) {
     }
     switch (action) {
     case actJoined: {
-        Label3->setText(Playing->NameOf(me));
+        SetNameLabel(Label3, Playing->NameOf(me));
         setWindowTitle("VORU " + Playing->NameOf(me));
         PlayerLabels[me] = Label3;
         TrickCards[me] = GCard3;
         int p = NextPlayer(uint16_t(me));
-        Label1->setText(Playing->NameOf(p));
+        SetNameLabel(Label1, Playing->NameOf(p));
         PlayerLabels[p] = Label1;
         TrickCards[p] = GCard1;
         p = NextPlayer(uint16_t(p));
-        Label2->setText(Playing->NameOf(p));
+        SetNameLabel(Label2, Playing->NameOf(p));
         PlayerLabels[p] = Label2;
         TrickCards[p] = GCard2;
         // The score sheet's header shows the names known so far.
@@ -492,7 +511,7 @@ void TForm1::ShowCommands(TAction action) {
 void TForm1::ShowNotJoined() {
     QString leaver;
     if (Playing->Active() >= 1 && Playing->Active() <= 3 && PlayerLabels[Playing->Active()])
-        leaver = PlayerLabels[Playing->Active()]->text();
+        leaver = NameShown(PlayerLabels[Playing->Active()]);
 
     RokaCards->SetOnCardClick(nullptr);
     RokaCards->SetOnCardDblClick(nullptr);
@@ -509,7 +528,7 @@ void TForm1::ShowNotJoined() {
     QLabel* const names[] = {Label1, Label2, Label3};
     for (int i = 0; i < 3; ++i) {
         QLabel* label = names[i];
-        label->setText(QString("PLAYER%1").arg(i + 1));
+        SetNameLabel(label, QString("PLAYER%1").arg(i + 1));
         SetFontColor(label, clBlack);
         SetTransparent(label, true);
     }

@@ -109,8 +109,23 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     static constexpr uint64_t HintSeed = 1;
 
     // Asks the player's name; false when the player cancels. By default the
-    // modal input dialog; tests put their own question here.
+    // modal input dialog; tests put their own question here. The name comes
+    // in as the one to offer (the name this window used last).
     std::function<bool(QString& name)> NameQuery;
+    // Asks whether to leave the game running when the window is closed; by
+    // default a question box. And what the player is told of a name the
+    // file game cuts; by default a message box.
+    std::function<bool()> LeaveQuery;
+    std::function<void(const QString&)> NameNote;
+    // This window plays a game, in the file or at a server's table.
+    bool GameRuns() const;
+    // The name this window was given last, kept in the window settings.
+    QString LastName() const;
+    void KeepLastName(const QString& name);
+    // A name label shows as much of the name as fits, with "…"; the whole
+    // name is its tooltip and NameShown.
+    static void SetNameLabel(QLabel* label, const QString& name);
+    static QString NameShown(const QLabel* label);
 
     // The card set file this window reads, and why its card set cannot be
     // dealt (empty when it can).
@@ -187,6 +202,9 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void OkBtnClick();
     void PaintBox1Paint();
     void AddComputerBtnClick();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void FormCreate();
@@ -275,6 +293,10 @@ void SetAutoSizedText(QLabel* label, const QString& text);
 // Why a card that does not follow the card led is refused; empty when
 // every card follows it.
 QString FollowReason(uint16_t led);
+
+// The name as the file game's record can hold it: Latin-1 characters alone,
+// at most its length; "?" when nothing is left.
+QString FileGameName(const QString& name);
 
 // Two cards exchange their faces: value and suit.
 void SwapFaces(TCard* a, TCard* b);

@@ -39,6 +39,7 @@ struct TTestServer {
 inline std::unique_ptr<TForm1> OnlineWindow(const QTemporaryDir& dir, const QString& name = "Ann") {
     auto form = std::make_unique<TForm1>(nullptr, dir.path(), BuiltCardSetFile());
     form->OnlineSettingsFile = dir.filePath("online.ini");
+    form->WindowSettingsFile = dir.filePath("window.ini");
     form->NameQuery = [name](QString& n) {
         n = name;
         return true;

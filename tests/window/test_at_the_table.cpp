@@ -184,4 +184,75 @@ TEST_F(AtTheTable, TheHandIsSortedAtEveryStepAndTheMarkStaysOnItsCard) {
     EXPECT_FALSE(again->SortHandAction->isChecked());
 }
 
+// Closing asks while a game runs, at a server's table and in the file game;
+// the answer No keeps the window open and in the game.
+TEST_F(AtTheTable, ClosingWhileAGameRunsAsksFirst) {
+    TForm1& w = *W;
+    int asked = 0;
+    bool answer = false;
+    w.LeaveQuery = [&] {
+        ++asked;
+        return answer;
+    };
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.GameRuns());
+    answer = true;
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(Slips, TheFileGameAsksOnCloseOnlyWhileJoinedAndKeepsTheNameItCan) {
+    GameFolder folder;
+    folder.CopyBuiltCardSet();
+    CapturedErrors errors;
+    auto w = MakeWindow(folder, QString::fromUtf8("Zo\u00eb \U0001F600 \u010cech"));
+    int asked = 0;
+    w->LeaveQuery = [&] { return ++asked, false; };
+    QStringList notes;
+    w->NameNote = [&](const QString& note) { notes << note; };
+    w->hide();
+    w->show();
+    EXPECT_TRUE(w->close()) << "no game runs yet: no question";
+    EXPECT_EQ(asked, 0);
+    w->show();
+    Click(w->SpeedButton1);
+    ASSERT_EQ(w->Voru1->MyNumber, 1);
+    // The emoji and the letter outside Latin-1 go; the accent stays.
+    EXPECT_TRUE(WaitFor([&] {
+        return TForm1::NameShown(w->Label3) == QString::fromUtf8("Zo\u00eb ech");
+    })) << TForm1::NameShown(w->Label3).toStdString();
+    EXPECT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes.value(0).contains(QString::fromUtf8("\"Zo\u00eb ech\"")))
+        << notes.value(0).toStdString();
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(w->isVisible());
+    // The next window offers the name this one was given.
+    auto next = std::make_unique<TForm1>(nullptr, folder.Path());
+    next->WindowSettingsFile = w->WindowSettingsFile;
+    QString offered;
+    next->NameQuery = [&](QString& name) {
+        offered = name;
+        return false;
+    };
+    Click(next->SpeedButton1);
+    EXPECT_EQ(offered, QString::fromUtf8("Zo\u00eb \U0001F600 \u010cech"));
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
+}
+
+// Online the name goes as typed: accents and emoji come back from the
+// server as they were.
+TEST_F(AtTheTable, ANameOnlineKeepsItsAccents) {
+    TForm1& w = *W;
+    EXPECT_EQ(w.Playing->NameOf(w.Playing->Me()), "Ann");
+    QTemporaryDir dir;
+    auto other = OnlineWindow(dir, QString::fromUtf8("J\u00f6rg \u010cech"));
+    other->PlayOnline({Server.Url, QString()});
+    ASSERT_TRUE(WaitFor([&] { return other->Online && other->Online->Me() != 0; }, 10000));
+    EXPECT_EQ(TForm1::NameShown(other->Label3), QString::fromUtf8("J\u00f6rg \u010cech"));
+}
+
 } // namespace

@@ -256,7 +256,9 @@ export class TableView {
 
   private NameOf(state: State, seat: number): string {
     const p = state.players[seat - 1];
-    return p && p.taken ? p.name : `PLAYER${seat}`;
+    // A name keeps its every character; only the spaces at its ends go
+    // (a character dropped on the way may leave one).
+    return p && p.taken ? p.name.trim() : `PLAYER${seat}`;
   }
 
   Render(state: State): void {
