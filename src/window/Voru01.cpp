@@ -78,6 +78,18 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFi
         button->setFont(narrow);
     }
 
+    // What the two counters count.
+    const QString points =
+        "P: the card points your side has won in this deal, the pool's extras included";
+    Label7->setToolTip(points);
+    Label8->setToolTip(points);
+    const QString pool =
+        "The pool (PULE): a deal all players pass adds one; while it holds any, a trick with "
+        "card points that the taker wins takes one away, +2 for the taker and -1 for the "
+        "defenders (not in a solo)";
+    Label4->setToolTip(pool);
+    Label6->setToolTip(pool);
+
     LastTrickLabel = new QLabel(CardsPanel3);
     LastTrickLabel->setObjectName("LastTrickLabel");
     LastTrickLabel->setTextFormat(Qt::PlainText);

@@ -167,6 +167,15 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     static QString DefaultWindowSettingsFile();
     // Reads the settings of WindowSettingsFile (the window does when made).
     void LoadWindowSettings();
+    // The zoom the player chose, in percent (100 to 300), kept in the
+    // settings; OnZoom is told of every change (the program's window scales
+    // the table by it). Ctrl+plus and Ctrl+minus step through View's zooms.
+    int Zoom() const { return FZoom; }
+    void SetZoom(int percent);
+    void StepZoom(int step);
+    std::function<void(int percent)> OnZoom;
+    QAction* ZoomInAction = nullptr;
+    QAction* ZoomOutAction = nullptr;
     // The hand in the game's order: trumps first, then each group by rank.
     bool SortsHand() const;
     // Shows this player's hand as the seat knows it; a hand that holds the
@@ -270,6 +279,7 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // sorts the hand again whatever the player did to its order.
     bool FExchanging = false;
     bool FResortHand = false;
+    int FZoom = 100;
     // The game server this window started for its network, and the timer
     // that counts an away seat's time down in its label.
     TLocalServer* FLocalServer = nullptr;
