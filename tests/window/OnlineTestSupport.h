@@ -9,6 +9,9 @@
 #include "WindowTestSupport.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -85,6 +88,21 @@ inline void AddServerComputers(TForm1& w, int count) {
     }
     ASSERT_TRUE(WaitFor([&] { return w.Online->State().Stage != TTableStageSeen::Waiting; }));
     EXPECT_FALSE(w.AddComputerBtn->isVisible());
+}
+
+// With VORU_SHOT_DIR set, a picture of this moment for people to look at:
+// the whole screen on a real display (a test run under Xvfb), the window
+// itself offscreen. It checks nothing.
+inline void SaveShot(QWidget& w, const QString& name) {
+    const QByteArray dir = qgetenv("VORU_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    // On a real display the picture is read back from the X server: the
+    // window is painted and handed over first.
+    w.window()->repaint();
+    QTest::qWait(150);
+    const QPixmap shot =
+        QGuiApplication::platformName() == "xcb" ? w.screen()->grabWindow(0) : w.grab();
+    shot.save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
 }
 
 // Makes the move the window asks of its player, through its buttons and

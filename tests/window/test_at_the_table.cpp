@@ -40,12 +40,14 @@ TEST_F(AtTheTable, TheLastTrickLiesWhereItsPlayersSitForEveryLeader) {
         const int me = w.Playing->Me();
         const int left = NextPlayer(uint16_t(me));
         const int right = NextPlayer(uint16_t(left));
+        if (leaders.empty()) SaveShot(w, "window-last-trick");
         leaders.insert(trick.Leader);
         EXPECT_TRUE(ShowsFace(w.MCard1, trick.Cards[std::size_t(left)]))
             << "leader " << trick.Leader;
         EXPECT_TRUE(ShowsFace(w.MCard3, trick.Cards[std::size_t(right)]))
             << "leader " << trick.Leader;
         EXPECT_TRUE(ShowsFace(w.MCard2, trick.Cards[std::size_t(me)])) << "leader " << trick.Leader;
+        EXPECT_TRUE(w.LastTrickLabel->isVisible());
         EXPECT_EQ(w.LastTrickLabel->text(),
                   "Won by " +
                       (trick.Winner == me ? QString("you") : w.Playing->NameOf(trick.Winner)));
@@ -81,6 +83,7 @@ TEST_F(AtTheTable, TheResultStaysWhileAComputerDealsUntilThisPlayersNextMove) {
     w.Notes->HoldMs = 0;
     ASSERT_TRUE(PlayUntilAComputerHasDealtAfterAResult(w));
     EXPECT_TRUE(HeldOverTheTrick(w)) << w.Notes->Notice->text().toStdString();
+    SaveShot(w, "window-held-result");
     // It stays while the others move, and goes with this player's own move.
     ASSERT_TRUE(WaitFor([&] { return AnswerWindow(w); }));
     EXPECT_TRUE(WaitFor([&] { return w.Notes->Notice->isHidden(); }));

@@ -77,8 +77,8 @@ TEST_F(Zoom, At200PercentTheWindowIsTheTableDrawnAtTwiceTheDensity) {
                 // The hand and the talon lie free: their art is the larger
                 // image itself (but the corners outside the outline, which
                 // take the window's colour).
-                const bool free = card->parentWidget() == Form->RokaCards ||
-                                  card == Form->MCard1 || card == Form->MCard3;
+                const bool free = card->parentWidget() == Form->RokaCards || card == Form->MCard1 ||
+                                  card == Form->MCard3;
                 const bool corner = (x < 4 || x > 137) && (y < 4 || y > 187);
                 if (free && !corner &&
                     (shown.pixel(at) & 0xFFFFFF) != (large.pixel(x, y) & 0xFFFFFF))
@@ -94,9 +94,9 @@ TEST_F(Zoom, At200PercentTheWindowIsTheTableDrawnAtTwiceTheDensity) {
         for (int x = 0; x < shown.width(); ++x)
             same += shown.pixel(x, y) == twice.pixel(x, y);
     EXPECT_GT(double(same) / (shown.width() * shown.height()), 0.98);
-    shown.save(Dir.filePath("zoom200.png"));
-    const QByteArray shotDir = qgetenv("VORU_SHOT_DIR");
-    if (!shotDir.isEmpty()) shown.save(QString::fromLocal8Bit(shotDir) + "/window-zoom-200.png");
+    SaveShot(window, "window-zoom-200");
+    window.SetZoom(100);
+    SaveShot(window, "window-zoom-100");
 }
 
 TEST_F(Zoom, TheKeysStepTheZoomWhichIsKeptAndALargerWindowFitsTheTableWhole) {
