@@ -8,14 +8,17 @@ export interface ConnectionEvents {
   // The server has answered hello: the connection may ask for things now.
   Ready(): void;
   Frame(frame: ServerFrame): void;
-  // The connection dropped; it is opened again unless Stop was called.
-  Lost(): void;
+  // The connection dropped (the server's reason, if it gave one); it is
+  // opened again unless Stop was called.
+  Lost(reason?: string): void;
 }
 
 export class Connection {
   private Socket: WebSocket | null = null;
   private Stopped = false;
   private Retry = 0;
+  // How long the server keeps a lost connection's seat, in ms (its welcome).
+  Grace = 0;
 
   constructor(private readonly Path: string, private readonly Events: ConnectionEvents) {}
 
@@ -34,16 +37,17 @@ export class Connection {
       }
       if (frame.type === "welcome") {
         this.Retry = 0;
+        this.Grace = Number((frame as { grace?: number }).grace) || 0;
         this.Events.Ready();
       } else {
         this.Events.Frame(frame);
       }
     };
-    socket.onclose = () => {
+    socket.onclose = (event) => {
       if (this.Socket !== socket) return;
       this.Socket = null;
       if (this.Stopped) return;
-      this.Events.Lost();
+      this.Events.Lost(event.reason);
       const wait = Math.min(5000, 250 * 2 ** this.Retry++);
       setTimeout(() => {
         if (!this.Stopped) this.Open();

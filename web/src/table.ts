@@ -53,6 +53,13 @@ export class TableView {
   private Refusal: { text: string; moves: string } | null = null;
   // The hand in the game's order (a setting, on unless turned off).
   SortHand = true;
+  // A phone or tablet: the texts say what to tap, not which key to press.
+  Touch = false;
+  // How long the server keeps a lost connection's seat (ms), and since when
+  // each seat away has been away, for the seconds the status line counts.
+  Grace = 0;
+  private readonly AwaySince = new Map<number, number>();
+  private AwayTimer = 0;
   // Below the last trick: who won it.
   private readonly LastWinner = El("div", "last-winner");
   private readonly Hand = El("div", "hand");
@@ -476,9 +483,13 @@ export class TableView {
     const view = state.view;
     const name = (s: number) => this.NameOf(state, s);
     if (state.stage === "waiting")
-      return state.seat
-        ? "Waiting for players to join: Add computer (C) fills a free seat; F1 for the rules"
-        : "New game (N) to join; F1 for the rules";
+      return this.Touch
+        ? state.seat
+          ? "Waiting for players to join: tap Add computer to fill a free seat, Rules for the rules"
+          : "Tap New game to join, Rules for the rules"
+        : state.seat
+          ? "Waiting for players to join: Add computer (C) fills a free seat; F1 for the rules"
+          : "New game (N) to join; F1 for the rules";
     if (state.stage !== "newDeal") return "";
     if (view && view.allPassed)
       return `All passed: the pool is ${state.pool}; ${name(state.dealer)} deals`;
@@ -490,7 +501,7 @@ export class TableView {
         .join(",  ");
       return `Deal ${state.rows.length}: ${name(view.taker)} took${view.solo ? " solo" : ""} and ${
         row.takerDelta > 0 ? "won" : "lost"} with ${view.takerPoints} points; the defenders have ${
-        view.defenderPoints}.\n${changes}\nR reviews the deal.`;
+        view.defenderPoints}.\n${changes}\n${this.Touch ? "Tap Review to review the deal." : "R reviews the deal."}`;
     }
     return `${name(state.dealer)} deals`;
   }
@@ -519,9 +530,33 @@ export class TableView {
         text = state.left ? `Player ${name(state.left)} has left the game` : "A player has left the game";
         break;
     }
-    const away = state.players.filter((p) => p.taken && p.away).map((p) => p.name);
-    if (away.length && state.stage !== "over")
-      text += ` (${away.join(", ")} ${away.length > 1 ? "are" : "is"} away; the seat is kept)`;
+    // A seat away is kept for the grace: the line counts its seconds down,
+    // as the window does.
+    const now = performance.now();
+    state.players.forEach((p, i) => {
+      if (p.taken && p.away) {
+        if (!this.AwaySince.has(i + 1)) this.AwaySince.set(i + 1, now);
+      } else {
+        this.AwaySince.delete(i + 1);
+      }
+    });
+    const away = state.players.filter((p) => p.taken && p.away);
+    if (away.length && state.stage !== "over") {
+      const notes = away.map((p) => {
+        const since = this.AwaySince.get(p.seat) ?? now;
+        const left = Math.max(0, Math.ceil((this.Grace - (now - since)) / 1000));
+        return this.Grace > 0 ? `${p.name} is away; the seat is kept ${left} s more` : `${p.name} is away; the seat is kept`;
+      });
+      text += ` (${notes.join("; ")})`;
+    }
+    if (away.length && state.stage !== "over" && !this.AwayTimer)
+      this.AwayTimer = window.setInterval(() => {
+        if (this.State && !this.Hinted && !this.Refusal) this.Status.textContent = this.StatusText(this.State);
+      }, 1000);
+    if ((!away.length || state.stage === "over") && this.AwayTimer) {
+      clearInterval(this.AwayTimer);
+      this.AwayTimer = 0;
+    }
     return text;
   }
 
