@@ -174,6 +174,9 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void SetZoom(int percent);
     void StepZoom(int step);
     std::function<void(int percent)> OnZoom;
+    // The window that shows this table scaled (TZoomedWindow), if one does:
+    // the keys it receives are the table's.
+    QPointer<QWidget> Host;
     QAction* ZoomInAction = nullptr;
     QAction* ZoomOutAction = nullptr;
     // The hand in the game's order: trumps first, then each group by rank.

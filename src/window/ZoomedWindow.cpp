@@ -39,6 +39,7 @@ TZoomedWindow::TZoomedWindow(TForm1* form)
     resize(TableSize);
     move(place);
     form->OnZoom = [this](int percent) { SetZoom(percent); };
+    form->Host = this;
 
     SetZoom(form->Zoom());
 }

@@ -106,6 +106,11 @@ TEST_F(Zoom, TheKeysStepTheZoomWhichIsKeptAndALargerWindowFitsTheTableWhole) {
     EXPECT_EQ(window.Zoom(), 100);
     EXPECT_EQ(window.size(), QSize(572, 386));
     window.activateWindow();
+    // The game's keys reach the table through the program's window.
+    int asked = 0;
+    Form->NameQuery = [&](QString&) { return ++asked, false; };
+    QTest::keyClick(window.viewport(), Qt::Key_N);
+    EXPECT_EQ(asked, 1) << "N asks the name as New game does";
     QTest::keyClick(&window, Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_EQ(Form->Zoom(), 125);
     EXPECT_EQ(window.Zoom(), 125);
