@@ -1,11 +1,12 @@
 // Builds the browser page into one folder of fixed files, which voru-server
 // carries as resources and serves under /web/ (index.html at / and /t/CODE):
 //
-//   node build.mjs --out DIR --sheet CARDS.png --rules RULES.md
+//   node build.mjs --out DIR --sheet CARDS.png --rules RULES.md --tables CARD-TABLES.json
 //
 // The bundle, its style and the page's HTML, each with a gzip copy beside it
 // (the server sends that to a browser that accepts it), the card sheet that
-// cardgen drew, and the rules turned from Markdown into HTML inside the bundle.
+// cardgen drew, and the rules turned from Markdown into HTML inside the bundle
+// with the rules' card tables (written by cardtables) beside them.
 import { build } from "esbuild";
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -16,8 +17,8 @@ import { RulesHtml } from "./rules.mjs";
 const here = dirname(fileURLToPath(import.meta.url));
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
-if (!args.out || !args.sheet || !args.rules) {
-  console.error("usage: node build.mjs --out DIR --sheet CARDS.png --rules RULES.md");
+if (!args.out || !args.sheet || !args.rules || !args.tables) {
+  console.error("usage: node build.mjs --out DIR --sheet CARDS.png --rules RULES.md --tables CARD-TABLES.json");
   process.exit(64);
 }
 mkdirSync(args.out, { recursive: true });
@@ -29,7 +30,10 @@ await build({
   format: "iife",
   target: "es2020",
   outfile: join(args.out, "app.js"),
-  define: { RULES_HTML: JSON.stringify(RulesHtml(readFileSync(args.rules, "utf8"))) },
+  define: {
+    RULES_HTML: JSON.stringify(RulesHtml(readFileSync(args.rules, "utf8"))),
+    CARD_TABLES: JSON.stringify(JSON.parse(readFileSync(args.tables, "utf8"))),
+  },
   logLevel: "warning",
 });
 await build({

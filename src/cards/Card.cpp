@@ -90,7 +90,12 @@ void TCard::PaintCard() {
     if (!isVisible()) return;
     // On a screen of high density the image drawn at twice the size gives
     // the screen's own pixels, where the card's size would be scaled up.
-    const int factor = ImageFactor();
+    // Shown in a scene under a scale (the program's zoom), the painter
+    // carries that scale: the screen pixels per card pixel count, not the
+    // screen's density alone.
+    QPainter painter(this);
+    const qreal scale = std::max(devicePixelRatioF(), painter.deviceTransform().m11());
+    const int factor = scale > 1 ? 2 : 1;
     QImage image = LoadImage(ImageName(), factor);
     // The pixels outside the outline take the window's colour, so the card
     // looks rounded against the window. The outline of every image cuts each
@@ -100,11 +105,9 @@ void TCard::PaintCard() {
     for (QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)})
         FloodFill(image, corner, qRgb(0, 0, 0), form);
     image.setDevicePixelRatio(factor);
-    QPainter painter(this);
     // At exactly twice the size every image pixel is one screen pixel; at
-    // other ratios the larger image is scaled down smoothly.
-    if (factor > 1 && devicePixelRatioF() != factor)
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // other ratios the larger image is scaled smoothly.
+    if (factor > 1 && scale != factor) painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QPointF(0, 0), image);
 }
 

@@ -76,7 +76,8 @@ class TCard : public QWidget {
     static QImage LoadImage(const QString& name, int factor = 1);
 
     // The size of image this card paints on its screen: 1, or 2 on a screen
-    // of high density.
+    // of high density (a card in a scene under a scale paints the larger
+    // image too, see PaintCard).
     int ImageFactor() const { return devicePixelRatioF() > 1 ? 2 : 1; }
 
   protected:

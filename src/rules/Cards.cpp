@@ -1,5 +1,7 @@
 #include "Cards.h"
 
+#include <algorithm>
+
 namespace {
 
 // The plain groups hold the ace, ten, king and nine of spades, clubs and
@@ -85,4 +87,17 @@ TCardClass ClassOf(int code) {
     default:
         return ccHearts;
     }
+}
+
+int GameOrderRank(int code) {
+    // The class's place first, then the strength within it, strongest first.
+    static constexpr int ClassPlace[] = {4, 0, 1, 2, 3}; // by TCardClass
+    const TCardClass cardClass = ClassOf(code);
+    if (cardClass == ccNone) return ClassPlace[ccNone] * 100 + std::clamp(code, 0, 99);
+    return ClassPlace[cardClass] * 100 + (99 - StrengthOf(code));
+}
+
+void SortInGameOrder(std::vector<uint16_t>& codes) {
+    std::stable_sort(codes.begin(), codes.end(),
+                     [](uint16_t a, uint16_t b) { return GameOrderRank(a) < GameOrderRank(b); });
 }

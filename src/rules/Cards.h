@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 constexpr int DeckCards = 26; // the cards of one deal
 constexpr int HandCards = 8;  // each player's hand
@@ -55,3 +56,9 @@ bool IsTrump(int code);
 uint16_t StrengthOf(int code);
 uint16_t PointsOf(int code);
 TCardClass ClassOf(int code);
+
+// The game's own order of cards, as a hand is sorted for its player: the
+// trumps from the highest down, then spades, clubs and hearts, each from its
+// strongest card down; a code outside the deck last, by its number.
+int GameOrderRank(int code);
+void SortInGameOrder(std::vector<uint16_t>& codes);

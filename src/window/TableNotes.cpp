@@ -3,6 +3,7 @@
 #include "Voru01.h"
 
 #include <QLabel>
+#include <QTimer>
 
 namespace {
 
@@ -59,6 +60,11 @@ TTableNotes::TTableNotes(TForm1* form) : QObject(form), Form(form) {
     Notice->setGeometry(form->RokaCards->x() + 16, form->RokaCards->y() + 8,
                         form->RokaCards->width() - 32, form->RokaCards->height() - 16);
     Notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FHoldTimer = new QTimer(this);
+    FHoldTimer->setSingleShot(true);
+    connect(FHoldTimer, &QTimer::timeout, this, [this] {
+        if (FActed) EndHold();
+    });
     SetNotice(
         "New game (N) or Online (O) to join; Add computer (C) fills a free seat; F1 for the rules");
 }
@@ -72,9 +78,56 @@ QLabel* TTableNotes::BidLabel(int player) const {
 }
 
 void TTableNotes::SetNotice(const QString& text) {
+    if (text.isEmpty()) FHeld = false;
     Notice->setText(text);
+    PlaceNotice();
     Notice->setVisible(!text.isEmpty());
     if (!text.isEmpty()) Notice->raise();
+}
+
+void TTableNotes::PlaceNotice() {
+    bool handShown = false;
+    for (const TCard* card : Form->RokaCards->Cards.Objects)
+        if (!card->isHidden()) handShown = true;
+    const QRect hand = Form->RokaCards->geometry();
+    if (!handShown) {
+        Notice->setGeometry(hand.x() + 16, hand.y() + 8, hand.width() - 32, hand.height() - 16);
+        Notice->setStyleSheet(QString());
+        return;
+    }
+    // Over the trick's places, below the names at the top and above this
+    // player's own: during the bidding they hold nothing but backs.
+    const QRect trick = Form->CardsPanel1->geometry();
+    Notice->setGeometry(trick.x() + 6, trick.y() + 33, trick.width() - 12, 170);
+    Notice->setStyleSheet("background: rgba(255, 255, 255, 225); border: 1px solid #808080;");
+}
+
+void TTableNotes::StartHold() {
+    FHeld = true;
+    FActed = false;
+    FHeldSince.start();
+    FHoldTimer->stop();
+}
+
+void TTableNotes::EndHold() {
+    FHoldTimer->stop();
+    if (!FHeld) return;
+    FHeld = false;
+    // Before the next hand is dealt the notice stands where it stood.
+    bool handShown = false;
+    for (const TCard* card : Form->RokaCards->Cards.Objects)
+        if (!card->isHidden()) handShown = true;
+    if (handShown) SetNotice(QString());
+}
+
+void TTableNotes::PlayerActed() {
+    if (!FHeld) return;
+    FActed = true;
+    const qint64 left = HoldMs - FHeldSince.elapsed();
+    if (left <= 0)
+        EndHold();
+    else
+        FHoldTimer->start(int(left));
 }
 
 void TTableNotes::ShowBids() {
@@ -105,19 +158,28 @@ void TTableNotes::ShowAction(TAction action) {
     case actNewDeal:
         // A deal nobody took, or the result of the one just scored, stays in
         // view until the next deal is dealt.
-        if (Form->Playing->Journal().HasDeal() && Form->Playing->Journal().AllPassed)
+        if (Form->Playing->Journal().HasDeal() && Form->Playing->Journal().AllPassed) {
             SetNotice(QString("All passed: the pool is %1; %2 deals")
                           .arg(QString::number(voru.Pool()), voru.NameOf(voru.Dealer())));
-        else if (!(Form->Playing->ScoredNow() && Form->LastDeal.Game > 0))
+            StartHold();
+        } else if (!(Form->Playing->ScoredNow() && Form->LastDeal.Game > 0) && !FHeld) {
             SetNotice(QString("%1 deals").arg(voru.NameOf(voru.Dealer())));
+        }
         break;
     case actDealt:
     case actNextChoice:
     case actTaken:
     case actTurn:
-    case actTrickDone:
-        SetNotice(QString());
+    case actTrickDone: {
+        const TTrickCards table = voru.Table();
+        const bool cardDown = table[1] != 0 || table[2] != 0 || table[3] != 0;
+        if (FHeld && !cardDown && action != actTrickDone &&
+            !(FActed && FHeldSince.elapsed() >= HoldMs))
+            PlaceNotice();
+        else
+            SetNotice(QString());
         break;
+    }
     default:
         break;
     }
@@ -126,6 +188,7 @@ void TTableNotes::ShowAction(TAction action) {
 
 void TTableNotes::ShowScored() {
     SetNotice(ResultText());
+    StartHold();
     ShowBids();
 }
 

@@ -10,11 +10,13 @@
 #include "DealJournal.h"
 #include "GameRecord.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <array>
 
 class QLabel;
+class QTimer;
 class TForm1;
 
 class TTableNotes : public QObject {
@@ -34,12 +36,31 @@ class TTableNotes : public QObject {
     // The bid as the label says it; empty for none yet.
     static QString BidText(TBid bid);
 
+    // The result of a deal and a deal all passed stay on the table, over
+    // the trick's places once the next hand lies there, until this player's
+    // next own move or HoldMs, whichever comes later: a deal the next
+    // dealer (a computer, often) deals at once must not take them away
+    // before they can be read. A card played to the trick ends the hold, as
+    // the trick needs its places.
+    int HoldMs = 4000;
+    // Called by every command of the player, before it is carried out.
+    void PlayerActed();
+    bool Holding() const { return FHeld; }
+
   private:
     void ShowBids();
     void SetNotice(const QString& text);
     QString ResultText() const;
+    void StartHold();
+    void EndHold();
+    // The notice in the hand's place, or over the trick's while a hand lies there.
+    void PlaceNotice();
 
     TForm1* Form;
     // Beside Label1, Label2 and Label3, in that order.
     std::array<QLabel*, 3> Bids{};
+    bool FHeld = false;
+    bool FActed = false;
+    QElapsedTimer FHeldSince;
+    QTimer* FHoldTimer = nullptr;
 };

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 
 namespace {
 const QColor clBlack(0, 0, 0);
@@ -77,6 +78,25 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFi
         button->setFont(narrow);
     }
 
+    // What the two counters count.
+    const QString points =
+        "P: the card points your side has won in this deal, the pool's extras included";
+    Label7->setToolTip(points);
+    Label8->setToolTip(points);
+    const QString pool =
+        "The pool (PULE): a deal all players pass adds one; while it holds any, a trick with "
+        "card points that the taker wins takes one away, +2 for the taker and -1 for the "
+        "defenders (not in a solo)";
+    Label4->setToolTip(pool);
+    Label6->setToolTip(pool);
+
+    LastTrickLabel = new QLabel(CardsPanel3);
+    LastTrickLabel->setObjectName("LastTrickLabel");
+    LastTrickLabel->setTextFormat(Qt::PlainText);
+    LastTrickLabel->setAlignment(Qt::AlignCenter);
+    LastTrickLabel->setGeometry(4, 189, 145, 14);
+    LastTrickLabel->hide();
+
     if (!gameDir.isEmpty()) Voru1->GameDir = gameDir;
     SpeedButton1->setToolTip("Game folder: " + QDir::toNativeSeparators(Voru1->GameDir));
     // The poll raises the event from a timer tick; the handler guards itself
@@ -107,6 +127,7 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFi
     SetUpReview();
     SetUpComputers();
     SetUpLearning();
+    SetUpView();
     SetUpOnline();
 }
 
@@ -167,16 +188,22 @@ void TForm1::FormDestroy() {
 }
 
 bool TForm1::AskName(QString& name) {
-    if (NameQuery) return NameQuery(name);
-    QInputDialog dialog(this);
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setWindowTitle("ATTENTION!");
-    dialog.setLabelText("Input your name");
-    dialog.setTextValue(QString());
-    if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMaxLength(255);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    name = dialog.textValue();
-    return true;
+    if (name.isEmpty()) name = LastName();
+    bool given = false;
+    if (NameQuery) {
+        given = NameQuery(name);
+    } else {
+        QInputDialog dialog(this);
+        dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setWindowTitle("ATTENTION!");
+        dialog.setLabelText("Input your name");
+        dialog.setTextValue(name);
+        if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMaxLength(255);
+        given = dialog.exec() == QDialog::Accepted;
+        if (given) name = dialog.textValue();
+    }
+    if (given) KeepLastName(name.left(255));
+    return given;
 }
 
 void TForm1::BitBtn1Click() {
@@ -187,6 +214,18 @@ void TForm1::BitBtn1Click() {
         if (!FCardSetFault.isEmpty()) throw Exception(FCardSetFault);
         QString name;
         if (!AskName(name)) return;
+        const QString kept = FileGameName(name);
+        if (kept != name.trimmed()) {
+            const QString note =
+                QString("The game file holds a name of at most %1 Latin-1 characters: you "
+                        "play as \"%2\".")
+                    .arg(MaxNameLength)
+                    .arg(kept);
+            if (NameNote)
+                NameNote(note);
+            else
+                QMessageBox::information(this, "VORU", note);
+        }
         // Off while Join runs: the third player's Join lets events through
         // while it waits, and a second Join must not start then.
         SpeedButton1->setEnabled(false);
@@ -196,7 +235,7 @@ void TForm1::BitBtn1Click() {
         LastDeal = TScoredDeal();
         PaintBox1->update();
         try {
-            Voru1->Join(name.left(255));
+            Voru1->Join(kept);
         } catch (...) {
             SpeedButton1->setEnabled(true);
             throw;
@@ -282,16 +321,16 @@ void TForm1::ShowAction(TAction action, bool newDeal) {
     }
     switch (action) {
     case actJoined: {
-        Label3->setText(Playing->NameOf(me));
+        SetNameLabel(Label3, Playing->NameOf(me));
         setWindowTitle("VORU " + Playing->NameOf(me));
         PlayerLabels[me] = Label3;
         TrickCards[me] = GCard3;
         int p = NextPlayer(uint16_t(me));
-        Label1->setText(Playing->NameOf(p));
+        SetNameLabel(Label1, Playing->NameOf(p));
         PlayerLabels[p] = Label1;
         TrickCards[p] = GCard1;
         p = NextPlayer(uint16_t(p));
-        Label2->setText(Playing->NameOf(p));
+        SetNameLabel(Label2, Playing->NameOf(p));
         PlayerLabels[p] = Label2;
         TrickCards[p] = GCard2;
         // The score sheet's header shows the names known so far.
@@ -349,7 +388,21 @@ void TForm1::ShowAction(TAction action, bool newDeal) {
     ShowOnlineControl();
 }
 
+void TForm1::ShowLastTrickWinner(int player) {
+    if (player < 1 || player > 3) {
+        LastTrickLabel->hide();
+        return;
+    }
+    const QString name = player == Playing->Me() ? QString("you") : Playing->NameOf(player);
+    const QFontMetrics metrics(LastTrickLabel->font());
+    LastTrickLabel->setText(
+        metrics.elidedText("Won by " + name, Qt::ElideRight, LastTrickLabel->width()));
+    LastTrickLabel->setToolTip("The last trick was won by " + name);
+    LastTrickLabel->show();
+}
+
 void TForm1::ShowNewDeal() {
+    LastTrickLabel->hide();
     RokaCards->Clear();
     for (TCard* card : {MCard1, MCard2, MCard3, GCard1, GCard2, GCard3})
         card->SetShowDeck(true);
@@ -386,12 +439,25 @@ void TForm1::ShowHand() {
             if (it != codes.end()) codes.erase(it);
         }
     }
+    // The player may reorder the hand by hand; a sorted hand is sorted anew
+    // when its cards change, when the exchange with the talon ends and when
+    // the setting is turned on.
+    const bool exchangeEnded = FExchanging && talon.empty();
+    FExchanging = !talon.empty();
     std::vector<uint16_t> a = codes, b = shown;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
-    if (a == b && RokaCards->Cards.Count() == int(shown.size())) return;
+    if (SortsHand()) SortInGameOrder(codes);
+    const bool resort = SortsHand() && (exchangeEnded || FResortHand) && codes != shown;
+    FResortHand = false;
+    if (a == b && RokaCards->Cards.Count() == int(shown.size()) && !resort) return;
+    const TCard* marked = Keys ? Keys->FocusedCard() : nullptr;
+    const uint16_t markedCode =
+        marked && marked->parentWidget() == RokaCards ? CodeOf(marked) : uint16_t(0);
     SelectedCard = nullptr;
     RokaCards->ShowCodes(codes);
+    for (TCard* card : RokaCards->Cards.Objects)
+        if (markedCode != 0 && CodeOf(card) == markedCode) Keys->MarkCard(card);
     RokaCards->SetOnCardClick([this](QObject* sender) { RokaCardsCardClick(sender); });
     if (Playing->Step() == TStep::PlayCard)
         RokaCards->SetOnCardDblClick([this](QObject* sender) { RokaCardsCardDblClick(sender); });
@@ -457,7 +523,7 @@ void TForm1::ShowCommands(TAction action) {
 void TForm1::ShowNotJoined() {
     QString leaver;
     if (Playing->Active() >= 1 && Playing->Active() <= 3 && PlayerLabels[Playing->Active()])
-        leaver = PlayerLabels[Playing->Active()]->text();
+        leaver = NameShown(PlayerLabels[Playing->Active()]);
 
     RokaCards->SetOnCardClick(nullptr);
     RokaCards->SetOnCardDblClick(nullptr);
@@ -468,12 +534,13 @@ void TForm1::ShowNotJoined() {
     for (TCard* card : {MCard1, MCard2, MCard3, GCard1, GCard2, GCard3})
         card->SetShowDeck(true);
     MCard2->hide();
+    LastTrickLabel->hide();
     for (QToolButton* button : {DialBtn, TakeBtn, PassBtn, SoloBtn, PlayBtn, OkBtn})
         button->hide();
     QLabel* const names[] = {Label1, Label2, Label3};
     for (int i = 0; i < 3; ++i) {
         QLabel* label = names[i];
-        label->setText(QString("PLAYER%1").arg(i + 1));
+        SetNameLabel(label, QString("PLAYER%1").arg(i + 1));
         SetFontColor(label, clBlack);
         SetTransparent(label, true);
     }

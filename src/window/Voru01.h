@@ -20,7 +20,9 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QComboBox;
+class QMenu;
 class TLocalServer;
 class THintSearch;
 struct THint;
@@ -111,8 +113,23 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     static constexpr uint64_t HintSeed = 1;
 
     // Asks the player's name; false when the player cancels. By default the
-    // modal input dialog; tests put their own question here.
+    // modal input dialog; tests put their own question here. The name comes
+    // in as the one to offer (the name this window used last).
     std::function<bool(QString& name)> NameQuery;
+    // Asks whether to leave the game running when the window is closed; by
+    // default a question box. And what the player is told of a name the
+    // file game cuts; by default a message box.
+    std::function<bool()> LeaveQuery;
+    std::function<void(const QString&)> NameNote;
+    // This window plays a game, in the file or at a server's table.
+    bool GameRuns() const;
+    // The name this window was given last, kept in the window settings.
+    QString LastName() const;
+    void KeepLastName(const QString& name);
+    // A name label shows as much of the name as fits, with "…"; the whole
+    // name is its tooltip and NameShown.
+    static void SetNameLabel(QLabel* label, const QString& name);
+    static QString NameShown(const QLabel* label);
 
     // The card set file this window reads, and why its card set cannot be
     // dealt (empty when it can).
@@ -144,6 +161,39 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // connection, that it is away (the status line says how long it is kept).
     QString PlayerLabelText(int player) const;
 
+    // The View control and its menu (Voru01View.cpp): the sorted hand.
+    // The settings live in WindowSettingsFile (readable by this user);
+    // tests name a file of their own.
+    QToolButton* ViewBtn = nullptr;
+    QMenu* ViewMenu = nullptr;
+    QAction* SortHandAction = nullptr;
+    QString WindowSettingsFile;
+    static QString DefaultWindowSettingsFile();
+    // Reads the settings of WindowSettingsFile (the window does when made).
+    void LoadWindowSettings();
+    // The zoom the player chose, in percent (100 to 300), kept in the
+    // settings; OnZoom is told of every change (the program's window scales
+    // the table by it). Ctrl+plus and Ctrl+minus step through View's zooms.
+    int Zoom() const { return FZoom; }
+    void SetZoom(int percent);
+    void StepZoom(int step);
+    std::function<void(int percent)> OnZoom;
+    // The window that shows this table scaled (TZoomedWindow), if one does:
+    // the keys it receives are the table's.
+    QPointer<QWidget> Host;
+    QAction* ZoomInAction = nullptr;
+    QAction* ZoomOutAction = nullptr;
+    // The hand in the game's order: trumps first, then each group by rank.
+    bool SortsHand() const;
+    // Shows this player's hand as the seat knows it; a hand that holds the
+    // same cards, in the order it would be shown in, stays as it is, with the
+    // card the player has lifted. The keyboard's mark stays on its card.
+    void ShowHand();
+
+    // Below the last trick: who won it.
+    QLabel* LastTrickLabel = nullptr;
+    void ShowLastTrickWinner(int player);
+
     // The handlers attached at run time to the hand and the talon cards.
     void RokaCardsCardClick(QObject* sender);
     void MCard1Click(QObject* sender);
@@ -169,6 +219,9 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void PaintBox1Paint();
     void AddComputerBtnClick();
 
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     // Shows a hint the search found, in the status line and on the cards.
     void ShowHintOf(const THint& hint);
@@ -185,6 +238,7 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void ShowOnlineControl();
     void SetUpComputers();
     void SetUpLearning();
+    void SetUpView();
     // The bids and the notices after each action the window has shown.
     void ShowTableNotes(TAction action);
     // Shows the add-computer control while it can be used.
@@ -204,9 +258,6 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void KeepScoredDeal();
     // What actNewDeal shows, apart from the commands.
     void ShowNewDeal();
-    // Shows this player's hand as the seat knows it; a hand that holds the
-    // same cards stays as it is, with the card the player has lifted.
-    void ShowHand();
     // The talon places: backs, faces for the taker, or the talon to exchange.
     void ShowTalon(bool newDeal);
     // The taker's colours and the talon as this player may see it.
@@ -214,6 +265,8 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // Shows and enables the commands that the action asks of this player.
     void ShowCommands(TAction action);
 
+    // Every command of the player tells the table notes first.
+    void PlayerActs();
     // The status line at the bottom: its width follows its text.
     void SetStatus(const QString& text);
     bool AskName(QString& name);
@@ -231,6 +284,11 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     TShuffleGenerator DealGen;
     // The taker's colours and talon are shown for this deal.
     bool FTakenShown = false;
+    // The taker's hand holds the talon to exchange with; the next ShowHand
+    // sorts the hand again whatever the player did to its order.
+    bool FExchanging = false;
+    bool FResortHand = false;
+    int FZoom = 100;
     // The game server this window started for its network, and the timer
     // that counts an away seat's time down in its label.
     TLocalServer* FLocalServer = nullptr;
@@ -250,6 +308,14 @@ void SetTransparent(QLabel* label, bool transparent);
 bool IsTransparent(const QLabel* label);
 // The caption of a label whose width follows its text (the pool and the points).
 void SetAutoSizedText(QLabel* label, const QString& text);
+
+// Why a card that does not follow the card led is refused; empty when
+// every card follows it.
+QString FollowReason(uint16_t led);
+
+// The name as the file game's record can hold it: Latin-1 characters alone,
+// at most its length; "?" when nothing is left.
+QString FileGameName(const QString& name);
 
 // Two cards exchange their faces: value and suit.
 void SwapFaces(TCard* a, TCard* b);

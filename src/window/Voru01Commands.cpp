@@ -12,7 +12,9 @@
 
 #include "Voru01.h"
 
+#include "Cards.h"
 #include "ErrorReport.h"
+#include "TableNotes.h"
 
 #include <algorithm>
 #include <array>
@@ -36,12 +38,32 @@ template <typename Operation, typename Undo> void OfferAgainOnFailure(Operation 
 }
 } // namespace
 
+QString FollowReason(uint16_t led) {
+    switch (ClassOf(led)) {
+    case ccTrump:
+        return "You must follow trumps.";
+    case ccSpades:
+        return "You must follow spades.";
+    case ccClubs:
+        return "You must follow clubs.";
+    case ccHearts:
+        return "You must follow hearts.";
+    default:
+        return QString();
+    }
+}
+
+void TForm1::PlayerActs() {
+    if (Notes) Notes->PlayerActed();
+}
+
 uint16_t TForm1::CodeOf(const TCard* card) const {
     return TCardsPanel::CardCode(card->Value(), card->Suit());
 }
 
 void TForm1::DialBtnClick() {
     Guarded([this] {
+        PlayerActs();
         DialBtn->setEnabled(false);
         OfferAgainOnFailure([this] { DealCards(); }, [this] { DialBtn->setEnabled(true); });
     });
@@ -53,6 +75,7 @@ void TForm1::DealCards() {
 
 void TForm1::TakeBtnClick() {
     Guarded([this] {
+        PlayerActs();
         if (!Playing->Bid(TBid::Take)) return;
         for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn})
             button->setEnabled(false);
@@ -61,6 +84,7 @@ void TForm1::TakeBtnClick() {
 
 void TForm1::SoloBtnClick() {
     Guarded([this] {
+        PlayerActs();
         if (!Playing->Bid(TBid::Solo)) return;
         for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn})
             button->setEnabled(false);
@@ -69,6 +93,7 @@ void TForm1::SoloBtnClick() {
 
 void TForm1::PassBtnClick() {
     Guarded([this] {
+        PlayerActs();
         const std::array<QToolButton*, 3> choice{TakeBtn, PassBtn, SoloBtn};
         for (QToolButton* button : choice)
             button->setEnabled(false);
@@ -112,6 +137,7 @@ void TForm1::MCard1Click(QObject* sender) {
 
 void TForm1::PlayBtnClick() {
     Guarded([this] {
+        PlayerActs();
         if (!Playing->LayAway(CodeOf(MCard1), CodeOf(MCard3))) return;
         PlayBtn->setEnabled(false);
         // The two cards are laid away now: from here on the talon place shows
@@ -125,15 +151,20 @@ void TForm1::RokaCardsCardDblClick(QObject* sender) {
     Guarded([this, sender] {
         auto* card = qobject_cast<TCard*>(sender);
         if (!card) return;
-        // A card that does not follow is refused, silently, while the hand
-        // holds one that does.
+        // A card that does not follow is refused while the hand holds one
+        // that does, and the status line says what must be followed.
         const std::vector<uint16_t> playable = Playing->PlayableCards();
-        if (std::find(playable.begin(), playable.end(), CodeOf(card)) == playable.end()) return;
+        if (std::find(playable.begin(), playable.end(), CodeOf(card)) == playable.end()) {
+            const QString reason = FollowReason(Playing->View().Led());
+            if (!reason.isEmpty()) SetStatus(reason);
+            return;
+        }
         PlayHandCard(card);
     });
 }
 
 void TForm1::PlayHandCard(TCard* card) {
+    PlayerActs();
     const uint16_t code = CodeOf(card);
     GCard3->SetValue(card->Value());
     GCard3->SetSuit(card->Suit());
@@ -157,22 +188,32 @@ void TForm1::PlayHandCard(TCard* card) {
 
 void TForm1::OkBtnClick() {
     Guarded([this] {
+        PlayerActs();
         SetStatus("Waiting for all select OK...");
         for (TCard* card : {GCard1, GCard2, GCard3})
             card->SetShowDeck(true);
+        // The last trick lies as its players sit: the next player's card at
+        // the upper left, the one after's at the upper right, this player's
+        // below them.
         MCard2->show();
         const std::pair<TCard*, TCard*> moves[] = {
-            {MCard1, GCard1}, {MCard2, GCard2}, {MCard3, GCard3}};
+            {MCard1, GCard1}, {MCard3, GCard2}, {MCard2, GCard3}};
         for (const auto& [target, source] : moves) {
             target->SetValue(source->Value());
             target->SetSuit(source->Suit());
             target->SetShowDeck(false);
         }
+        // At a finished trick the active player is its winner.
+        ShowLastTrickWinner(Playing->Active());
         for (QLabel* label : PlayerLabels)
             if (label) SetTransparent(label, true);
         OkBtn->hide();
 
         // A confirmation that fails shows the finished trick and OK again.
-        OfferAgainOnFailure([this] { Playing->Confirm(); }, [this] { ShowTrickDone(); });
+        OfferAgainOnFailure([this] { Playing->Confirm(); },
+                            [this] {
+                                LastTrickLabel->hide();
+                                ShowTrickDone();
+                            });
     });
 }

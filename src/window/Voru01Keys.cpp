@@ -35,7 +35,8 @@ TWindowKeys::TWindowKeys(TForm1* form) : QObject(form), Form(form) {
 bool TWindowKeys::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != Form) return false;
+    // The table's own window, or the program's window that shows it scaled.
+    if (!widget || (widget->window() != Form && widget->window() != Form->Host)) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     // Keys held with Control, Alt or Meta belong to the desktop, not the game.
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;

@@ -170,7 +170,7 @@ void TForm1::PlayOnline(const TTableAddress& address) {
             // The leaver's name, plain, for the status line.
             FAwayTimer->stop();
             for (int p = 1; p <= 3; ++p)
-                if (PlayerLabels[p]) PlayerLabels[p]->setText(Playing->NameOf(p));
+                if (PlayerLabels[p]) SetNameLabel(PlayerLabels[p], Playing->NameOf(p));
         }
         Guarded([&] { ShowAction(action, newDeal); });
         // --computers: a window that has just sat down at a table fills it.
@@ -290,7 +290,7 @@ void TForm1::ShowPlayerLabels() {
     bool away = false;
     for (int p = 1; p <= 3; ++p) {
         if (!PlayerLabels[p]) continue;
-        PlayerLabels[p]->setText(PlayerLabelText(p));
+        SetNameLabel(PlayerLabels[p], PlayerLabelText(p));
         away = away || Online->State().Players[std::size_t(p)].Away;
     }
     SetStatus(FStatusText);

@@ -7,6 +7,7 @@
 #include "OnlineDialog.h"
 #include "Voru01.h"
 #include "WindowOptions.h"
+#include "ZoomedWindow.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -43,7 +44,9 @@ int main(int argc, char** argv) {
     if (parsed.Options->Pos) form1.move(*parsed.Options->Pos);
     form1.SetComputerLevel(parsed.Options->Level);
     form1.ComputersOnJoin = parsed.Options->Computers;
-    form1.show();
+    // The window the player sees: the table in it, scaled by the zoom.
+    TZoomedWindow window(&form1);
+    window.show();
     // A link or --server: the window goes to that table (or to the dialog)
     // once it is shown, so a failure is said over it.
     const TTableAddress table = parsed.Options->Table;

@@ -9,6 +9,9 @@
 #include "WindowTestSupport.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -39,6 +42,7 @@ struct TTestServer {
 inline std::unique_ptr<TForm1> OnlineWindow(const QTemporaryDir& dir, const QString& name = "Ann") {
     auto form = std::make_unique<TForm1>(nullptr, dir.path(), BuiltCardSetFile());
     form->OnlineSettingsFile = dir.filePath("online.ini");
+    form->WindowSettingsFile = dir.filePath("window.ini");
     form->NameQuery = [name](QString& n) {
         n = name;
         return true;
@@ -67,6 +71,38 @@ inline std::array<uint16_t, 3> ShownTrick(const TForm1& w) {
     for (int i = 0; i < 3; ++i)
         shown[std::size_t(i)] = cards[i]->ShowDeck() ? 0 : CodeOfCard(cards[i]);
     return shown;
+}
+
+// A window at a new table of server, seated; the table's code.
+inline QString SeatAtNewTable(TForm1& w, const QUrl& server) {
+    w.PlayOnline({server, QString()});
+    EXPECT_TRUE(WaitFor([&] { return w.Online && w.Online->Me() != 0; }, 10000));
+    return w.Online ? w.Online->Connection->Table() : QString();
+}
+
+// Seats count server computers beside the window's player.
+inline void AddServerComputers(TForm1& w, int count) {
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(WaitFor([&] { return w.AddComputerBtn->isVisible(); }, 5000));
+        Click(w.AddComputerBtn);
+    }
+    ASSERT_TRUE(WaitFor([&] { return w.Online->State().Stage != TTableStageSeen::Waiting; }));
+    EXPECT_FALSE(w.AddComputerBtn->isVisible());
+}
+
+// With VORU_SHOT_DIR set, a picture of this moment for people to look at:
+// the whole screen on a real display (a test run under Xvfb), the window
+// itself offscreen. It checks nothing.
+inline void SaveShot(QWidget& w, const QString& name) {
+    const QByteArray dir = qgetenv("VORU_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    // On a real display the picture is read back from the X server: the
+    // window is painted and handed over first.
+    w.window()->repaint();
+    QTest::qWait(150);
+    const QPixmap shot =
+        QGuiApplication::platformName() == "xcb" ? w.screen()->grabWindow(0) : w.grab();
+    shot.save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
 }
 
 // Makes the move the window asks of its player, through its buttons and

@@ -83,11 +83,15 @@ inline void Click(QWidget* widget) {
 // and polls faster than in play.
 inline std::unique_ptr<TForm1> MakeWindow(const QString& folder, const QString& name) {
     auto window = std::make_unique<TForm1>(nullptr, folder);
+    // The window's own settings (the last name) stay in the test's folder.
+    window->WindowSettingsFile = QDir(folder).filePath("window.ini");
     window->Voru1->PollInterval = 10;
     window->NameQuery = [name](QString& answer) {
         answer = name;
         return true;
     };
+    // A name the file cuts is said in a box of its own; tests that care ask.
+    window->NameNote = [](const QString&) {};
     window->show();
     return window;
 }

@@ -57,11 +57,16 @@ class ThreeWindows : public TThreeWindows {
         std::multiset<int> codes;
         for (int p = 1; p <= 3; ++p) {
             TForm1& w = P(p);
+            // The player's eight cards of the deck, in the game's order.
+            std::vector<uint16_t> dealt;
+            for (int i = 0; i < 8; ++i)
+                dealt.push_back(w.Voru1->Deck[(p - 1) * 8 + 1 + i]);
+            SortInGameOrder(dealt);
             for (int i = 0; i < 8; ++i) {
                 TCard* card = w.RokaCards->Cards.Card(i);
                 EXPECT_EQ(card->y(), 30);
                 EXPECT_FALSE(card->ShowDeck());
-                EXPECT_EQ(CodeOf(card), w.Voru1->Deck[(p - 1) * 8 + 1 + i]);
+                EXPECT_EQ(CodeOf(card), dealt[std::size_t(i)]);
                 codes.insert(CodeOf(card));
             }
             EXPECT_TRUE(w.MCard1->ShowDeck());
@@ -204,10 +209,21 @@ class ThreeWindows : public TThreeWindows {
             EXPECT_EQ(w.Label5->text(), "Waiting for all select OK...");
             EXPECT_TRUE(w.OkBtn->isHidden());
             EXPECT_FALSE(w.MCard2->isHidden());
+            // The last trick lies where its players sit: the upper left
+            // player's card at the upper left, the upper right one's at the
+            // upper right, this player's below them. The three windows see
+            // the leader from each of the three seats, so every trick checks
+            // every leader.
             const int left = NextPlayer(uint16_t(p));
-            EXPECT_TRUE(ShowsFace(w.MCard1, played[left])) << "the last trick at the talon place";
-            EXPECT_TRUE(ShowsFace(w.MCard2, played[NextPlayer(uint16_t(left))]));
-            EXPECT_TRUE(ShowsFace(w.MCard3, played[p]));
+            const int right = NextPlayer(uint16_t(left));
+            EXPECT_TRUE(ShowsFace(w.MCard1, played[left])) << "the left player's card, upper left";
+            EXPECT_TRUE(ShowsFace(w.MCard3, played[right])) << "the right player's, upper right";
+            EXPECT_TRUE(ShowsFace(w.MCard2, played[p])) << "this player's own, below";
+            EXPECT_LT(w.MCard1->x(), w.MCard3->x());
+            EXPECT_GT(w.MCard2->y(), w.MCard1->y());
+            EXPECT_TRUE(w.LastTrickLabel->isVisible());
+            EXPECT_EQ(w.LastTrickLabel->text(),
+                      "Won by " + (winner == p ? QString("you") : Names[winner]));
             for (TCard* c : {w.GCard1, w.GCard2, w.GCard3})
                 EXPECT_TRUE(c->ShowDeck());
             for (QLabel* l : w.PlayerLabels)
@@ -430,9 +446,8 @@ TEST_F(ThreeWindows, ALeaveAfterTheLastOksScoresTheDealAlikeEverywhere) {
         W[3].reset();
         for (int p = 1; p <= 2; ++p)
             P(p).Voru1->Timer->start();
-        ASSERT_TRUE(WaitFor([&] {
-            return P(1).SpeedButton1->isEnabled() && P(2).SpeedButton1->isEnabled();
-        }));
+        ASSERT_TRUE(WaitFor(
+            [&] { return P(1).SpeedButton1->isEnabled() && P(2).SpeedButton1->isEnabled(); }));
         for (int p = 1; p <= 2; ++p)
             EXPECT_EQ(P(p).Sheet.Games(), c.Games) << "player " << p;
         EXPECT_EQ(P(1).Sheet.Scores, P(2).Sheet.Scores);

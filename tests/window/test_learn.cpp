@@ -102,6 +102,13 @@ TEST(TableNotes, TheFirstScreenSaysWhatToDo) {
 // notice of every window.
 class BidsAndResults : public TThreeWindows {
   protected:
+    // The result is held until each player's own next move, no longer.
+    void BeforeJoin(int p) override { P(p).Notes->HoldMs = 0; }
+    bool HeldOverTheTrick(int window) {
+        const QLabel* notice = P(window).Notes->Notice;
+        return notice->isVisible() &&
+               P(window).CardsPanel1->geometry().contains(notice->geometry());
+    }
     QString BidShown(int window, int player) {
         QLabel* label = P(window).Notes->BidLabel(player);
         return label && label->isVisible() ? label->text() : QString();
@@ -199,13 +206,18 @@ TEST_F(BidsAndResults, TakeSoloAndAllPassedAreShownAtTheTable) {
     for (int p = 1; p <= 3; ++p)
         EXPECT_TRUE(Notice(p).startsWith("Deal 1: Bert took")) << p;
 
-    // Deal 2, Cora deals: Anna plays solo at once.
+    // Deal 2, Cora deals: Anna plays solo at once. The dealer's Dial was her
+    // own move; the others keep the result over the trick until theirs.
     ASSERT_NO_FATAL_FAILURE(Dial(3));
-    for (int p = 1; p <= 3; ++p) {
-        EXPECT_EQ(Notice(p), "") << "the hand is dealt";
-        EXPECT_EQ(BidShown(p, 2), "") << "last deal's bids are gone";
+    EXPECT_EQ(Notice(3), "") << "the hand is dealt";
+    for (int p = 1; p <= 2; ++p) {
+        EXPECT_TRUE(Notice(p).startsWith("Deal 1: Bert took")) << p;
+        EXPECT_TRUE(HeldOverTheTrick(p)) << p;
     }
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_EQ(BidShown(p, 2), "") << "last deal's bids are gone";
     ASSERT_NO_FATAL_FAILURE(Choose(1, &TForm1::SoloBtn));
+    EXPECT_EQ(Notice(1), "") << "Anna's own move";
     for (int p = 1; p <= 3; ++p)
         ASSERT_TRUE(WaitFor([&] { return BidShown(p, 1) == "solo"; })) << p;
     ASSERT_NO_FATAL_FAILURE(PlayOut(1, 1));
@@ -223,8 +235,13 @@ TEST_F(BidsAndResults, TakeSoloAndAllPassedAreShownAtTheTable) {
             EXPECT_EQ(BidShown(p, q), "passes") << p << ' ' << q;
     }
     ASSERT_NO_FATAL_FAILURE(Dial(2));
-    for (int p = 1; p <= 3; ++p)
-        EXPECT_EQ(Notice(p), "");
+    EXPECT_EQ(Notice(2), "");
+    for (int p : {3, 1}) {
+        EXPECT_EQ(Notice(p), QString("All passed: the pool is %1; Bert deals").arg(pool + 1));
+        EXPECT_TRUE(HeldOverTheTrick(p));
+        ASSERT_NO_FATAL_FAILURE(Choose(p, &TForm1::PassBtn));
+        EXPECT_EQ(Notice(p), "") << p << "'s own move";
+    }
 }
 
 TEST_F(BidsAndResults, TheNewestRowOfTheSheetStandsOut) {

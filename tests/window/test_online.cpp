@@ -14,14 +14,14 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QProcess>
-#include <QPushButton>
-#include <QSettings>
-#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
@@ -29,27 +29,11 @@
 
 namespace {
 
-// A window at a new table of server, seated; the table's code.
-QString SeatAtNewTable(TForm1& w, const QUrl& server) {
-    w.PlayOnline({server, QString()});
-    EXPECT_TRUE(WaitFor([&] { return w.Online && w.Online->Me() != 0; }, 10000));
-    return w.Online ? w.Online->Connection->Table() : QString();
-}
-
 std::unique_ptr<TNetPlayer> NetPlayerAt(const QUrl& server, const QString& code,
                                         const QString& name) {
     auto player = std::make_unique<TNetPlayer>(MakeStrategy(TLevel::Normal, 3), 0);
     player->Start(server, name, code);
     return player;
-}
-
-void AddServerComputers(TForm1& w, int count) {
-    for (int i = 0; i < count; ++i) {
-        ASSERT_TRUE(WaitFor([&] { return w.AddComputerBtn->isVisible(); }, 5000));
-        Click(w.AddComputerBtn);
-    }
-    ASSERT_TRUE(WaitFor([&] { return w.Online->State().Stage != TTableStageSeen::Waiting; }));
-    EXPECT_FALSE(w.AddComputerBtn->isVisible());
 }
 
 } // namespace
@@ -507,10 +491,13 @@ TEST(OnlineWindow, PlaysOneTableWithABrowserPageAndAHeadlessPlayer) {
                  {"--port", "0", "--computer-pace-ms", "0", "--grace", "60", "--no-store"});
     ASSERT_TRUE(server.waitForStarted());
     QString listening;
-    ASSERT_TRUE(WaitFor([&] {
-        listening += QString::fromUtf8(server.readAllStandardOutput());
-        return listening.contains('\n');
-    }, 20000)) << "the server did not start";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            listening += QString::fromUtf8(server.readAllStandardOutput());
+            return listening.contains('\n');
+        },
+        20000))
+        << "the server did not start";
     const QRegularExpressionMatch port =
         QRegularExpression("listening on ws://127\\.0\\.0\\.1:(\\d+)").match(listening);
     ASSERT_TRUE(port.hasMatch()) << listening.toStdString();
@@ -528,13 +515,16 @@ TEST(OnlineWindow, PlaysOneTableWithABrowserPageAndAHeadlessPlayer) {
     page.start(VORU_NODE, {VORU_PAGE_SEAT, QString("http://127.0.0.1:%1").arg(port.captured(1)),
                            code, "Page", "1"});
     ASSERT_TRUE(page.waitForStarted());
-    ASSERT_TRUE(WaitFor([&] { return w->Online->State().Players[2].Name == "Page" ||
-                                     w->Online->State().Players[3].Name == "Page"; },
-                        60000))
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return w->Online->State().Players[2].Name == "Page" ||
+                   w->Online->State().Players[3].Name == "Page";
+        },
+        60000))
         << "the page did not sit down: " << page.readAllStandardError().toStdString();
     QProcess player;
-    player.start(bin + "/voru-player", {"--server", url.toString(), "--table", code, "--name", "Bob",
-                                        "--games", "1"});
+    player.start(bin + "/voru-player",
+                 {"--server", url.toString(), "--table", code, "--name", "Bob", "--games", "1"});
     ASSERT_TRUE(player.waitForStarted());
     ASSERT_TRUE(PlayWindowUntil(
         *w,

@@ -182,7 +182,15 @@ TEST_F(ScoreSheet, HostileNamesStayOnTheirLine) {
         voru.Names[1] = voru.Names[2] = voru.Names[3] = name;
         Form->Voru1Action(&voru, actJoined);
         for (QLabel* label : {Form->Label1, Form->Label2, Form->Label3}) {
-            EXPECT_EQ(label->text(), c.Shown);
+            // The whole name, or as much as fits with an ellipsis.
+            EXPECT_EQ(TForm1::NameShown(label), c.Shown);
+            if (label->text() != c.Shown) {
+                EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+                EXPECT_TRUE(c.Shown.startsWith(label->text().chopped(1)));
+                EXPECT_EQ(label->toolTip(), c.Shown);
+            }
+            EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
+                << "the name stays in its label";
             EXPECT_LE(label->sizeHint().height(), QFontMetrics(label->font()).height() + 2)
                 << "the name takes more than one line";
         }

@@ -121,9 +121,10 @@ TEST(PlainText, NamesFromTheFileAreShownAsText) {
     Click(first->SpeedButton1);
     auto second = MakeWindow(folder, img.left(25));
     Click(second->SpeedButton1);
-    ASSERT_TRUE(WaitFor([&] { return second->Label2->text() == zed; })); // the seat after the next
-    EXPECT_EQ(first->Label3->text(), zed);
-    EXPECT_EQ(second->Label3->text(), img.left(25));
+    ASSERT_TRUE(WaitFor(
+        [&] { return TForm1::NameShown(second->Label2) == zed; })); // the seat after the next
+    EXPECT_EQ(TForm1::NameShown(first->Label3), zed);
+    EXPECT_EQ(TForm1::NameShown(second->Label3), img.left(25));
     for (TForm1* w : {first.get(), second.get()})
         for (QLabel* label : w->findChildren<QLabel*>())
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();

@@ -202,6 +202,7 @@ void AnswerNameDialog(const std::function<void(QInputDialog*)>& answer) {
 TEST_F(StartUp, NameDialogCancelChangesNothing) {
     Folder.CopyBuiltCardSet();
     TForm1 form(nullptr, Folder.Path());
+    form.WindowSettingsFile = Folder.File("window.ini");
     form.show();
     bool seen = false;
     AnswerNameDialog([&](QInputDialog* dialog) {
@@ -226,6 +227,7 @@ TEST_F(StartUp, NameDialogCancelChangesNothing) {
 TEST_F(StartUp, NameDialogOkWithEmptyNameJoins) {
     Folder.CopyBuiltCardSet();
     TForm1 form(nullptr, Folder.Path());
+    form.WindowSettingsFile = Folder.File("window.ini");
     form.Voru1->PollInterval = 10;
     form.show();
     AnswerNameDialog([](QInputDialog* dialog) { dialog->accept(); });
@@ -241,8 +243,15 @@ TEST_F(StartUp, NameDialogOkWithEmptyNameJoins) {
 TEST_F(StartUp, NameIsCutTo25AndSeatsFillInAsPlayersJoin) {
     Folder.CopyBuiltCardSet();
     auto first = MakeWindow(Folder, "Annabelle-Marie-Christine-Z");
+    QStringList notes;
+    first->NameNote = [&](const QString& note) { notes << note; };
     Click(first->SpeedButton1);
-    ASSERT_TRUE(WaitFor([&] { return first->Label3->text() == "Annabelle-Marie-Christine"; }));
+    EXPECT_EQ(notes, QStringList{"The game file holds a name of at most 25 Latin-1 characters: "
+                                 "you play as \"Annabelle-Marie-Christine\"."});
+    ASSERT_TRUE(
+        WaitFor([&] { return TForm1::NameShown(first->Label3) == "Annabelle-Marie-Christine"; }));
+    EXPECT_TRUE(first->Label3->text().endsWith(QChar(0x2026))) << "shortened in its label";
+    EXPECT_EQ(first->Label3->toolTip(), "Annabelle-Marie-Christine");
     EXPECT_EQ(first->windowTitle(), "VORU Annabelle-Marie-Christine");
     EXPECT_EQ(first->Label1->text(), "") << "the seat of a player who has not joined is empty";
     EXPECT_EQ(first->Label2->text(), "");
@@ -251,7 +260,8 @@ TEST_F(StartUp, NameIsCutTo25AndSeatsFillInAsPlayersJoin) {
     Click(second->SpeedButton1);
     ASSERT_TRUE(WaitFor([&] { return first->Label1->text() == "Bert"; }));
     EXPECT_EQ(first->Label2->text(), "");
-    ASSERT_TRUE(WaitFor([&] { return second->Label2->text() == "Annabelle-Marie-Christine"; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return TForm1::NameShown(second->Label2) == "Annabelle-Marie-Christine"; }));
     EXPECT_EQ(second->Label3->text(), "Bert");
     EXPECT_EQ(second->Label1->text(), "");
     EXPECT_TRUE(Errors.Messages.isEmpty());

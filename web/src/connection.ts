@@ -15,9 +15,10 @@ export interface ConnectionEvents {
   // The server has answered hello: the connection may ask for things now.
   Ready(): void;
   Frame(frame: ServerFrame): void;
-  // The connection dropped; it is opened again unless Stop was called.
-  // restarting: the server said it restarts.
-  Lost(restarting: boolean): void;
+  // The connection dropped (the server's reason, if it gave one); it is
+  // opened again unless Stop was called. restarting: the server said it
+  // restarts.
+  Lost(restarting: boolean, reason?: string): void;
 }
 
 export class Connection {
@@ -27,6 +28,8 @@ export class Connection {
   private RestartTriesLeft = 0;
   // The frames of the state make one whole state, handed on as a state frame.
   private readonly Stream = new StateStream(() => this.Send({ type: "sync" }));
+  // How long the server keeps a lost connection's seat, in ms (its welcome).
+  Grace = 0;
 
   constructor(private readonly Path: string, private readonly Events: ConnectionEvents) {}
 
@@ -54,6 +57,7 @@ export class Connection {
       } else if (frame.type === "welcome") {
         this.Retry = 0;
         this.RestartTriesLeft = 0;
+        this.Grace = Number((frame as { grace?: number }).grace) || 0;
         this.Events.Ready();
       } else if ((frame as { type: string }).type === "restarting") {
         restartSaid = true;
@@ -67,7 +71,7 @@ export class Connection {
       if (this.Stopped) return;
       const restart = event.code === ServiceRestart || restartSaid;
       if (restart) this.RestartTriesLeft = RestartTries;
-      this.Events.Lost(this.RestartTriesLeft > 0);
+      this.Events.Lost(this.RestartTriesLeft > 0, event.reason);
       let wait: number;
       if (this.RestartTriesLeft > 0) {
         wait = this.RestartTriesLeft-- === RestartTries ? 0 : RestartPauseMs;

@@ -18,6 +18,7 @@ interface TableRecord {
 }
 
 const NameKey = "voru.name";
+const SortKey = "voru.sortHand";
 const TableKey = (code: string) => `voru.table.${code}`;
 const JoinNowKey = (code: string) => `voru.joinNow.${code}`;
 const MoveRequests = ["deal", "bid", "layAway", "play", "ok"];
@@ -60,6 +61,24 @@ function RulesDialog(): HTMLDialogElement {
   return dialog;
 }
 
+// The rules open at their top, whatever was read last time and wherever the
+// focus would take them.
+function OpenRules(dialog: HTMLDialogElement): void {
+  if (!dialog.open) dialog.showModal();
+  dialog.scrollTop = 0;
+  const body = dialog.querySelector<HTMLElement>(".rules-text");
+  if (body) {
+    body.scrollTop = 0;
+    body.tabIndex = -1;
+    body.focus({ preventScroll: true });
+  }
+}
+
+// A phone or tablet, whose player taps rather than presses keys.
+const Touch = matchMedia("(pointer: coarse)").matches;
+const ComputersKey = (code: string) => `voru.computers.${code}`;
+const NoTable = "there is no table with that code";
+
 // -- The first page: a new table, or a table by its code ----------------------------
 
 function StartLobby(app: HTMLElement): void {
@@ -83,9 +102,16 @@ function StartLobby(app: HTMLElement): void {
   panel.append(nameLabel, create, codeLabel, join, message);
   const rules = RulesDialog();
   const rulesButton = Button("b-rules", "Rules");
-  rulesButton.addEventListener("click", () => rules.showModal());
+  rulesButton.addEventListener("click", () => OpenRules(rules));
   panel.append(rulesButton);
   app.append(Header(), panel, rules);
+  // A table page whose code names no table comes back here and says so.
+  const missing = new URLSearchParams(location.search).get("missing");
+  if (missing) {
+    code.value = missing;
+    message.textContent = "There is no table with that code";
+    history.replaceState(null, "", "/");
+  }
 
   const keepName = () => localStorage.setItem(NameKey, name.value.trim());
   join.addEventListener("click", () => {
@@ -95,6 +121,8 @@ function StartLobby(app: HTMLElement): void {
       return;
     }
     keepName();
+    // The table's page joins at once; a code that names no table brings it
+    // back here, saying so.
     sessionStorage.setItem(JoinNowKey(normal), "1");
     location.assign(`/t/${normal}`);
   });
@@ -148,7 +176,13 @@ function StartTable(app: HTMLElement, typed: string): void {
   const sheetToggle = Button("b-sheet", "Score sheet");
   sheetToggle.setAttribute("aria-expanded", "false");
   const leave = Button("b-leave", "Leave", "Give up your seat and go back to the first page");
-  header.append(tableName, link, copy, sheetToggle, leave);
+  const sortLabel = El("label", "sort", "Sorted hand ");
+  const sortBox = El("input");
+  sortBox.type = "checkbox";
+  sortBox.checked = localStorage.getItem(SortKey) !== "off";
+  sortBox.title = "Trumps first, then spades, clubs and hearts, each by rank";
+  sortLabel.append(sortBox);
+  header.append(tableName, link, copy, sortLabel, sheetToggle, leave);
   const message = El("div", "message");
   message.setAttribute("role", "alert");
 
@@ -165,6 +199,21 @@ function StartTable(app: HTMLElement, typed: string): void {
   const joinMessage = El("p", "message");
   joinMessage.setAttribute("role", "alert");
   joinDialog.append(El("h2", "", `Table ${code}`), joinLabel, joinButton, joinMessage);
+  // Another tab or window of this browser took the seat up: this one says
+  // so and waits, rather than taking it back at once for ever.
+  const elsewhere = El("dialog", "confirm elsewhere");
+  elsewhere.setAttribute("aria-label", "The seat is open elsewhere");
+  const takeBack = Button("b-takeback", "Take it back here");
+  elsewhere.append(El("p", "", "This seat is now open in another tab or window"), takeBack);
+  // The game ended because a player left: a new table for the same players.
+  const over = El("dialog", "confirm over");
+  over.setAttribute("aria-label", "The game is over");
+  const overText = El("p");
+  const again = Button("b-again", "New table with the same players");
+  const home = Button("b-home", "Back to the first page");
+  const overMessage = El("p", "message");
+  overMessage.setAttribute("role", "alert");
+  over.append(overText, again, home, overMessage);
   const leaveDialog = El("dialog", "confirm");
   leaveDialog.setAttribute("aria-label", "Leave the table");
   const leaveNow = Button("b-leavenow", "Leave the table");
@@ -184,12 +233,19 @@ function StartTable(app: HTMLElement, typed: string): void {
       FillReview(review, finished);
       if (!review.open) review.showModal();
     },
-    Rules: () => rules.showModal(),
+    Rules: () => OpenRules(rules),
   });
+  view.Touch = Touch;
   view.SetReviewAvailable(false);
+  view.SortHand = sortBox.checked;
+  sortBox.addEventListener("change", () => {
+    localStorage.setItem(SortKey, sortBox.checked ? "on" : "off");
+    view.SortHand = sortBox.checked;
+    if (view.Current) view.Render(view.Current);
+  });
   const wrap = El("div", "stage-wrap");
   wrap.append(view.Root);
-  app.append(header, message, wrap, rules, review, joinDialog, leaveDialog);
+  app.append(header, message, wrap, rules, review, joinDialog, leaveDialog, elsewhere, over);
 
   // Leaving forgets the table's token: the seat is given up for good.
   let leaving = false;
@@ -227,8 +283,26 @@ function StartTable(app: HTMLElement, typed: string): void {
     if (e.key === "Enter") join();
   });
 
+  let overShown = false;
   const onState = (state: State, arrived: number) => {
     view.Render(state);
+    if (state.stage === "over" && state.left && state.left !== state.seat && !overShown && !leaving) {
+      overShown = true;
+      const leaver = state.players[state.left - 1]?.name.trim() || `Player ${state.left}`;
+      overText.textContent = `The game is over: ${leaver} has left the table.`;
+      const computers = state.players.filter((p) => p.taken && p.computer && p.seat !== state.left).length;
+      again.dataset.computers = String(computers);
+      if (!over.open) over.showModal();
+    }
+    if (state.stage !== "over") overShown = false;
+    if (state.seat > 0) {
+      // A new table made for the same players: its computers sit down again.
+      const due = Number(sessionStorage.getItem(ComputersKey(code)) || 0);
+      if (due > 0 && state.stage === "waiting") {
+        sessionStorage.removeItem(ComputersKey(code));
+        for (let i = 0; i < due; ++i) connection.Send({ type: "addComputer", level: view.Level.value });
+      }
+    }
     // The tests act on what the page shows: they wait for the state drawn.
     drawn.push(JSON.stringify(state));
     if (drawn.length > 20) drawn.shift();
@@ -253,9 +327,41 @@ function StartTable(app: HTMLElement, typed: string): void {
     if (review.open && finished) FillReview(review, finished);
   };
 
+  home.addEventListener("click", () => goHome());
+  again.addEventListener("click", () => {
+    again.disabled = true;
+    overMessage.textContent = "Making a table...";
+    const maker: Connection = new Connection("/", {
+      Ready: () => maker.Send({ type: "newTable" }),
+      Frame: (frame: ServerFrame) => {
+        if (frame.type === "tableCreated") {
+          maker.Stop();
+          sessionStorage.setItem(JoinNowKey(frame.code), "1");
+          sessionStorage.setItem(ComputersKey(frame.code), again.dataset.computers || "0");
+          localStorage.removeItem(TableKey(code));
+          connection.Stop();
+          location.assign(`/t/${frame.code}`);
+        } else if (frame.type === "error" || frame.type === "refused") {
+          maker.Stop();
+          again.disabled = false;
+          overMessage.textContent = frame.reason;
+        }
+      },
+      Lost: () => {},
+    });
+    maker.Open();
+  });
+  takeBack.addEventListener("click", () => {
+    elsewhere.close();
+    message.textContent = "";
+    Connect();
+  });
+
+  const Connect = () => {
   connection = new Connection(`/t/${code}`, {
     Ready: () => {
       message.textContent = "";
+      view.Grace = connection.Grace;
       if (record.token) connection.Send({ type: "resume", code, token: record.token });
       else if (sessionStorage.getItem(JoinNowKey(code)) && joinName.value.trim()) join();
       else if (!joinDialog.open) joinDialog.showModal();
@@ -303,6 +409,10 @@ function StartTable(app: HTMLElement, typed: string): void {
             goHome();
           } else if (frame.request === "hint") {
             view.HintRefused(frame.reason);
+          } else if (frame.request === "join" && frame.reason === NoTable && !seated) {
+            // A mistyped code: the first page says so, with the code to mend.
+            connection.Stop();
+            location.assign(`/?missing=${encodeURIComponent(code)}`);
           } else if (frame.request === "join") {
             joinMessage.textContent = frame.reason;
             if (!joinDialog.open) joinDialog.showModal();
@@ -317,15 +427,23 @@ function StartTable(app: HTMLElement, typed: string): void {
           break;
       }
     },
-    Lost: (restarting) => {
+    Lost: (restarting, reason) => {
       if (leaving) return goHome();
       seated = false;
+      if (reason === "the seat was taken up by a new connection") {
+        connection.Stop();
+        message.textContent = "";
+        if (!elsewhere.open) elsewhere.showModal();
+        return;
+      }
       message.textContent = restarting
         ? "The server is restarting; reconnecting..."
         : "The connection to the server was lost; connecting again...";
     },
   });
   connection.Open();
+  };
+  Connect();
 
   document.addEventListener("keydown", (event) => {
     if (event.ctrlKey || event.altKey || event.metaKey) return;
@@ -333,12 +451,12 @@ function StartTable(app: HTMLElement, typed: string): void {
     const target = event.target as HTMLElement;
     if (target && (target.tagName === "INPUT" || target.tagName === "SELECT")) return;
     let handled = true;
-    if (event.key === "F1") rules.showModal();
+    if (event.key === "F1") OpenRules(rules);
     else if (event.key === "r" || event.key === "R") view.Buttons.Review.click();
     else handled = view.Key(event);
     if (handled) event.preventDefault();
   });
-  Fit(wrap, view.Root, header);
+  Fit(wrap, view.Root, header, message);
 }
 
 // On a wide screen the window's arrangement, scaled to the page; a phone held
@@ -346,18 +464,24 @@ function StartTable(app: HTMLElement, typed: string): void {
 const StageWidth = 572;
 const StageHeight = 386;
 
-function Fit(wrap: HTMLElement, stage: HTMLElement, header: HTMLElement): void {
+function Fit(wrap: HTMLElement, stage: HTMLElement, header: HTMLElement, message: HTMLElement): void {
   const phone = matchMedia("(max-width: 700px) and (orientation: portrait)");
   const fit = () => {
+    // The score sheet that opens over a phone's table starts below the bar,
+    // however many lines the bar takes.
+    document.documentElement.style.setProperty("--bar", `${header.offsetHeight}px`);
     if (phone.matches) {
       stage.style.removeProperty("transform");
       wrap.style.removeProperty("width");
       wrap.style.removeProperty("height");
       return;
     }
+    // Everything above the table (the bar, a message) takes its part of the
+    // height: the status line at the bottom is never cut.
+    const above = header.offsetHeight + message.offsetHeight + 4;
     const scale = Math.max(
       0.5,
-      Math.min(innerWidth / StageWidth, (innerHeight - header.offsetHeight - 8) / StageHeight),
+      Math.min(innerWidth / StageWidth, (innerHeight - above - 4) / StageHeight),
     );
     stage.style.transform = `scale(${scale})`;
     wrap.style.width = `${StageWidth * scale}px`;
@@ -365,6 +489,8 @@ function Fit(wrap: HTMLElement, stage: HTMLElement, header: HTMLElement): void {
   };
   addEventListener("resize", fit);
   phone.addEventListener("change", fit);
+  new ResizeObserver(fit).observe(header);
+  new ResizeObserver(fit).observe(message);
   fit();
 }
 

@@ -7,6 +7,7 @@
 
 import { CardName, ShowCard } from "./cards";
 import { Button, El, Show } from "./dom";
+import { FollowReason, SortInGameOrder } from "./order";
 import { Bid, Move, Moves, NextSeat, State } from "./protocol";
 import { ScoreSheet } from "./sheet";
 
@@ -35,6 +36,32 @@ export class TableView {
   private readonly TrickPlaces = [Place("trick-left"), Place("trick-right"), Place("trick-me")];
   // The talon's two places, and the middle one that the last trick uses too.
   private readonly TalonPlaces = [Place("talon-a"), Place("talon-b"), Place("talon-mid")];
+  // The result of a deal and a deal all passed stay on the table, over the
+  // trick's places once the next hand lies there, until this player's next
+  // own move or HoldMs, whichever comes later: a deal the next dealer (a
+  // computer, often) deals at once must not take them away before they can
+  // be read. A card played to the trick ends the hold, as the trick needs
+  // its places.
+  static HoldMs = 4000;
+  private readonly Held = El("div", "held-notice");
+  private HeldText = "";
+  private HeldKey = "";
+  private HeldSince = 0;
+  private Acted = false;
+  private HoldTimer = 0;
+  // Why a card was refused, for the moves it was refused under.
+  private Refusal: { text: string; moves: string } | null = null;
+  // The hand in the game's order (a setting, on unless turned off).
+  SortHand = true;
+  // A phone or tablet: the texts say what to tap, not which key to press.
+  Touch = false;
+  // How long the server keeps a lost connection's seat (ms), and since when
+  // each seat away has been away, for the seconds the status line counts.
+  Grace = 0;
+  private readonly AwaySince = new Map<number, number>();
+  private AwayTimer = 0;
+  // Below the last trick: who won it.
+  private readonly LastWinner = El("div", "last-winner");
   private readonly Hand = El("div", "hand");
   private readonly Notice = El("div", "notice");
   private readonly Status = El("div", "status");
@@ -81,7 +108,9 @@ export class TableView {
       this.Names.push(name);
       trick.append(name);
     }
-    trick.append(...this.TrickPlaces, this.Ok, this.Hint);
+    Show(this.Held, false);
+    this.Held.setAttribute("role", "note");
+    trick.append(...this.TrickPlaces, this.Held, this.Ok, this.Hint);
     const side = El("section", "sidepanel");
     const points = El("div", "points", "P ");
     points.append(this.Points);
@@ -98,7 +127,8 @@ export class TableView {
     const b = this.Buttons;
     strip.append(b.NewGame, b.Dial, b.Take, b.Solo, b.Pass, b.Play, b.AddComputer, this.Level,
       b.Review, b.Rules);
-    side.append(...this.TalonPlaces, points, pool, this.Sheet.Root, strip);
+    Show(this.LastWinner, false);
+    side.append(...this.TalonPlaces, this.LastWinner, points, pool, this.Sheet.Root, strip);
     const hand = El("section", "handpanel");
     this.Hand.setAttribute("aria-label", "Your hand");
     this.Hand.setAttribute("role", "group");
@@ -145,6 +175,7 @@ export class TableView {
       : message.type === "layAway" ? m.layAway
       : m.cards.includes(message.card);
     if (!state || !offered) return;
+    this.PlayerActed();
     this.Actions.Send(message);
     this.Pending = JSON.stringify(state.moves);
     this.Offer = NoMoves;
@@ -232,7 +263,9 @@ export class TableView {
 
   private NameOf(state: State, seat: number): string {
     const p = state.players[seat - 1];
-    return p && p.taken ? p.name : `PLAYER${seat}`;
+    // A name keeps its every character; only the spaces at its ends go
+    // (a character dropped on the way may leave one).
+    return p && p.taken ? p.name.trim() : `PLAYER${seat}`;
   }
 
   Render(state: State): void {
@@ -277,7 +310,55 @@ export class TableView {
     this.Sheet.Render(state, fresh);
     this.RenderButtons(state);
     this.Notice.textContent = this.NoticeText(state);
-    this.Status.textContent = this.Hinted ? this.HintText(this.Hinted.move) : this.StatusText(state);
+    this.RenderHeld(state);
+    if (this.Refusal && this.Refusal.moves !== moves) this.Refusal = null;
+    this.Status.textContent = this.Hinted ? this.HintText(this.Hinted.move)
+      : this.Refusal ? this.Refusal.text : this.StatusText(state);
+  }
+
+  private RenderHeld(state: State): void {
+    const view = state.view;
+    if (state.stage === "newDeal" && view && (view.allPassed || (view.tricks.length === 8 && state.rows.length))) {
+      const key = `${state.dealNumber}:${state.rows.length}:${view.allPassed}`;
+      if (key !== this.HeldKey) {
+        this.HeldKey = key;
+        this.HeldSince = performance.now();
+        this.Acted = false;
+        clearTimeout(this.HoldTimer);
+      }
+      this.HeldText = this.Notice.textContent ?? "";
+    }
+    const inDeal = state.stage === "inDeal" || state.stage === "trickDone";
+    const cardDown = !!view && view.trick.some((c) => c);
+    if (this.HeldText && (state.stage === "waiting" || state.stage === "over" || state.stage === "trickDone" ||
+        cardDown || (this.Acted && performance.now() - this.HeldSince >= TableView.HoldMs)))
+      this.HeldText = "";
+    this.Held.textContent = inDeal ? this.HeldText : "";
+    Show(this.Held, inDeal && !!this.HeldText);
+  }
+
+  // A move of this player: the held notice goes once its time is up.
+  private PlayerActed(): void {
+    if (!this.HeldText || this.Acted) return;
+    this.Acted = true;
+    const left = TableView.HoldMs - (performance.now() - this.HeldSince);
+    clearTimeout(this.HoldTimer);
+    this.HoldTimer = window.setTimeout(() => {
+      if (this.State) this.Render(this.State);
+    }, Math.max(0, left) + 1);
+    if (left <= 0 && this.State) this.RenderHeld(this.State);
+  }
+
+  // A card the follow rule refuses: the status line says what to follow.
+  private Refuse(code: number): void {
+    const state = this.State;
+    const view = state?.view;
+    if (!state || !view || !this.Offer.cards.length || this.Offer.cards.includes(code)) return;
+    const led = view.leader ? view.trick[view.leader - 1] : 0;
+    const text = FollowReason(led);
+    if (!text) return;
+    this.Refusal = { text, moves: JSON.stringify(state.moves) };
+    this.Status.textContent = text;
   }
 
   private RenderTrick(state: State, seats: number[]): void {
@@ -304,10 +385,11 @@ export class TableView {
       ShowCard(b, this.Exchange[1]);
       Show(mid, false);
     } else if (lastShown && last) {
-      // The last trick: the left player's card, the right one's, and ours.
+      // The last trick lies as its players sit: the left player's card at
+      // the upper left, the right one's at the upper right, ours below.
       ShowCard(a, last.cards[seats[0] - 1]);
-      ShowCard(mid, last.cards[seats[1] - 1]);
-      ShowCard(b, last.cards[seats[2] - 1]);
+      ShowCard(b, last.cards[seats[1] - 1]);
+      ShowCard(mid, last.cards[seats[2] - 1]);
       Show(mid, true);
     } else {
       const laid = inDeal && view && view.laidAway.length === 2 ? view.laidAway : [0, 0];
@@ -316,6 +398,10 @@ export class TableView {
       Show(mid, false);
     }
     for (const place of [a, b, mid]) place.classList.toggle("last-trick", !this.Exchange && !!lastShown);
+    const winner = !this.Exchange && lastShown && last ? last.winner : 0;
+    this.LastWinner.textContent =
+      winner === 0 ? "" : `Won by ${winner === state.seat ? "you" : this.NameOf(state, winner)}`;
+    Show(this.LastWinner, winner !== 0);
     const hinted = this.HintedCards();
     [a, b].forEach((place, i) =>
       place.classList.toggle("hinted", !!this.Exchange && hinted.includes(this.Exchange[i])));
@@ -326,9 +412,12 @@ export class TableView {
   private HandCodes(state: State): number[] {
     const view = state.view;
     if (!view || state.stage === "newDeal" || state.stage === "waiting") return [];
-    if (!this.Exchange) return view.hand;
-    const all = [...view.hand, ...view.talon.filter((c) => !view.hand.includes(c))];
-    return all.filter((c) => !this.Exchange!.includes(c));
+    let codes = view.hand;
+    if (this.Exchange) {
+      const all = [...view.hand, ...view.talon.filter((c) => !view.hand.includes(c))];
+      codes = all.filter((c) => !this.Exchange!.includes(c));
+    }
+    return this.SortHand ? SortInGameOrder(codes) : codes;
   }
 
   private RenderHand(state: State): void {
@@ -394,9 +483,13 @@ export class TableView {
     const view = state.view;
     const name = (s: number) => this.NameOf(state, s);
     if (state.stage === "waiting")
-      return state.seat
-        ? "Waiting for players to join: Add computer (C) fills a free seat; F1 for the rules"
-        : "New game (N) to join; F1 for the rules";
+      return this.Touch
+        ? state.seat
+          ? "Waiting for players to join: tap Add computer to fill a free seat, Rules for the rules"
+          : "Tap New game to join, Rules for the rules"
+        : state.seat
+          ? "Waiting for players to join: Add computer (C) fills a free seat; F1 for the rules"
+          : "New game (N) to join; F1 for the rules";
     if (state.stage !== "newDeal") return "";
     if (view && view.allPassed)
       return `All passed: the pool is ${state.pool}; ${name(state.dealer)} deals`;
@@ -408,7 +501,7 @@ export class TableView {
         .join(",  ");
       return `Deal ${state.rows.length}: ${name(view.taker)} took${view.solo ? " solo" : ""} and ${
         row.takerDelta > 0 ? "won" : "lost"} with ${view.takerPoints} points; the defenders have ${
-        view.defenderPoints}.\n${changes}\nR reviews the deal.`;
+        view.defenderPoints}.\n${changes}\n${this.Touch ? "Tap Review to review the deal." : "R reviews the deal."}`;
     }
     return `${name(state.dealer)} deals`;
   }
@@ -437,9 +530,33 @@ export class TableView {
         text = state.left ? `Player ${name(state.left)} has left the game` : "A player has left the game";
         break;
     }
-    const away = state.players.filter((p) => p.taken && p.away).map((p) => p.name);
-    if (away.length && state.stage !== "over")
-      text += ` (${away.join(", ")} ${away.length > 1 ? "are" : "is"} away; the seat is kept)`;
+    // A seat away is kept for the grace: the line counts its seconds down,
+    // as the window does.
+    const now = performance.now();
+    state.players.forEach((p, i) => {
+      if (p.taken && p.away) {
+        if (!this.AwaySince.has(i + 1)) this.AwaySince.set(i + 1, now);
+      } else {
+        this.AwaySince.delete(i + 1);
+      }
+    });
+    const away = state.players.filter((p) => p.taken && p.away);
+    if (away.length && state.stage !== "over") {
+      const notes = away.map((p) => {
+        const since = this.AwaySince.get(p.seat) ?? now;
+        const left = Math.max(0, Math.ceil((this.Grace - (now - since)) / 1000));
+        return this.Grace > 0 ? `${p.name} is away; the seat is kept ${left} s more` : `${p.name} is away; the seat is kept`;
+      });
+      text += ` (${notes.join("; ")})`;
+    }
+    if (away.length && state.stage !== "over" && !this.AwayTimer)
+      this.AwayTimer = window.setInterval(() => {
+        if (this.State && !this.Hinted && !this.Refusal) this.Status.textContent = this.StatusText(this.State);
+      }, 1000);
+    if ((!away.length || state.stage === "over") && this.AwayTimer) {
+      clearInterval(this.AwayTimer);
+      this.AwayTimer = 0;
+    }
     return text;
   }
 
@@ -454,6 +571,7 @@ export class TableView {
         this.PlayCard(code);
         return;
       }
+      this.Refuse(code);
       this.Lifted = 0;
     } else {
       this.Lifted = code;
@@ -462,9 +580,13 @@ export class TableView {
   }
 
   PlayCard(code: number): void {
-    // A card that does not follow is refused, silently, as in the window; a
-    // double click is two clicks as well: the card goes once.
-    if (!this.Offer.cards.includes(code)) return;
+    // A card that does not follow is refused, as in the window, and the
+    // status line says why; a double click is two clicks as well: the card
+    // goes once.
+    if (!this.Offer.cards.includes(code)) {
+      this.Refuse(code);
+      return;
+    }
     this.Move({ type: "play", card: code });
     this.SentCard = code;
     this.Lifted = 0;
