@@ -24,11 +24,15 @@ QByteArray Frame(const QJsonObject& json) {
 }
 
 // At most the name length of the game, without control characters.
+// Names are UTF-8 end to end: whole characters are kept (an emoji is two
+// UTF-16 units, neither printable alone) and the cut counts characters.
+// The blanks at the ends go after the rest is dropped, so a dropped
+// character leaves no space behind.
 QString CleanName(const QString& name, const QString& fallback) {
-    QString clean;
-    for (QChar c : name.trimmed())
-        if (c.isPrint()) clean += c;
-    clean = clean.left(TTable::MaxNameLength);
+    QList<char32_t> kept;
+    for (const char32_t c : name.toUcs4())
+        if (QChar::isPrint(c) && kept.size() < TTable::MaxNameLength) kept.push_back(c);
+    const QString clean = QString::fromUcs4(kept.constData(), kept.size()).trimmed();
     return clean.isEmpty() ? fallback : clean;
 }
 

@@ -216,7 +216,8 @@ TEST(ServerRefusals, EveryMoveThatIsNotDueOrNotLegalIsRefusedWithItsReasonAndThe
 TEST(ServerRefusals, AFirstMessageOtherThanHelloOrAnUnknownVersionIsRefusedAndClosed) {
     TServerProcess local;
     const std::vector<std::pair<QJsonObject, QString>> cases = {
-        {{{"type", "hello"}, {"version", 3}}, "this server speaks protocol versions 1 and 2, not 3"},
+        {{{"type", "hello"}, {"version", 3}},
+         "this server speaks protocol versions 1 and 2, not 3"},
         {{{"type", "newTable"}}, "the first message is hello with the protocol version"},
     };
     // A version written with a fraction is no whole number.
@@ -349,4 +350,33 @@ TEST(ServerRefusals, MaskedFramesCutAnywhereAreReadAndAnUnmaskedOneAfterThemIsFo
     client.Write(TByteClient::Text({{"type", "leave"}}, false));
     EXPECT_TRUE(client.WaitForEnd());
     EXPECT_EQ(client.CloseCode(), 1002);
+}
+
+// A name keeps every printable character as typed (accents, emoji, which
+// are two UTF-16 units each), loses control characters, is cut at 25
+// characters and has no blank left at its ends.
+TEST(ServerNames, ANameKeepsWhatCanBeShownAndNothingElse) {
+    TLocalServer local(TestConfig());
+    const struct {
+        QString typed;
+        QString shown;
+    } cases[] = {
+        {QString::fromUtf8("Zoë 🂡"), QString::fromUtf8("Zoë 🂡")},
+        {QString::fromUtf8(" Ann \x01"), "Ann"},
+        {QString::fromUtf8("Bob \u200b\x7f"), "Bob"},
+        {QString(30, QChar('x')), QString(25, QChar('x'))},
+        {QString::fromUtf8("😀").repeated(30), QString::fromUtf8("😀").repeated(25)},
+        {"\t\n", "Player"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.typed.toStdString());
+        TRawClient creator(local.Url);
+        creator.Send({{"type", "newTable"}});
+        const QString code = creator.WaitForType("tableCreated")["code"].toString();
+        creator.Send({{"type", "join"}, {"code", code}, {"name", k.typed}});
+        ASSERT_FALSE(creator.WaitForType("joined").isEmpty());
+        ASSERT_TRUE(creator.WaitForState([](const QJsonObject&) { return true; }));
+        EXPECT_EQ(creator.LastState()["players"].toArray()[0].toObject()["name"].toString(),
+                  k.shown);
+    }
 }
