@@ -21,9 +21,11 @@
 // prefix since this one did (voru_owners' epoch), so a process whose lock
 // went away cannot write after the new owner has read the tables.
 //
-// Losing the database is final for this object: a failed lock check, or a
-// commit that fails with the connection gone and cannot be had again, calls
-// the lost callback once, and every later write fails. The server then
+// Losing the database is final for this object: a failed lock check, a
+// commit whose connection broke, or a commit refused because another process
+// claimed a prefix since, calls the lost callback once, and every later
+// write fails. A commit that PostgreSQL refuses for another reason (a full
+// disk, say) is reported failed, and the next one tries again. The server then
 // stops serving the tables rather than serve them unrecorded.
 
 #include "PgConnection.h"

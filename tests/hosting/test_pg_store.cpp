@@ -264,9 +264,22 @@ TEST_F(PgStore, WritesOnlyTheTablesOfWhatItClaimed) {
     EXPECT_FALSE(foreign.Ok);
     EXPECT_TRUE(foreign.Error.contains("does not belong to this process"))
         << foreign.Error.toStdString();
-    // The store tries again: a later write of its own goes through.
-    EXPECT_TRUE(s.Write({Made("AAAAAAAA1", 1)}).Ok);
+    // What PostgreSQL itself refuses fails that commit alone, all of it:
+    // the store tries again, and a later write goes through.
+    TStoreWrite damaged = Made("AAAAAAAA2", 2);
+    damaged.Options = "{";
+    const TStoreCommit refused = s.Write({Made("AAAAAAAA1", 1), damaged});
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_TRUE(refused.Error.contains("json")) << refused.Error.toStdString();
     EXPECT_FALSE(s.Store->Lost());
+    EXPECT_FALSE(s.Store->Healthy());
+    EXPECT_TRUE(s.Write({Made("AAAAAAAA3", 3)}).Ok);
+    EXPECT_TRUE(s.Store->Healthy());
+    TStoredTables loaded;
+    ASSERT_TRUE(s.Store->Load("A", loaded, error));
+    ASSERT_EQ(loaded.Tables.size(), 1u);
+    EXPECT_EQ(loaded.Tables[0].Code, "AAAAAAAA3");
+    EXPECT_TRUE(s.LostWhy.isEmpty());
 }
 
 TEST_F(PgStore, AnOlderDatabaseIsMigratedStepByStep) {
@@ -362,7 +375,11 @@ TEST_F(PgStore, APrefixBelongsToOneProcessUntilItsConnectionGoes) {
     ASSERT_TRUE(second.Store->Load("A", taken, error)) << error.toStdString();
     ASSERT_EQ(taken.Tables.size(), 1u);
     EXPECT_EQ(taken.Tables[0].Steps.size(), 1u);
+    // The new owner writes on where the old one stopped.
     EXPECT_TRUE(second.Write({Step("A00000001", JoinStep(2, 2, "Bert"))}).Ok);
+    ASSERT_TRUE(second.Store->Load("A", taken, error)) << error.toStdString();
+    ASSERT_EQ(taken.Tables.size(), 1u);
+    EXPECT_EQ(taken.Tables[0].Steps.size(), 2u);
     EXPECT_TRUE(second.LostWhy.isEmpty());
 }
 
