@@ -6,8 +6,9 @@
 # belongs to the unprivileged user nobody.
 #
 #   postgres.sh start [OWNER_PID]
-#     prints two lines, "url postgresql://..." and "dir FOLDER", once the
-#     server takes connections. The server is stopped and its folder removed
+#     prints three lines, "url postgresql://...", "dir FOLDER" and "bin
+#     FOLDER" (of PostgreSQL's programs, psql among them), once the server
+#     takes connections. The server is stopped and its folder removed
 #     when OWNER_PID (default: the caller) ends, whatever way it ends.
 #   postgres.sh stop FOLDER
 #     stops that server at once and removes its folder.
@@ -92,6 +93,7 @@ start_server() {
         -c "CREATE DATABASE voru" >/dev/null 2>&1; then
         echo "url postgresql://voru@127.0.0.1:$port/voru"
         echo "dir $dir"
+        echo "bin $bin"
         return
       fi
       as_owner "$bin/pg_ctl" stop -D "$dir/data" -m immediate -w >/dev/null 2>&1 || true
