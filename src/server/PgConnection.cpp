@@ -84,20 +84,23 @@ TPgResult TPgConnection::Query(const std::string& sql, const std::vector<std::st
                              nullptr, 0));
     const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
-    error = r ? PQresultErrorMessage(r.get()) : LastError();
+    error = r ? PgOneLine(PQresultErrorMessage(r.get())) : LastError();
     if (error.empty()) error = LastError();
-    while (!error.empty() && (error.back() == '\n' || error.back() == ' '))
-        error.pop_back();
     return nullptr;
 }
 
 std::string TPgConnection::LastError() const {
-    std::string text = Conn ? PQerrorMessage(Conn) : "not connected";
+    const std::string text = PgOneLine(Conn ? PQerrorMessage(Conn) : "not connected");
+    return text.empty() ? "the connection to the database was lost" : text;
+}
+
+std::string PgOneLine(const char* message) {
+    std::string text = message ? message : "";
     for (char& c : text)
         if (c == '\n') c = ' ';
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
-    return text.empty() ? "the connection to the database was lost" : text;
+    return text;
 }
 
 std::string PgText(const PGresult* r, int row, int column) {

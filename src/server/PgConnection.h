@@ -49,6 +49,9 @@ class TPgConnection {
     PGconn* Conn = nullptr;
 };
 
+// A message of libpq or of the server on one line, for the log.
+std::string PgOneLine(const char* message);
+
 // The value at row, column of r as text ("" for null).
 std::string PgText(const PGresult* r, int row, int column);
 long long PgInteger(const PGresult* r, int row, int column);

@@ -165,7 +165,7 @@ bool PgRunPipeline(TPgConnection& db, const std::vector<TPgStatement>& statement
         }
         if (PQresultStatus(r.get()) == PGRES_FATAL_ERROR && failedAt == statements.size()) {
             failedAt = i;
-            error = PQresultErrorMessage(r.get());
+            error = PgOneLine(PQresultErrorMessage(r.get()));
         }
         // Each statement's results end with a null.
         while (TPgResult more{PQgetResult(conn)}) {
@@ -179,7 +179,5 @@ bool PgRunPipeline(TPgConnection& db, const std::vector<TPgStatement>& statement
         if (error.empty()) error = db.LastError();
         return false;
     }
-    while (!error.empty() && (error.back() == '\n' || error.back() == ' '))
-        error.pop_back();
     return true;
 }

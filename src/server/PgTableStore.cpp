@@ -389,10 +389,8 @@ bool TPgTableStore::Load(const QString& prefixText, TStoredTables& tables, QStri
                                   {prefix}, why);
         if (!results[q]) return fail(why);
     }
-    // The highest ordinal of the prefix: a process counts its own tables.
-    TPgResult last = LockDb.Query(
-        "SELECT coalesce(max(ordinal), 0) FROM voru.tables WHERE left(code, length($1)) = $1",
-        {prefix}, why);
+    // The highest ordinal of every table, finished ones too.
+    TPgResult last = LockDb.Query("SELECT coalesce(max(ordinal), 0) FROM voru.tables", {}, why);
     if (!last) return fail(why);
     LockDb.Run("COMMIT", why);
 

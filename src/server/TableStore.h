@@ -149,7 +149,9 @@ class TTableStore {
     virtual bool Claim(const QString& prefix, QString& error) = 0;
 
     // Every unfinished table whose code begins with prefix (empty: every
-    // one), with its seats, rows and log; blocks. False with why.
+    // one), with its seats, rows and log; blocks. False with why. Called at
+    // a start, and with a whole code after a failed commit, to take that
+    // table back to what is stored (while writes may be queued).
     virtual bool Load(const QString& prefix, TStoredTables& tables, QString& error) = 0;
 
     // Queues a write and returns its ticket: 1, 2, 3, ... in the order of

@@ -235,7 +235,7 @@ TEST_F(PgStore, WritesOfATableLoadBackAsWritten) {
     TStoredTables other;
     ASSERT_TRUE(s.Store->Load("B", other, error)) << error.toStdString();
     EXPECT_TRUE(other.Tables.empty());
-    EXPECT_EQ(other.LastOrdinal, 0);
+    EXPECT_EQ(other.LastOrdinal, 2) << "the highest of every table";
 
     // The finished table's code, drawn again, starts a table from nothing.
     ASSERT_TRUE(s.Write({Made("AFINISHED", 3), Step("AFINISHED", JoinStep(1, 1, "Cora"))}).Ok);
@@ -442,6 +442,33 @@ TEST_F(PgStore, AStoreWhoseServerStopsSaysItIsLost) {
     const TStoreCommit after = s.Write({Step("A00000001", JoinStep(1, 1, "Ann"))});
     EXPECT_FALSE(after.Ok);
     EXPECT_FALSE(after.Error.isEmpty());
+    EXPECT_FALSE(s.LostWhy[0].contains('\n')) << "one line for the log";
     EXPECT_FALSE(s.Store->Healthy());
     s.Store->Flush(); // returns: nothing waits for a database that is gone
+}
+
+TEST_F(PgStore, ACommitWhoseConnectionBreaksLosesTheDatabase) {
+    // Whether that commit went in cannot be known: the store gives the
+    // tables up rather than guess, and whoever takes them reads what is there.
+    TOpenStore s;
+    QString error;
+    ASSERT_TRUE(s.Open(Server.Url(), error, 600000)) << error.toStdString();
+    ASSERT_TRUE(s.Store->Claim("A", error));
+    ASSERT_TRUE(s.Write({Made("A00000001", 1)}).Ok);
+    EXPECT_EQ(Sql(Server.Url(),
+                  "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                  "WHERE application_name = 'voru-server' AND pid <> pg_backend_pid() AND pid <> " +
+                      std::to_string(s.Store->LockBackendPid())),
+              "1");
+    const TStoreCommit broken = s.Write({Step("A00000001", JoinStep(1, 1, "Ann"))});
+    EXPECT_FALSE(broken.Ok);
+    ASSERT_TRUE(WaitFor([&] { return !s.LostWhy.isEmpty(); }));
+    EXPECT_TRUE(s.LostWhy[0].startsWith("the connection to the database was lost: "))
+        << s.LostWhy[0].toStdString();
+    EXPECT_TRUE(s.Store->Lost());
+    // Its lock went with it, so a backup may claim the prefix at once.
+    TOpenStore backup;
+    ASSERT_TRUE(backup.Open(Server.Url(), error)) << error.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return backup.Store->Claim("A", error); }, 10000))
+        << error.toStdString();
 }
