@@ -18,15 +18,15 @@
 // thread) and by the writer's check that the locks are still held (every
 // CheckIntervalMs while idle, and before a commit after as long). A commit
 // also checks, in its transaction, that no other process has claimed a
-// prefix since this one did (voru_owners' epoch), so a process whose lock
+// prefix since this one did (the epoch in voru.owners), so a process whose lock
 // went away cannot write after the new owner has read the tables.
 //
 // Losing the database is final for this object: a failed lock check, a
 // commit whose connection broke, or a commit refused because another process
 // claimed a prefix since, calls the lost callback once, and every later
-// write fails. A commit that PostgreSQL refuses for another reason (a full
-// disk, say) is reported failed, and the next one tries again. The server then
-// stops serving the tables rather than serve them unrecorded.
+// write fails; the server then stops serving the tables rather than serve
+// them unrecorded. A commit that PostgreSQL refuses for another reason (a
+// full disk, say) is reported failed, and the next one tries again.
 
 #include "PgConnection.h"
 #include "TableStore.h"
