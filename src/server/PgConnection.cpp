@@ -21,15 +21,17 @@ TPgConnection& TPgConnection::operator=(TPgConnection&& other) noexcept {
 bool TPgConnection::Open(const std::string& url, std::string& error) {
     Close();
     // A server that does not answer is a failure in seconds, not minutes,
-    // unless the URL says otherwise; and a connection whose peer vanished
-    // without a word is noticed by the system's keepalives.
+    // and a connection whose peer vanished without a word is noticed by the
+    // system's keepalives. These come after the URL (dbname), so they hold
+    // whatever it says; it may name the connection, though
+    // (?application_name=...), for pg_stat_activity.
     const char* keys[] = {"dbname",
                           "connect_timeout",
                           "keepalives",
                           "keepalives_idle",
                           "keepalives_interval",
                           "keepalives_count",
-                          "application_name",
+                          "fallback_application_name",
                           nullptr};
     const char* values[] = {url.c_str(), "10", "1", "10", "5", "3", "voru-server", nullptr};
     Conn = PQconnectdbParams(keys, values, 1);

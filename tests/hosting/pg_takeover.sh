@@ -5,21 +5,26 @@
 # HAProxy with the committed configuration in front, which names each
 # process as the other's backup. Three headless players at each of four
 # tables play several games through the proxy. In mid-game, with moves of
-# its tables stored and its games not done, server A is killed (SIGKILL: no
-# goodbye, no last commit). Its players reconnect through the proxy, which
-# now sends their codes to B; B takes prefix A over from the database and
-# the games go on there. Every player must finish its games cleanly, the
-# three players of a table must agree on the scores, and the score rows in
-# the database must be complete and add up to those scores.
+# its tables stored and its games not done, server A goes:
+#   kill  it is killed (SIGKILL: no goodbye, no last commit);
+#   cut   it loses its database: PostgreSQL ends its connections, as a
+#         database restart or a broken network would, and it must stop
+#         serving its tables rather than play on unrecorded.
+# Its players reconnect through the proxy, which now sends their codes to B;
+# B takes prefix A over from the database and the games go on there. Every
+# player must finish its games cleanly, the three players of a table must
+# agree on the scores, and the score rows in the database must be complete
+# and add up to those scores.
 #
 # Usage: pg_takeover.sh <folder of voru-server and voru-player> <haproxy.cfg>
-#          <postgres.sh>
+#          <postgres.sh> [kill|cut]
 #   DEADLINE_S=150   how long the whole run may take
 #   GAMES=4          games per table
 set -euo pipefail
 bin="$1"
 config="$2"
 postgres="$3"
+how="${4:-kill}"
 games=${GAMES:-4}
 command -v haproxy >/dev/null ||
   { echo "SKIP: haproxy is not installed (scripts/setup installs it)"; exit 77; }
@@ -66,8 +71,10 @@ echo "PostgreSQL at $store"
 
 declare -A server_url server_pid
 for sign in A B; do
+  # Each process names its connections, so the test can end A's alone.
   "$bin/voru-server" --port 0 --code-prefix "$sign" --computer-pace-ms 0 --grace 60 \
-    --store "$store" >"$work/server-$sign.log" 2>"$work/server-$sign.err.log" &
+    --store "$store?application_name=voru-server-$sign" \
+    >"$work/server-$sign.log" 2>"$work/server-$sign.err.log" &
   server_pid[$sign]=$!
   pids+=($!)
   wait_for_line "$work/server-$sign.log" '^listening on ' $! || fail "server $sign did not start"
@@ -142,10 +149,17 @@ until [ "$(sql "SELECT count(*) FROM (SELECT code FROM voru.steps WHERE code IN 
   sleep 0.05
 done
 rows_before="$(sql "SELECT count(*) FROM voru.score_rows WHERE code LIKE 'A%'")"
-kill -9 "${server_pid[A]}"
+if [ "$how" = cut ]; then
+  [ "$(sql "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity
+            WHERE application_name = 'voru-server-A'")" = 2 ] || fail "A had not two connections"
+  what="lost its database"
+else
+  kill -9 "${server_pid[A]}"
+  what="was killed"
+fi
 killed_at=$(date +%s%N)
 steps_at_kill="$(sql "SELECT count(*) FROM voru.steps WHERE code LIKE 'A%'")"
-echo "server A killed with $steps_at_kill steps and $rows_before score rows of its tables stored"
+echo "server A $what with $steps_at_kill steps and $rows_before score rows of its tables stored"
 [ "$rows_before" -lt $((2 * games)) ] || fail "the games of A were done before the kill"
 
 # The first move of A's tables on B: a step stored after the kill.
@@ -161,7 +175,7 @@ for entry in "${players[@]}"; do
   grep -q "^games=$games .*violations=0$" "$work/$name.log" ||
     fail "$name did not play its games cleanly: $(tail -n 1 "$work/$name.log")"
 done
-[ -n "$taken" ] && echo "the tables of A moved on B $(((taken - killed_at) / 1000000)) ms after the kill"
+[ -n "$taken" ] && echo "the tables of A moved on B $(((taken - killed_at) / 1000000)) ms after A $what"
 
 grep -q 'A' <(sql "SELECT prefix FROM voru.owners WHERE prefix = 'A' AND epoch >= 2") ||
   fail "nobody claimed prefix A again after server A was killed"
@@ -189,4 +203,10 @@ for i in "${!table_of[@]}"; do
   echo "table $code: $rows rows, scores $scores"
 done
 grep -q "prefix A" "$work/server-B.err.log" || fail "server B does not say it took prefix A over"
+if [ "$how" = cut ]; then
+  grep -q "the store is lost" "$work/server-A.err.log" || fail "server A does not say it lost its store"
+  # It served nothing after it lost its database: B took every table of A.
+  ! grep -q "table A[^ ]*: seat . is back" "$work/server-A.err.log" ||
+    fail "server A took a seat back after it lost its database"
+fi
 echo PASS
