@@ -61,8 +61,11 @@ start_server() {
     echo "SKIP: PostgreSQL is not installed (scripts/setup installs it)" >&2
     exit 77
   fi
-  local dir
-  dir="$(mktemp -d "${TMPDIR:-/tmp}/voru-pg.XXXXXX")"
+  # Under root the folder is nobody's, so it lies where nobody can reach it
+  # (a root's own TMPDIR may not be).
+  local dir parent="${TMPDIR:-/tmp}"
+  [ "$(id -u)" -ne 0 ] || parent=/tmp
+  dir="$(mktemp -d "$parent/voru-pg.XXXXXX")"
   echo "$bin" >"$dir/bin"
   mkdir "$dir/data"
   [ "$(id -u)" -ne 0 ] || chown -R nobody "$dir"
