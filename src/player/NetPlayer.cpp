@@ -29,6 +29,10 @@ TNetPlayer::TNetPlayer(std::unique_ptr<TStrategy> strategy, int gamesWanted, QOb
         if (OnTableCreated) OnTableCreated(code, link);
     };
     Connection->OnSeated = [this](const QString& code, int seat, const QString&) {
+        // Seated again after a lost connection, the state is asked anew: a
+        // move made while the connection was going (a pause ending just
+        // after it was lost) never reached the server.
+        AnsweredKey.clear();
         if (OnSeated) OnSeated(code, seat);
         for (const QString& level : ComputersToAdd)
             Connection->Send({{"type", "addComputer"}, {"level", level}});
