@@ -254,6 +254,14 @@ class TGameServer : public QObject {
     void Unseat(QWebSocket* socket, const QString& request, const QString& reason);
     // The seat is away: kept for its player through the grace period.
     void KeepAway(TTableEntry& entry, int seat);
+    // Serves again every unfinished table of the store whose code begins
+    // with prefix; false with why when the store cannot be read.
+    bool RestoreSign(const QString& prefix, QString& error);
+    // A table of another server's sign, asked for here: a proxy sends a sign
+    // to its backup while the sign's own server is down. Claims the sign in
+    // the store (granted once that server's hold on it is gone) and restores
+    // its unfinished tables (ServerTakeOver.cpp).
+    void TakeOver(const QString& code);
 
     void Send(QWebSocket* socket, const QByteArray& frame);
     void Refuse(TConnection& c, const QString& request, const QString& reason);
@@ -306,6 +314,8 @@ class TGameServer : public QObject {
     QSet<QString> UnsettledTables;
     QSet<QString> UnrecordedTables;
     QTimer StoreProbe;
+    // The signs of other servers taken over.
+    QSet<QString> TakenSigns;
     // Set by Shutdown: nothing changes a table any more.
     bool Stopping = false;
     // Sockets closed by Shutdown, until they are gone.

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QWebSocket>
 
 namespace {
@@ -317,6 +318,11 @@ void TGameServer::KeepAway(TTableEntry& entry, int seat) {
 void TGameServer::OnStoreLost(const QString& why) {
     if (StoreLost) return;
     StoreLost = true;
+    // One of several servers behind a proxy (a server of a sign) takes no
+    // new connection any more: a client that comes back at once after 1012
+    // reaches, through the proxy, the backup that takes the tables over
+    // from the database, rather than this process to be told they are gone.
+    if (!Config.CodePrefix.isNull()) Listener->close();
     Log(QString("the store is lost (%1): its %2 tables are not served any more")
             .arg(why)
             .arg(Tables.size()));
@@ -342,7 +348,10 @@ void TGameServer::OnStoreLost(const QString& why) {
 
 bool TGameServer::Restore(QString& error) {
     if (!TableStore) return true;
-    const QString prefix = Config.CodePrefix.isNull() ? QString() : QString(Config.CodePrefix);
+    return RestoreSign(Config.CodePrefix.isNull() ? QString() : QString(Config.CodePrefix), error);
+}
+
+bool TGameServer::RestoreSign(const QString& prefix, QString& error) {
     TStoredTables stored;
     if (!TableStore->Load(prefix, stored, error)) return false;
     LastOrdinal = std::max(LastOrdinal, stored.LastOrdinal);

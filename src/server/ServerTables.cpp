@@ -136,6 +136,7 @@ void TGameServer::Join(TConnection& c, const TClientMessage& m) {
         return;
     }
     const QString code = NormalTableCode(m.Code);
+    TakeOver(code);
     const auto t = Tables.find(code);
     if (code.isEmpty() || t == Tables.end()) {
         ++count.FailedJoins;
@@ -171,6 +172,7 @@ void TGameServer::Resume(TConnection& c, const TClientMessage& m) {
         return;
     }
     const QString code = NormalTableCode(m.Code);
+    TakeOver(code);
     const auto t = Tables.find(code);
     if (code.isEmpty() || t == Tables.end()) {
         TAddressCount& count = CountFor(c.Address);

@@ -8,6 +8,7 @@
 #include "ServerOptions.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QSslCertificate>
@@ -141,5 +142,19 @@ int main(int argc, char** argv) {
     });
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
+    // A server of a sign that lost its store serves nothing more (its backup
+    // takes its tables over): once its connections are closed (2 s at most)
+    // it stops, with exit code 2, so that its service starts it again.
+    QTimer lostWatch;
+    QElapsedTimer lostFor;
+    if (!options.Config.CodePrefix.isNull()) {
+        QObject::connect(&lostWatch, &QTimer::timeout, [&server, &lostFor] {
+            if (!server.Store() || !server.Store()->Lost()) return;
+            if (!lostFor.isValid()) lostFor.start();
+            if (server.ConnectionCount() == 0 || lostFor.elapsed() > 2000)
+                QCoreApplication::exit(ExitFailure);
+        });
+        lostWatch.start(100);
+    }
     return app.exec();
 }

@@ -28,7 +28,10 @@ how="${4:-kill}"
 games=${GAMES:-4}
 command -v haproxy >/dev/null ||
   { echo "SKIP: haproxy is not installed (scripts/setup installs it)"; exit 77; }
-"$bin/voru-server" --help | grep -q -- '--store' ||
+# Read whole first: grep -q ends at its match, and the writer's broken pipe
+# would fail the pipeline under pipefail.
+help_text="$("$bin/voru-server" --help)"
+grep -q -- '--store' <<<"$help_text" ||
   { echo "SKIP: this voru-server keeps its tables in no store"; exit 77; }
 
 work="$(mktemp -d)"

@@ -25,7 +25,7 @@ for program in voru voru-player voru-server; do
   [ -x "$root/usr/games/$program" ] || fail "$program is not executable"
   # Each page is of the games' section and passes man's own checks.
   page="$root/usr/share/man/man6/$program.6.gz"
-  zcat "$page" | grep -q '^\.TH [^ ]* 6 ' || fail "$program.6 is not a page of section 6"
+  grep -q '^\.TH [^ ]* 6 ' <<<"$(zcat "$page")" || fail "$program.6 is not a page of section 6"
   warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
   [ -z "$warnings" ] || fail "man warns about $program.6: $warnings"
 done

@@ -34,5 +34,8 @@ for name in Ann Bert Cora; do
 done
 [ -f "$XDG_DATA_HOME/voru/Voru.rec" ] || fail "the game was not kept in the user's data folder"
 
-"$games/voru" --help | grep -q -- '--dir' || fail "the window's help"
+# Read whole first: grep -q ends at its match, and under pipefail the
+# writer's broken pipe would fail the check.
+help_text="$("$games/voru" --help)"
+grep -q -- '--dir' <<<"$help_text" || fail "the window's help"
 echo PASS
