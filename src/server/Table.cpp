@@ -9,15 +9,8 @@ int TTable::SeatsTaken() const {
     return n;
 }
 
-int TTable::Total(int seat) const {
-    int total = 0;
-    for (const TScoreRow& row : ScoreRows)
-        total += row.Taker == seat ? row.TakerDelta : row.DefenderDelta;
-    return total;
-}
-
 int TTable::Join(const std::string& name, bool computer, std::string& refusal) {
-    if (CurrentStage == TTableStage::Over) {
+    if (Flow.Stage() == TTableStage::Over) {
         refusal = "the game at this table is over";
         return 0;
     }
@@ -26,12 +19,7 @@ int TTable::Join(const std::string& name, bool computer, std::string& refusal) {
         if (seat.Taken) continue;
         seat = {true, name, computer, false};
         ++Changes;
-        // The first deal of a game is player 2's, as with the shared file.
-        if (SeatsTaken() == 3) {
-            DealerNo = 2;
-            PoolUnits = 0;
-            CurrentStage = TTableStage::NewDeal;
-        }
+        if (SeatsTaken() == 3) Flow.Begin();
         return s;
     }
     refusal = TooManyPlayers;
@@ -41,15 +29,12 @@ int TTable::Join(const std::string& name, bool computer, std::string& refusal) {
 void TTable::Leave(int seat) {
     if (seat < 1 || seat > 3 || !Seats[std::size_t(seat)].Taken) return;
     ++Changes;
-    if (CurrentStage == TTableStage::Waiting) {
+    if (Flow.Stage() == TTableStage::Waiting) {
         Seats[std::size_t(seat)] = {};
         return;
     }
     Seats[std::size_t(seat)].Away = true;
-    if (CurrentStage != TTableStage::Over) {
-        Leaver = seat;
-        CurrentStage = TTableStage::Over;
-    }
+    Flow.Leave(seat);
 }
 
 void TTable::SetAway(int seat, bool away) {
@@ -59,126 +44,46 @@ void TTable::SetAway(int seat, bool away) {
     ++Changes;
 }
 
-TAllowedMoves TTable::AllowedFor(int seat) const {
-    TAllowedMoves allowed;
-    if (seat < 1 || seat > 3) return allowed;
-    switch (CurrentStage) {
-    case TTableStage::NewDeal:
-        allowed.Deal = seat == DealerNo;
-        break;
-    case TTableStage::InDeal:
-        if (CurrentDeal->ToMove() != seat) break;
-        switch (CurrentDeal->Phase()) {
-        case TDealPhase::Bidding:
-            allowed.Bids = {TBid::Pass, TBid::Take, TBid::Solo};
-            break;
-        case TDealPhase::LayAway:
-            allowed.LayAway = true;
-            break;
-        case TDealPhase::Play:
-            allowed.Cards = CurrentDeal->LegalCards();
-            break;
-        case TDealPhase::Done:
-            break;
-        }
-        break;
-    case TTableStage::TrickDone:
-        allowed.Ok = !Confirms[std::size_t(seat)];
-        break;
-    case TTableStage::Waiting:
-    case TTableStage::Over:
-        break;
-    }
-    return allowed;
-}
-
 std::string TTable::Command(int seat, const TCommand& command) {
     if (seat < 1 || seat > 3 || !Seats[std::size_t(seat)].Taken)
         return "no such seat at this table";
-    switch (CurrentStage) {
-    case TTableStage::Waiting:
-        return "the game begins when three players have joined";
-    case TTableStage::Over:
-        return "the game at this table is over";
-    default:
-        break;
-    }
+    if (std::string refusal = Flow.CommandRefusal(); !refusal.empty()) return refusal;
+    std::string refusal;
     switch (command.Kind) {
     case TCommand::Deal:
-        return DealCommand(seat);
+        // The deck is drawn only for a deal that is taken, so a refused deal
+        // leaves the deck source where it was.
+        refusal = Flow.DealRefusal(seat);
+        if (refusal.empty()) refusal = Flow.Deal(seat, DeckSource());
+        break;
     case TCommand::Ok:
-        return OkCommand(seat);
+        refusal = Flow.Ok(seat);
+        break;
     case TCommand::Bid:
     case TCommand::LayAway:
     case TCommand::Card:
-        return MoveCommand(seat, command);
+        refusal = MoveCommand(seat, command);
+        break;
+    default:
+        return "no such command";
     }
-    return "no such command";
-}
-
-std::string TTable::DealCommand(int seat) {
-    if (CurrentStage != TTableStage::NewDeal) return "the cards are dealt already";
-    if (seat != DealerNo)
-        return "player " + std::to_string(DealerNo) + " deals, not player " + std::to_string(seat);
-    CurrentDeal.emplace(DeckSource(), DealerNo, PoolUnits);
-    ++DealCount;
-    Confirms = {};
-    CurrentStage = TTableStage::InDeal;
-    ++Changes;
-    return {};
+    if (refusal.empty()) ++Changes;
+    return refusal;
 }
 
 std::string TTable::MoveCommand(int seat, const TCommand& command) {
-    if (CurrentStage == TTableStage::NewDeal) return "the cards are not dealt yet";
-    if (CurrentStage == TTableStage::TrickDone) return "the trick waits for every player's OK";
-    TMove move;
     switch (command.Kind) {
     case TCommand::Bid:
-        move = TMove::MakeBid(seat, command.Choice);
-        break;
+        return Flow.Move(TMove::MakeBid(seat, command.Choice));
     case TCommand::LayAway:
         // Both cards are named: a hidden lay-away (two zeros and points) is
         // for seats that may not see the cards, and a taker sees them.
-        if (command.First == 0 || command.Second == 0) return "the taker lays away two cards";
-        move = TMove::MakeLayAway(seat, command.First, command.Second);
-        break;
+        if (command.First == 0 || command.Second == 0) {
+            const std::string refusal = Flow.MoveRefusal();
+            return refusal.empty() ? "the taker lays away two cards" : refusal;
+        }
+        return Flow.Move(TMove::MakeLayAway(seat, command.First, command.Second));
     default:
-        move = TMove::MakeCard(seat, command.First);
-        break;
+        return Flow.Move(TMove::MakeCard(seat, command.First));
     }
-    const std::size_t tricksBefore = CurrentDeal->Tricks().size();
-    const std::string refusal = CurrentDeal->Apply(move);
-    if (!refusal.empty()) return refusal;
-    ++Changes;
-    if (CurrentDeal->AllPassed()) {
-        // Passed by all: the pool has grown, and the next player deals.
-        PoolUnits = CurrentDeal->PoolNow();
-        DealerNo = NextDealer(DealerNo);
-        CurrentStage = TTableStage::NewDeal;
-    } else if (CurrentDeal->Tricks().size() > tricksBefore) {
-        Confirms = {};
-        CurrentStage = TTableStage::TrickDone;
-    }
-    return {};
-}
-
-std::string TTable::OkCommand(int seat) {
-    if (CurrentStage != TTableStage::TrickDone) return "there is no finished trick to confirm";
-    if (Confirms[std::size_t(seat)]) return "this player has confirmed the trick already";
-    Confirms[std::size_t(seat)] = true;
-    ++Changes;
-    if (!(Confirms[1] && Confirms[2] && Confirms[3])) return {};
-    if (CurrentDeal->Phase() == TDealPhase::Done)
-        NextDeal();
-    else
-        CurrentStage = TTableStage::InDeal;
-    return {};
-}
-
-void TTable::NextDeal() {
-    const TDealResult result = CurrentDeal->Result();
-    ScoreRows.push_back({result.Taker, result.Change.Taker, result.Change.Defender});
-    PoolUnits = CurrentDeal->PoolNow();
-    DealerNo = NextDealer(DealerNo);
-    CurrentStage = TTableStage::NewDeal;
 }

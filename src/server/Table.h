@@ -1,33 +1,22 @@
 #pragma once
-// One table of the game server: three seats, and the game they play, kept in
-// the deal model. The table is the dealer and the referee: it deals from the
-// deck source it is given, takes a seat's command only when that seat may
-// give it now and the model finds it legal, and runs the flow of the game as
-// the shared file does. Player 2 deals first and the dealer moves on with
-// every deal; a deal passed by all grows the pool, which carries over; every
-// finished trick waits for an OK from all three seats, and so does the score
-// row of a played deal.
+// One table of the game server: three seats, and the game they play. The
+// table is the dealer and the referee: it deals from the deck source it is
+// given and takes a seat's command only when that seat may give it now. What
+// comes when (the first and next dealer, the pool, the OK of every seat for a
+// finished trick, the score row of a played deal, the end when a seat leaves)
+// is the table flow's (TableFlow.h), and what is legal within a deal the deal
+// model's; the table holds the seats and counts the changes.
 //
 // No network and no Qt here: the server (GameServer.h) feeds it commands and
 // sends each seat its state after every change, and the fuzz target drives
 // it directly.
 
-#include "Deal.h"
+#include "TableFlow.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
-#include <vector>
-
-enum class TTableStage {
-    Waiting,   // fewer than three seats taken
-    NewDeal,   // the dealer deals next
-    InDeal,    // bidding, lay-away or a trick in play
-    TrickDone, // a trick is finished and waits for the OK of every seat
-    Over       // a seat left a running game: nothing more happens here
-};
 
 // One command of a seat.
 struct TCommand {
@@ -38,29 +27,11 @@ struct TCommand {
     uint16_t Second = 0;
 };
 
-// One row of the score sheet: the deal's taker and the changes.
-struct TScoreRow {
-    int Taker = 0;
-    int32_t TakerDelta = 0;
-    int32_t DefenderDelta = 0;
-    bool operator==(const TScoreRow&) const = default;
-};
-
 struct TTableSeat {
     bool Taken = false;
     std::string Name;
     bool Computer = false;
     bool Away = false; // the connection is lost, the seat is kept
-};
-
-// The moves a seat may make now.
-struct TAllowedMoves {
-    bool Deal = false;
-    std::vector<TBid> Bids;
-    bool LayAway = false;
-    std::vector<uint16_t> Cards;
-    bool Ok = false;
-    bool Any() const { return Deal || !Bids.empty() || LayAway || !Cards.empty() || Ok; }
 };
 
 class TTable {
@@ -81,40 +52,30 @@ class TTable {
     void Leave(int seat);
     void SetAway(int seat, bool away);
 
-    TAllowedMoves AllowedFor(int seat) const;
+    TAllowedMoves AllowedFor(int seat) const { return Flow.AllowedFor(seat); }
 
-    TTableStage Stage() const { return CurrentStage; }
+    TTableStage Stage() const { return Flow.Stage(); }
     const TTableSeat& Seat(int seat) const { return Seats.at(std::size_t(seat)); }
     int SeatsTaken() const;
-    int Dealer() const { return DealerNo; }
-    int Pool() const { return PoolUnits; }
+    int Dealer() const { return Flow.Dealer(); }
+    int Pool() const { return Flow.Pool(); }
     // The deal in play, or the last one until the next is dealt.
-    const TDeal* Deal() const { return CurrentDeal ? &*CurrentDeal : nullptr; }
+    const TDeal* Deal() const { return Flow.CurrentDeal(); }
     // Deals dealt at this table so far; the deal in play is number DealsDealt().
-    int DealsDealt() const { return DealCount; }
-    bool Confirmed(int seat) const { return Confirms.at(std::size_t(seat)); }
-    const std::vector<TScoreRow>& Rows() const { return ScoreRows; }
-    int Total(int seat) const;
+    int DealsDealt() const { return Flow.DealsDealt(); }
+    bool Confirmed(int seat) const { return Flow.Confirmed(seat); }
+    const std::vector<TScoreRow>& Rows() const { return Flow.Rows(); }
+    int Total(int seat) const { return Flow.Total(seat); }
     // Who left the running game; 0 while it goes on.
-    int LeftSeat() const { return Leaver; }
+    int LeftSeat() const { return Flow.LeftSeat(); }
     // Grows with every change, so a watcher tells a new state from an old.
     uint64_t Version() const { return Changes; }
 
   private:
-    std::string DealCommand(int seat);
     std::string MoveCommand(int seat, const TCommand& command);
-    std::string OkCommand(int seat);
-    void NextDeal();
 
     TDeckSource DeckSource;
     std::array<TTableSeat, 4> Seats{};
-    TTableStage CurrentStage = TTableStage::Waiting;
-    int DealerNo = 0;
-    int PoolUnits = 0;
-    std::optional<TDeal> CurrentDeal;
-    int DealCount = 0;
-    std::array<bool, 4> Confirms{};
-    std::vector<TScoreRow> ScoreRows;
-    int Leaver = 0;
+    TTableFlow Flow;
     uint64_t Changes = 0;
 };
