@@ -115,35 +115,49 @@ struct TSequenceCase {
     std::vector<TStep> Steps;
     TTableStage Stage;
     int Dealer;
+    int Pool;
     int DealsDealt;
     int Rows;
     int LeftSeat;
 };
 
+const std::vector<TStep> FivePassed(5, TStep::PassAll);
+
+std::vector<TStep> Then(std::vector<TStep> steps, TStep step) {
+    steps.push_back(step);
+    return steps;
+}
+
 const TSequenceCase SequenceCases[] = {
-    {"passed by all", {TStep::PassAll}, TTableStage::NewDeal, 3, 1, 0, 0},
+    {"passed by all", {TStep::PassAll}, TTableStage::NewDeal, 3, 1, 1, 0, 0},
     {"passed by all three times",
      {TStep::PassAll, TStep::PassAll, TStep::PassAll},
      TTableStage::NewDeal,
      2,
      3,
+     3,
      0,
      0},
-    {"played", {TStep::Play}, TTableStage::NewDeal, 3, 1, 1, 0},
-    {"passed, then played", {TStep::PassAll, TStep::Play}, TTableStage::NewDeal, 1, 2, 1, 0},
+    {"played", {TStep::Play}, TTableStage::NewDeal, 3, 0, 1, 1, 0},
+    {"passed, then played", {TStep::PassAll, TStep::Play}, TTableStage::NewDeal, 1, 0, 2, 1, 0},
     {"played, passed, played",
      {TStep::Play, TStep::PassAll, TStep::Play},
      TTableStage::NewDeal,
      2,
+     0,
      3,
      2,
      0},
-    {"left before the first deal", {TStep::Leave1}, TTableStage::Over, 2, 0, 0, 1},
-    {"left after a played deal", {TStep::Play, TStep::Leave3}, TTableStage::Over, 3, 1, 1, 3},
+    // These decks leave part of the pool of five unused, and it is carried on.
+    {"passed five times, then played", Then(FivePassed, TStep::Play), TTableStage::NewDeal, 2, 3, 6,
+     1, 0},
+    {"left before the first deal", {TStep::Leave1}, TTableStage::Over, 2, 0, 0, 0, 1},
+    {"left after a played deal", {TStep::Play, TStep::Leave3}, TTableStage::Over, 3, 0, 1, 1, 3},
     {"the first leave is the one named",
      {TStep::PassAll, TStep::Leave3, TStep::Leave1},
      TTableStage::Over,
      3,
+     1,
      1,
      0,
      3},
@@ -187,6 +201,7 @@ TEST_P(TableFlowSequence, MovesTheDealerAndCarriesThePool) {
     }
     EXPECT_EQ(Flow.Stage(), c.Stage);
     EXPECT_EQ(Flow.Dealer(), c.Dealer);
+    EXPECT_EQ(Flow.Pool(), c.Pool);
     EXPECT_EQ(Flow.DealsDealt(), c.DealsDealt);
     EXPECT_EQ(int(Flow.Rows().size()), c.Rows);
     EXPECT_EQ(Flow.LeftSeat(), c.LeftSeat);
