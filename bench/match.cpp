@@ -19,7 +19,8 @@
 //
 // Contenders are the levels (random, easy, normal, strong) and two that no
 // player is offered: strong-ref, the searching player as it stood before
-// it read bids and play, frozen so each step is measured against the same
+// it read bids and play, and strong-ref2, as it stood before it bid by the
+// score it expects, both frozen so each step is measured against the same
 // player; and bound, which sees every card (it takes or plays solo when
 // the exact value of its best lay-away is positive, then plays exactly): no
 // player can reach it, it marks the room above the others. bid-bound bids
@@ -45,6 +46,7 @@
 #include "PlayDeal.h"
 #include "Solver.h"
 #include "Strategy.h"
+#include "StrongRef2Strategy.h"
 #include "StrongRefStrategy.h"
 #include "StrongStrategy.h"
 
@@ -235,8 +237,8 @@ class TBidBound : public TStrategy {
 };
 
 // The contenders of a match: the levels, and those kept for measuring.
-constexpr const char* ContenderNames[] = {"random",     "easy",  "normal",   "strong",
-                                          "strong-ref", "bound", "bid-bound"};
+constexpr const char* ContenderNames[] = {"random",     "easy",        "normal", "strong",
+                                          "strong-ref", "strong-ref2", "bound",  "bid-bound"};
 
 bool IsContender(const std::string& name) {
     for (const char* known : ContenderNames)
@@ -291,6 +293,7 @@ std::unique_ptr<TStrategy> MakeContender(const std::string& name, uint64_t seed,
     if (name == "strong")
         return std::make_unique<TStrongStrategy>(seed, StrongBudget(), StrongOptions());
     if (name == "strong-ref") return std::make_unique<TStrongRefStrategy>(seed);
+    if (name == "strong-ref2") return std::make_unique<TStrongRef2Strategy>(seed);
     if (name == "bound") return std::make_unique<TBound>(deal);
     if (name == "bid-bound")
         return std::make_unique<TBidBound>(
@@ -499,10 +502,11 @@ int main(int argc, char** argv) {
         else if (arg == "--pairs" && hasValue && ParsePairs(argv[++i], pairs))
             continue;
         else {
-            std::fprintf(stderr,
-                         "usage: voru-match [--deals N] [--seed S] [--pairs a:b,c:d] [--threads N] "
-                         "[--progress N] [--per-deal FILE]\n"
-                         "contenders: random, easy, normal, strong, strong-ref, bound, bid-bound\n");
+            std::fprintf(
+                stderr, "usage: voru-match [--deals N] [--seed S] [--pairs a:b,c:d] [--threads N] "
+                        "[--progress N] [--per-deal FILE]\n"
+                        "contenders: random, easy, normal, strong, strong-ref, strong-ref2, bound, "
+                        "bid-bound\n");
             return 2;
         }
     }
