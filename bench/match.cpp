@@ -22,8 +22,10 @@
 // it read bids and play, and strong-ref2, as it stood before it bid by the
 // score it expects, both frozen so each step is measured against the same
 // player; and bound, which sees every card (it takes or plays solo when
-// the exact value of its best lay-away is positive, then plays exactly): no
-// player can reach it, it marks the room above the others. bid-bound bids
+// the exact value of its best lay-away is positive, then plays exactly, of
+// equal cards and lay-aways the rule's): no player can reach it, it marks
+// the room above the others; bound-first is that bound as it was before
+// (of equal ones the first), kept to measure what the tie-break brings. bid-bound bids
 // and lays away as bound does and plays its cards as strong: the room above
 // strong split into what its bidding and what its play leave.
 //
@@ -43,6 +45,7 @@
 // stay close to an idle machine's while other work shares the cores.
 
 #include "HandJudge.h"
+#include "NormalStrategy.h"
 #include "PlayDeal.h"
 #include "Solver.h"
 #include "Strategy.h"
@@ -113,10 +116,16 @@ class TTimed : public TStrategy {
     std::vector<double>& Times;
 };
 
-// Sees every card of the deal it plays in: not a player, a bound.
+// Sees every card of the deal it plays in: not a player, a bound. Of cards
+// (and lay-aways) of equal exact value it takes the one the rules of thumb
+// prefer, which gives the others the most chances to go wrong: the highest
+// card of a class where a low one does as well hands a weaker player an
+// easy reply. tiesFirst: of equal ones the first in deck order (the
+// highest) and the first pair, as the bound measured before.
 class TBound : public TStrategy {
   public:
-    explicit TBound(const TDeal& deal) : Deal(deal), Solver(20) {}
+    explicit TBound(const TDeal& deal, bool tiesFirst = false)
+        : Deal(deal), TiesFirst(tiesFirst), Solver(20) {}
 
     TBid Bid(const TPlayerView& view) override {
         // Solo differs from taking only by its columns and by no pool
@@ -147,7 +156,20 @@ class TBound : public TStrategy {
         Solver.Clear();
         int value = 0;
         const int best = Solver.BestCard(position, value);
-        return best >= 0 ? CodeOfIndex(best) : view.Hand.front();
+        if (best < 0) return view.Hand.front();
+        if (TiesFirst) return CodeOfIndex(best);
+        const uint16_t preferred = NormalCard(view);
+        const int index = IndexOfCode(preferred);
+        if (index < 0 || index == best) return CodeOfIndex(best);
+        // Of cards equal to the best, the rule's own; else the lowest of
+        // them, which keeps the high cards for later.
+        if (Solver.ValueAfter(position, index) == value) return preferred;
+        int lowest = best;
+        for (TCardMask m = position.LegalMoves(); m; m &= m - 1) {
+            const int card = LowestIndex(m);
+            if (card > lowest && Solver.ValueAfter(position, card) == value) lowest = card;
+        }
+        return CodeOfIndex(lowest);
     }
 
   private:
@@ -197,26 +219,35 @@ class TBound : public TStrategy {
         Solver.Clear();
         int bestValue = -100;
         std::pair<uint16_t, uint16_t> best{ten[0], ten[1]};
-        for (std::size_t i = 0; i < ten.size(); ++i)
-            for (std::size_t j = i + 1; j < ten.size(); ++j) {
-                TCardMask mine = 0;
-                MaskOfCodes(ten, mine);
-                TCardMask laid = 0;
-                MaskOfCodes(std::array<uint16_t, 2>{ten[i], ten[j]}, laid);
-                TCompactDeal start = position;
-                start.Hands[std::size_t(me - 1)] = mine & ~laid;
-                start.TakerPoints = PointsOfMask(laid);
-                const int value = Solver.Value(start);
-                if (value > bestValue) {
-                    bestValue = value;
-                    best = {ten[i], ten[j]};
-                    if (value == (solo ? 12 : 6)) return {bestValue, best}; // nothing scores more
-                }
+        // Every pair, in the rule's order unless ties go to the first pair.
+        std::vector<std::pair<uint16_t, uint16_t>> pairs;
+        if (TiesFirst) {
+            for (std::size_t i = 0; i < ten.size(); ++i)
+                for (std::size_t j = i + 1; j < ten.size(); ++j)
+                    pairs.emplace_back(ten[i], ten[j]);
+        } else {
+            pairs = RankedLayAways(ten, ten.size() * (ten.size() - 1) / 2);
+        }
+        for (const auto& [first, second] : pairs) {
+            TCardMask mine = 0;
+            MaskOfCodes(ten, mine);
+            TCardMask laid = 0;
+            MaskOfCodes(std::array<uint16_t, 2>{first, second}, laid);
+            TCompactDeal start = position;
+            start.Hands[std::size_t(me - 1)] = mine & ~laid;
+            start.TakerPoints = PointsOfMask(laid);
+            const int value = Solver.Value(start);
+            if (value > bestValue) {
+                bestValue = value;
+                best = {first, second};
+                if (value == (solo ? 12 : 6)) return {bestValue, best}; // nothing scores more
             }
+        }
         return {bestValue, best};
     }
 
     const TDeal& Deal;
+    bool TiesFirst;
     TSolver Solver;
 };
 
@@ -237,8 +268,9 @@ class TBidBound : public TStrategy {
 };
 
 // The contenders of a match: the levels, and those kept for measuring.
-constexpr const char* ContenderNames[] = {"random",     "easy",        "normal", "strong",
-                                          "strong-ref", "strong-ref2", "bound",  "bid-bound"};
+constexpr const char* ContenderNames[] = {"random", "easy",        "normal",
+                                          "strong", "strong-ref",  "strong-ref2",
+                                          "bound",  "bound-first", "bid-bound"};
 
 bool IsContender(const std::string& name) {
     for (const char* known : ContenderNames)
@@ -295,6 +327,7 @@ std::unique_ptr<TStrategy> MakeContender(const std::string& name, uint64_t seed,
     if (name == "strong-ref") return std::make_unique<TStrongRefStrategy>(seed);
     if (name == "strong-ref2") return std::make_unique<TStrongRef2Strategy>(seed);
     if (name == "bound") return std::make_unique<TBound>(deal);
+    if (name == "bound-first") return std::make_unique<TBound>(deal, true);
     if (name == "bid-bound")
         return std::make_unique<TBidBound>(
             deal, std::make_unique<TStrongStrategy>(seed, StrongBudget(), StrongOptions()));
@@ -506,7 +539,7 @@ int main(int argc, char** argv) {
                 stderr, "usage: voru-match [--deals N] [--seed S] [--pairs a:b,c:d] [--threads N] "
                         "[--progress N] [--per-deal FILE]\n"
                         "contenders: random, easy, normal, strong, strong-ref, strong-ref2, bound, "
-                        "bid-bound\n");
+                        "bound-first, bid-bound\n");
             return 2;
         }
     }
