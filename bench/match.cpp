@@ -32,10 +32,14 @@
 // To measure what one idea of the searching player brings, environment
 // variables change strong: VORU_STRONG_ON=read,points turns on the reading
 // of the others' cards and the tie-break by card points in the last four
-// tricks; VORU_STRONG_READ=weight,tricks tunes the reading;
+// tricks; VORU_STRONG_OFF=model bids by the shares' table instead of the
+// model of expected scores; VORU_STRONG_READ=weight,tricks tunes the reading;
 // VORU_STRONG_BELIEF=pass,taker sets the hand strengths from which a pass,
 // and below which a take, is not believed; VORU_STRONG_LAYAWAY=n the number
-// of lay-aways searched (1: the rule's alone). The budget too:
+// of lay-aways searched (1: the rule's alone); VORU_STRONG_CLEAR=margin,from,bid
+// ends a card's sampling once one card leads every other by margin standard
+// errors, after from samples, and a bid's once one bid leads by bid
+// standard errors. The budget too:
 // VORU_STRONG_CARD=min,max,nodes,hard the samples and positions of a card,
 // VORU_STRONG_EARLY=cards,min,nodes,hard those of a card with that many
 // cards in hand or more, VORU_STRONG_BID=min,nodes,hard those of a bid and
@@ -283,10 +287,15 @@ TStrongOptions StrongOptions() {
     const char* on = std::getenv("VORU_STRONG_ON");
     if (on && std::string(on).find("read") != std::string::npos) options.ReadPlay = true;
     if (on && std::string(on).find("points") != std::string::npos) options.PointsTieFrom = 4;
+    if (const char* off = std::getenv("VORU_STRONG_OFF"))
+        if (std::string(off).find("model") != std::string::npos) options.BidByModel = false;
     if (const char* belief = std::getenv("VORU_STRONG_BELIEF"))
         std::sscanf(belief, "%lf,%lf", &options.Belief.PassBelow, &options.Belief.TakerFrom);
     if (const char* layAway = std::getenv("VORU_STRONG_LAYAWAY"))
         options.LayAwayCandidates = std::atoi(layAway);
+    if (const char* clear = std::getenv("VORU_STRONG_CLEAR"))
+        std::sscanf(clear, "%lf,%d,%lf", &options.ClearMargin, &options.ClearFrom,
+                    &options.BidClearMargin);
     if (const char* read = std::getenv("VORU_STRONG_READ"))
         std::sscanf(read, "%lf,%d", &options.OffRuleWeight, &options.ReadTricks);
     return options;
