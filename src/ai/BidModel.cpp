@@ -4,12 +4,12 @@ std::array<double, BidFeatures> BidFeaturesOf(const TBidReading& reading) {
     return {1.0, reading.TakeMean, reading.TakeWins, reading.SoloMean, reading.SoloWins};
 }
 
-// Fitted by self-play on 3,861 deals: voru-bidfit --deals 3000 --seed
-// 20270104 --threads 5 --bid-by table --play-budget 8, and 861 deals of
-// --seed 20270105 --play-budget 1 (players at the full budget), 10,602
-// readings, of them 6,810 reached in play. On the half of the deals it was
-// not fitted to it bids +0.096 (se 0.032) a reading better than the
-// shares' table, and its worth of taking misses the outcome by 2.98 (root
+// Fitted by self-play on 3,835 deals: voru-bidfit --deals 3000 --seed
+// 20270104 --threads 5 --bid-by table --play-budget 8, and 835 deals of
+// --seed 20270105 --play-budget 1 (players at the full budget, a run
+// stopped for time), 10,609 readings, of them 6,810 reached in play. On
+// the half of the deals it was not fitted to it bids +0.096 (se 0.032) a
+// reading better than the shares' table, and its worth of taking misses the outcome by 2.98 (root
 // mean square) where the mean outcome alone misses by 3.70. The weight of
 // taking's mean is below 1: the search sees every card, and the real play
 // makes less of a good hand and more of a bad one.
