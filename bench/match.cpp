@@ -19,20 +19,27 @@
 //
 // Contenders are the levels (random, easy, normal, strong) and two that no
 // player is offered: strong-ref, the searching player as it stood before
-// it read bids and play, frozen so each step is measured against the same
+// it read bids and play, and strong-ref2, as it stood before it bid by the
+// score it expects, both frozen so each step is measured against the same
 // player; and bound, which sees every card (it takes or plays solo when
-// the exact value of its best lay-away is positive, then plays exactly): no
-// player can reach it, it marks the room above the others. bid-bound bids
+// the exact value of its best lay-away is positive, then plays exactly, of
+// equal cards and lay-aways the rule's): no player can reach it, it marks
+// the room above the others; bound-first is that bound as it was before
+// (of equal ones the first), kept to measure what the tie-break brings. bid-bound bids
 // and lays away as bound does and plays its cards as strong: the room above
 // strong split into what its bidding and what its play leave.
 //
 // To measure what one idea of the searching player brings, environment
 // variables change strong: VORU_STRONG_ON=read,points turns on the reading
 // of the others' cards and the tie-break by card points in the last four
-// tricks; VORU_STRONG_READ=weight,tricks tunes the reading;
+// tricks; VORU_STRONG_OFF=model bids by the shares' table instead of the
+// model of expected scores; VORU_STRONG_READ=weight,tricks tunes the reading;
 // VORU_STRONG_BELIEF=pass,taker sets the hand strengths from which a pass,
 // and below which a take, is not believed; VORU_STRONG_LAYAWAY=n the number
-// of lay-aways searched (1: the rule's alone). The budget too:
+// of lay-aways searched (1: the rule's alone); VORU_STRONG_CLEAR=margin,from,bid
+// ends a card's sampling once one card leads every other by margin standard
+// errors, after from samples, and a bid's once one bid leads by bid
+// standard errors. The budget too:
 // VORU_STRONG_CARD=min,max,nodes,hard the samples and positions of a card,
 // VORU_STRONG_EARLY=cards,min,nodes,hard those of a card with that many
 // cards in hand or more, VORU_STRONG_BID=min,nodes,hard those of a bid and
@@ -42,9 +49,11 @@
 // stay close to an idle machine's while other work shares the cores.
 
 #include "HandJudge.h"
+#include "NormalStrategy.h"
 #include "PlayDeal.h"
 #include "Solver.h"
 #include "Strategy.h"
+#include "StrongRef2Strategy.h"
 #include "StrongRefStrategy.h"
 #include "StrongStrategy.h"
 
@@ -111,10 +120,16 @@ class TTimed : public TStrategy {
     std::vector<double>& Times;
 };
 
-// Sees every card of the deal it plays in: not a player, a bound.
+// Sees every card of the deal it plays in: not a player, a bound. Of cards
+// (and lay-aways) of equal exact value it takes the one the rules of thumb
+// prefer, which gives the others the most chances to go wrong: the highest
+// card of a class where a low one does as well hands a weaker player an
+// easy reply. tiesFirst: of equal ones the first in deck order (the
+// highest) and the first pair, as the bound measured before.
 class TBound : public TStrategy {
   public:
-    explicit TBound(const TDeal& deal) : Deal(deal), Solver(20) {}
+    explicit TBound(const TDeal& deal, bool tiesFirst = false)
+        : Deal(deal), TiesFirst(tiesFirst), Solver(20) {}
 
     TBid Bid(const TPlayerView& view) override {
         // Solo differs from taking only by its columns and by no pool
@@ -145,7 +160,20 @@ class TBound : public TStrategy {
         Solver.Clear();
         int value = 0;
         const int best = Solver.BestCard(position, value);
-        return best >= 0 ? CodeOfIndex(best) : view.Hand.front();
+        if (best < 0) return view.Hand.front();
+        if (TiesFirst) return CodeOfIndex(best);
+        const uint16_t preferred = NormalCard(view);
+        const int index = IndexOfCode(preferred);
+        if (index < 0 || index == best) return CodeOfIndex(best);
+        // Of cards equal to the best, the rule's own; else the lowest of
+        // them, which keeps the high cards for later.
+        if (Solver.ValueAfter(position, index) == value) return preferred;
+        int lowest = best;
+        for (TCardMask m = position.LegalMoves(); m; m &= m - 1) {
+            const int card = LowestIndex(m);
+            if (card > lowest && Solver.ValueAfter(position, card) == value) lowest = card;
+        }
+        return CodeOfIndex(lowest);
     }
 
   private:
@@ -195,26 +223,35 @@ class TBound : public TStrategy {
         Solver.Clear();
         int bestValue = -100;
         std::pair<uint16_t, uint16_t> best{ten[0], ten[1]};
-        for (std::size_t i = 0; i < ten.size(); ++i)
-            for (std::size_t j = i + 1; j < ten.size(); ++j) {
-                TCardMask mine = 0;
-                MaskOfCodes(ten, mine);
-                TCardMask laid = 0;
-                MaskOfCodes(std::array<uint16_t, 2>{ten[i], ten[j]}, laid);
-                TCompactDeal start = position;
-                start.Hands[std::size_t(me - 1)] = mine & ~laid;
-                start.TakerPoints = PointsOfMask(laid);
-                const int value = Solver.Value(start);
-                if (value > bestValue) {
-                    bestValue = value;
-                    best = {ten[i], ten[j]};
-                    if (value == (solo ? 12 : 6)) return {bestValue, best}; // nothing scores more
-                }
+        // Every pair, in the rule's order unless ties go to the first pair.
+        std::vector<std::pair<uint16_t, uint16_t>> pairs;
+        if (TiesFirst) {
+            for (std::size_t i = 0; i < ten.size(); ++i)
+                for (std::size_t j = i + 1; j < ten.size(); ++j)
+                    pairs.emplace_back(ten[i], ten[j]);
+        } else {
+            pairs = RankedLayAways(ten, ten.size() * (ten.size() - 1) / 2);
+        }
+        for (const auto& [first, second] : pairs) {
+            TCardMask mine = 0;
+            MaskOfCodes(ten, mine);
+            TCardMask laid = 0;
+            MaskOfCodes(std::array<uint16_t, 2>{first, second}, laid);
+            TCompactDeal start = position;
+            start.Hands[std::size_t(me - 1)] = mine & ~laid;
+            start.TakerPoints = PointsOfMask(laid);
+            const int value = Solver.Value(start);
+            if (value > bestValue) {
+                bestValue = value;
+                best = {first, second};
+                if (value == (solo ? 12 : 6)) return {bestValue, best}; // nothing scores more
             }
+        }
         return {bestValue, best};
     }
 
     const TDeal& Deal;
+    bool TiesFirst;
     TSolver Solver;
 };
 
@@ -235,8 +272,9 @@ class TBidBound : public TStrategy {
 };
 
 // The contenders of a match: the levels, and those kept for measuring.
-constexpr const char* ContenderNames[] = {"random",     "easy",  "normal",   "strong",
-                                          "strong-ref", "bound", "bid-bound"};
+constexpr const char* ContenderNames[] = {"random", "easy",        "normal",
+                                          "strong", "strong-ref",  "strong-ref2",
+                                          "bound",  "bound-first", "bid-bound"};
 
 bool IsContender(const std::string& name) {
     for (const char* known : ContenderNames)
@@ -249,10 +287,15 @@ TStrongOptions StrongOptions() {
     const char* on = std::getenv("VORU_STRONG_ON");
     if (on && std::string(on).find("read") != std::string::npos) options.ReadPlay = true;
     if (on && std::string(on).find("points") != std::string::npos) options.PointsTieFrom = 4;
+    if (const char* off = std::getenv("VORU_STRONG_OFF"))
+        if (std::string(off).find("model") != std::string::npos) options.BidByModel = false;
     if (const char* belief = std::getenv("VORU_STRONG_BELIEF"))
         std::sscanf(belief, "%lf,%lf", &options.Belief.PassBelow, &options.Belief.TakerFrom);
     if (const char* layAway = std::getenv("VORU_STRONG_LAYAWAY"))
         options.LayAwayCandidates = std::atoi(layAway);
+    if (const char* clear = std::getenv("VORU_STRONG_CLEAR"))
+        std::sscanf(clear, "%lf,%d,%lf", &options.ClearMargin, &options.ClearFrom,
+                    &options.BidClearMargin);
     if (const char* read = std::getenv("VORU_STRONG_READ"))
         std::sscanf(read, "%lf,%d", &options.OffRuleWeight, &options.ReadTricks);
     return options;
@@ -291,7 +334,9 @@ std::unique_ptr<TStrategy> MakeContender(const std::string& name, uint64_t seed,
     if (name == "strong")
         return std::make_unique<TStrongStrategy>(seed, StrongBudget(), StrongOptions());
     if (name == "strong-ref") return std::make_unique<TStrongRefStrategy>(seed);
+    if (name == "strong-ref2") return std::make_unique<TStrongRef2Strategy>(seed);
     if (name == "bound") return std::make_unique<TBound>(deal);
+    if (name == "bound-first") return std::make_unique<TBound>(deal, true);
     if (name == "bid-bound")
         return std::make_unique<TBidBound>(
             deal, std::make_unique<TStrongStrategy>(seed, StrongBudget(), StrongOptions()));
@@ -499,10 +544,11 @@ int main(int argc, char** argv) {
         else if (arg == "--pairs" && hasValue && ParsePairs(argv[++i], pairs))
             continue;
         else {
-            std::fprintf(stderr,
-                         "usage: voru-match [--deals N] [--seed S] [--pairs a:b,c:d] [--threads N] "
-                         "[--progress N] [--per-deal FILE]\n"
-                         "contenders: random, easy, normal, strong, strong-ref, bound, bid-bound\n");
+            std::fprintf(
+                stderr, "usage: voru-match [--deals N] [--seed S] [--pairs a:b,c:d] [--threads N] "
+                        "[--progress N] [--per-deal FILE]\n"
+                        "contenders: random, easy, normal, strong, strong-ref, strong-ref2, bound, "
+                        "bound-first, bid-bound\n");
             return 2;
         }
     }

@@ -16,6 +16,10 @@ struct TBidReading {
     int Samples = 0;
     double TakeWins = 0.0; // the share of sampled deals taking wins
     double SoloWins = 0.0; // and solo
+    // The mean of the taker's score change over the sampled deals, each
+    // solved for its exact row of the score table, taking and solo.
+    double TakeMean = 0.0;
+    double SoloMean = 0.0;
 };
 
 // The worth of each bid, in this player's score change.

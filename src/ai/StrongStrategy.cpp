@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace {
 
@@ -29,6 +30,38 @@ TCompactDeal OpeningPosition(const TPlayerView& view, const std::array<TCardMask
     deal.TakerPoints = PointsOfMask(laidAway);
     deal.Leader = FirstLeader(view.Dealer) - 1;
     return deal;
+}
+
+// Whether one move leads every other so clearly over the samples so far
+// (each sample a value per move, higher better when higher) that more
+// samples would hardly change the choice: its mean lead over each is more
+// than margin standard errors of that mean. A move that scored as the best
+// in every sample leaves nothing to choose between them.
+bool ClearLead(const std::vector<std::vector<double>>& history, bool higher, double margin) {
+    if (history.size() < 2) return false;
+    const std::size_t moves = history.front().size();
+    std::vector<double> sums(moves, 0.0);
+    for (const std::vector<double>& values : history)
+        for (std::size_t i = 0; i < moves; ++i)
+            sums[i] += values[i];
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < moves; ++i)
+        if (higher ? sums[i] > sums[best] : sums[i] < sums[best]) best = i;
+    const double n = double(history.size());
+    for (std::size_t i = 0; i < moves; ++i) {
+        if (i == best) continue;
+        double sum = 0.0, squares = 0.0;
+        for (const std::vector<double>& values : history) {
+            const double lead = (values[best] - values[i]) * (higher ? 1.0 : -1.0);
+            sum += lead;
+            squares += lead * lead;
+        }
+        const double mean = sum / n;
+        const double spread = std::sqrt(std::max(0.0, squares / n - mean * mean));
+        if (mean == 0.0 && spread == 0.0) continue;
+        if (mean <= margin * spread / std::sqrt(n - 1)) return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -95,8 +128,16 @@ uint16_t TStrongStrategy::ChooseCard(const TPlayerView& view) {
     Begin(false, int(view.Hand.size()) >= Budget.EarlyFrom);
     std::vector<long> sums(legal.size(), 0), pointSums(legal.size(), 0);
     std::vector<long> values(legal.size(), 0), pointValues(legal.size(), 0);
+    // Every sample's values, so that a card clearly best can end the
+    // sampling.
+    std::vector<std::vector<double>> history;
+    const bool taker = view.Taker == view.Me;
     int samples = 0;
-    while (MoreSamples(samples)) {
+    auto clear = [&] {
+        return Options.ClearMargin > 0.0 && samples >= std::max(MinSamples, Options.ClearFrom) &&
+               ClearLead(history, taker, Options.ClearMargin);
+    };
+    while (MoreSamples(samples) && !clear()) {
         const TSampledDeal sample = read ? Reader.Sample(Sampler, Gen) : Sampler.Sample(Gen);
         const TCompactDeal position = Sampler.PlayPosition(sample);
         for (std::size_t i = 0; i < legal.size() && !Solver.Aborted(); ++i) {
@@ -113,13 +154,13 @@ uint16_t TStrongStrategy::ChooseCard(const TPlayerView& view) {
             sums[i] += values[i];
             pointSums[i] += pointValues[i];
         }
+        if (Options.ClearMargin > 0.0) history.emplace_back(values.begin(), values.end());
         ++samples;
     }
     if (samples == 0) return fallback;
     // The taker's side wants the taker's score change high, the defenders
     // want it low; of moves of equal score the one that keeps a safer margin
     // of card points, and of moves equal in that too the rule-based choice.
-    const bool taker = view.Taker == view.Me;
     auto better = [taker](long a, long b) { return taker ? a > b : a < b; };
     std::size_t best = std::find(legal.begin(), legal.end(), fallback) - legal.begin();
     for (std::size_t i = 0; i < legal.size(); ++i)
@@ -129,14 +170,21 @@ uint16_t TStrongStrategy::ChooseCard(const TPlayerView& view) {
     return legal[best];
 }
 
-TBidReading TStrongStrategy::ReadBid(const TPlayerView& view) {
+TBidReading TStrongStrategy::ReadBid(const TPlayerView& view, int position) {
     TBidReading reading;
     if (!Sampler.Prepare(view, Options.Belief) || BidStrength(view.Hand) < HopelessBelow)
         return reading;
     Begin(true);
     int takeWins = 0, soloWins = 0;
+    long takeSum = 0, soloSum = 0;
+    // The worth of passing, taking and solo is a mean over the samples of
+    // what the model makes of each (it is linear in the means), so the
+    // samples tell when one bid is clearly best.
+    std::vector<std::vector<double>> history;
+    const bool early = position >= 0 && Options.BidByModel && Options.BidClearMargin > 0.0;
     int samples = 0;
-    while (MoreSamples(samples)) {
+    while (MoreSamples(samples) &&
+           !(early && samples >= MinSamples && ClearLead(history, true, Options.BidClearMargin))) {
         TSampledDeal sample = Sampler.Sample(Gen);
         std::vector<uint16_t> ten = view.Hand;
         for (TCardMask m = sample.Hidden; m; m &= m - 1)
@@ -145,22 +193,55 @@ TBidReading TStrongStrategy::ReadBid(const TPlayerView& view) {
         const TCardMask laid = MaskOf({first, second});
         std::array<TCardMask, 3> hands = sample.Hands;
         hands[view.Me - 1] = MaskOf(ten) & ~laid;
-        // Whether it wins is all a bid needs of a deal, and one search
-        // with a window of one value answers it. Without the pool solo is
-        // the same deal scored in the other columns; with it, a take that
-        // loses loses solo too.
-        const bool take = Solver.Reaches(OpeningPosition(view, hands, laid, false), 1);
-        const bool solo =
-            take && (view.Pool == 0 || Solver.Reaches(OpeningPosition(view, hands, laid, true), 1));
+        // Each deal is solved for its row of the score table, not only for
+        // whether it wins: a +6 and a +2 are both won takes, but far apart
+        // in worth. Without the pool solo plays the same deal in the other
+        // columns, which differ from the ordinary ones by 6 on each side of
+        // zero, so the best play is the same and one search serves both;
+        // with it, a take that loses loses solo too, by 6 more or worse
+        // (read as 6: the deal is lost either way), and only a winning take
+        // needs solo searched of its own.
+        const TCompactDeal opening = OpeningPosition(view, hands, laid, false);
+        int take = 0, solo = 0;
+        if (Options.BidByModel) {
+            take = Solver.Value(opening);
+            solo = view.Pool == 0 || take < 0
+                       ? take + (take > 0 ? 6 : -6)
+                       : Solver.Value(OpeningPosition(view, hands, laid, true));
+        } else {
+            // By the shares alone whether it wins is all a deal needs, and
+            // one search with a window of one value answers it; the values
+            // stand for a win and a loss.
+            take = Solver.Reaches(opening, 1) ? 2 : -4;
+            solo = take > 0 && (view.Pool == 0 ||
+                                Solver.Reaches(OpeningPosition(view, hands, laid, true), 1))
+                       ? 8
+                       : -10;
+        }
         if (Solver.Aborted()) break;
-        takeWins += take;
-        soloWins += solo;
+        takeWins += take > 0;
+        soloWins += solo > 0;
+        takeSum += take;
+        soloSum += solo;
+        if (early) {
+            TBidReading one;
+            one.TakeMean = take;
+            one.SoloMean = solo;
+            one.TakeWins = take > 0;
+            one.SoloWins = solo > 0;
+            const TBidValues values = ModelBidValues(one, position);
+            history.push_back({values.Pass, values.Take, values.Solo});
+        }
         ++samples;
     }
     if (samples == 0) return reading;
     reading.Searched = true;
     reading.Samples = samples;
     reading.TakeWins = double(takeWins) / samples;
+    if (Options.BidByModel) {
+        reading.TakeMean = double(takeSum) / samples;
+        reading.SoloMean = double(soloSum) / samples;
+    }
     reading.SoloWins = double(soloWins) / samples;
     return reading;
 }
@@ -168,12 +249,12 @@ TBidReading TStrongStrategy::ReadBid(const TPlayerView& view) {
 TBid TStrongStrategy::Bid(const TPlayerView& view) {
     if (!Sampler.Prepare(view, Options.Belief)) return TNormalStrategy().Bid(view);
     if (BidStrength(view.Hand) < HopelessBelow) return TBid::Pass;
-    const TBidReading reading = ReadBid(view);
-    if (!reading.Searched) return TNormalStrategy().Bid(view);
     int position = 0;
     for (int p = FirstChooser(view.Dealer); p != view.Me; p = NextPlayer(uint16_t(p)))
         ++position;
-    return BidFor(reading, position);
+    const TBidReading reading = ReadBid(view, position);
+    if (!reading.Searched) return TNormalStrategy().Bid(view);
+    return Options.BidByModel ? ModelBidFor(reading, position) : BidFor(reading, position);
 }
 
 std::pair<uint16_t, uint16_t> TStrongStrategy::LayAway(const TPlayerView& view) {

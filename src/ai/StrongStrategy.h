@@ -3,12 +3,12 @@
 // many times over, consistently with what it knows, solves each deal
 // exactly to its end, and takes the move whose average score change is best
 // for its side. The lay-away and the bid come from the same kind of search
-// over sampled deals; the bid asks of each sampled deal only whether taking
-// and solo win, and a table measured in self-play (BidTable.h) says what
-// those shares are worth. Work is counted in search positions, never in
+// over sampled deals; the bid solves each sampled deal for the score taking
+// and solo would bring, and a model fitted by self-play (BidModel.h) says
+// what those means and shares are worth. Work is counted in search positions, never in
 // time, so a seed repeats every decision on any machine.
 
-#include "BidTable.h"
+#include "BidModel.h"
 #include "Determinizer.h"
 #include "PlayReader.h"
 #include "Solver.h"
@@ -28,10 +28,12 @@ struct TSearchBudget {
     int TableBits = 18; // the transposition table holds 2^TableBits positions
     // A bid and a lay-away are read over whole deals from their first card,
     // dear to solve, and their sampled deals disagree the most: they get a
-    // budget of their own.
+    // budget of their own. A bid solves each deal for its row of the score
+    // table, some three times the work of asking whether it wins, and its
+    // budget grew by 2.5 so that it reads about as many deals as before.
     int BidMinSamples = 8;
-    uint64_t BidNodes = 1200000;
-    uint64_t BidHardNodes = 2500000;
+    uint64_t BidNodes = 3000000;
+    uint64_t BidHardNodes = 6000000;
     // So are the first tricks, with EarlyFrom cards in hand or more: they
     // solve whole deals for every card and know the least, and under the
     // common budget they saw three samples.
@@ -60,6 +62,18 @@ struct TStrongOptions {
     // apart by card points; 0: never. Off: with it from four cards on, 100
     // deals against the frozen reference scored the same as without it.
     int PointsTieFrom = 0;
+    // A card's sampling ends once one card leads every other by more than
+    // ClearMargin standard errors of their difference, after ClearFrom
+    // samples at least; 0: never before the budget ends.
+    double ClearMargin = 0.0;
+    int ClearFrom = 6;
+    // The same for a bid, by the model's worth of each bid in each sample,
+    // after the bid's least samples.
+    double BidClearMargin = 0.0;
+    // Bids by the score each sampled deal gives taking and solo and the
+    // model of their worth (BidModel.h); off: by the shares of sampled
+    // deals that taking and solo win and their table (BidTable.h).
+    bool BidByModel = true;
 };
 
 // For each of the legal cards the position in legal of the first card it
@@ -79,8 +93,10 @@ class TStrongStrategy : public TStrategy {
     uint16_t ChooseCard(const TPlayerView& view) override;
     void ReleaseMemory() override { Solver.Release(); }
 
-    // The search behind a bid, without the choice.
-    TBidReading ReadBid(const TPlayerView& view);
+    // The search behind a bid, without the choice. Given the position in
+    // the bidding, the sampling ends once one bid is clearly best (see
+    // TStrongOptions::BidClearMargin).
+    TBidReading ReadBid(const TPlayerView& view, int position = -1);
 
   private:
     // Starts a decision's search, of the bid's budget when bid, of the

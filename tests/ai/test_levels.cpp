@@ -3,6 +3,7 @@
 
 #include "DealHelpers.h"
 #include "PlayDeal.h"
+#include "StrongRef2Strategy.h"
 #include "StrongRefStrategy.h"
 #include "StrongStrategy.h"
 
@@ -86,21 +87,37 @@ TEST(Levels, StrongDecidesAlikeWhenItsSearchMemoryIsGivenBackAfterEachDecision) 
     }
 }
 
-TEST(Levels, TheFrozenReferenceMakesOnlyLegalMovesAndRepeatsItself) {
-    for (int i = 0; i < 4; ++i) {
-        const TDeck deck = DeckOfSeed(uint64_t(500 + i));
-        std::array<TDeal, 2> deals = {TDeal(deck, i % 3 + 1, 1), TDeal(deck, i % 3 + 1, 1)};
-        for (TDeal& deal : deals) {
-            std::vector<std::unique_ptr<TStrategy>> owned;
-            std::array<TStrategy*, 4> players{};
-            for (int p = 1; p <= 3; ++p) {
-                owned.push_back(std::make_unique<TStrongRefStrategy>(
-                    uint64_t(i * 3 + p), TSearchBudget{1, 2, 5000, 50000, 12}));
-                players[std::size_t(p)] = owned.back().get();
+TEST(Levels, TheFrozenReferencesMakeOnlyLegalMovesAndRepeatThemselves) {
+    // Small budgets: what is checked is the rules and the seed, not the play.
+    using TMaker = std::unique_ptr<TStrategy> (*)(uint64_t);
+    const std::pair<const char*, TMaker> references[] = {
+        {"strong-ref",
+         [](uint64_t seed) -> std::unique_ptr<TStrategy> {
+             return std::make_unique<TStrongRefStrategy>(seed,
+                                                         TSearchBudget{1, 2, 5000, 50000, 12});
+         }},
+        {"strong-ref2",
+         [](uint64_t seed) -> std::unique_ptr<TStrategy> {
+             return std::make_unique<TStrongRef2Strategy>(
+                 seed, TSearchBudget{1, 2, 5000, 50000, 12, 1, 20000, 60000, 6, 1, 20000, 60000});
+         }},
+    };
+    for (const auto& [name, make] : references) {
+        SCOPED_TRACE(name);
+        for (int i = 0; i < 4; ++i) {
+            const TDeck deck = DeckOfSeed(uint64_t(500 + i));
+            std::array<TDeal, 2> deals = {TDeal(deck, i % 3 + 1, 1), TDeal(deck, i % 3 + 1, 1)};
+            for (TDeal& deal : deals) {
+                std::vector<std::unique_ptr<TStrategy>> owned;
+                std::array<TStrategy*, 4> players{};
+                for (int p = 1; p <= 3; ++p) {
+                    owned.push_back(make(uint64_t(i * 3 + p)));
+                    players[std::size_t(p)] = owned.back().get();
+                }
+                ASSERT_NO_THROW(PlayDeal(deal, players));
             }
-            ASSERT_NO_THROW(PlayDeal(deal, players));
+            EXPECT_EQ(MovesOf(deals[0]), MovesOf(deals[1]));
         }
-        EXPECT_EQ(MovesOf(deals[0]), MovesOf(deals[1]));
     }
 }
 

@@ -170,7 +170,9 @@ TEST(Solver, ReachesAndPointsEqualPlainEnumeration) {
 
 // The bid reads solo off the search of taking when there is no pool, and
 // asks solo only of deals taking wins when there is: without the pool both
-// win the same deals, with it taking wins every deal solo wins.
+// win the same deals and solo's value is taking's moved 6 away from zero;
+// with it taking wins every deal solo wins, and where taking loses solo
+// loses at least 6 more.
 TEST(Solver, SoloWinsWhatTakingWinsWithoutThePoolAndNoMoreWithIt) {
     TSolver solver;
     for (uint64_t seed = 1; seed <= 200; ++seed) {
@@ -178,12 +180,18 @@ TEST(Solver, SoloWinsWhatTakingWinsWithoutThePoolAndNoMoreWithIt) {
         pos.Solo = false;
         TPlainPosition solo = pos;
         solo.Solo = true;
-        const bool takeWins = Enumerate(pos) > 0;
-        const bool soloWins = Enumerate(solo) > 0;
-        if (pos.Pool == 0)
+        const int takeValue = Enumerate(pos), soloValue = Enumerate(solo);
+        const bool takeWins = takeValue > 0;
+        const bool soloWins = soloValue > 0;
+        if (pos.Pool == 0) {
             EXPECT_EQ(soloWins, takeWins) << "seed " << seed;
-        else
+            EXPECT_EQ(soloValue, takeValue + (takeWins ? 6 : -6)) << "seed " << seed;
+        } else {
             EXPECT_TRUE(takeWins || !soloWins) << "seed " << seed;
+            if (!takeWins) {
+                EXPECT_LE(soloValue, takeValue - 6) << "seed " << seed;
+            }
+        }
         solver.Clear();
         EXPECT_EQ(solver.Reaches(CompactOf(solo), 1), soloWins) << "seed " << seed;
     }

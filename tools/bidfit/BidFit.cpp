@@ -1,18 +1,27 @@
 // Measures what a bid is worth to the searching player, by self-play. For
 // seeded deals, every player in turn reads its hand as the searching player
 // does before bidding (the mean score change of taking and of solo over its
-// sampled deals, and the share of them each wins), and the deal is then
-// played to its end by searching players twice from that point: once with
-// this player taking and once with it playing solo. Passing is worth what
-// the players after it make of the deal when they bid as the searching
-// player does. The tool prints each reading with the three outcomes, and a
-// table of the outcomes by the share of sampled deals that taking wins:
-// the table the searching player's bid is fitted to.
+// sampled deals, each solved for its row of the score table, and the share
+// of them each wins), and the deal is then played to its end by searching
+// players twice from that point: once with this player taking and once with
+// it playing solo. Passing is worth what the players after it make of the
+// deal when they bid as the searching player does. The tool prints each
+// reading with the three outcomes, fits the linear model of the worth of
+// each bid (the weights that go into src/ai/BidModel.cpp) and judges it on
+// the half of the deals it was not fitted to; it reads its records back to
+// fit again without playing.
 //
 //   voru-bidfit [--deals N] [--seed S] [--threads N] [--records]
+//               [--play-budget D] [--bid-by table|model] [--from RECORDS]
 //
-// The same seed gives the same table with any number of threads.
+// --play-budget D: the players of the deals played out search 1/D of the
+// searching player's positions for each card (4 unless told).
+// --bid-by: how the later players bid, for what passing leaves: by the
+// shares' table (BidTable.cpp) or by the model (BidModel.cpp, the default).
+//
+// The same seed gives the same records with any number of threads.
 
+#include "BidModel.h"
 #include "BidTable.h"
 #include "HandJudge.h"
 #include "PlayDeal.h"
@@ -55,16 +64,23 @@ uint64_t SeedFor(uint64_t seed, int d, int branch, int p) {
     return seed * 1000003 + uint64_t(d) * 101 + uint64_t(branch) * 7 + uint64_t(p);
 }
 
-// The players of the deals played out search a quarter of the positions
-// for each card (the lay-away keeps its budget), so four times as many
-// deals are played in the same time; they play about 0.1 a deal weaker.
+// The players of the deals played out search a part of the positions for
+// each card (the lay-away keeps its budget), so more deals are played in
+// the same time; at a quarter they play about 0.1 a deal weaker.
+uint64_t PlayDivisor = 4;
+bool BidByModel = true;
+
 TSearchBudget PlayBudget() {
     TSearchBudget budget;
-    budget.Nodes /= 4;
-    budget.HardNodes /= 4;
-    budget.EarlyNodes /= 4;
-    budget.EarlyHardNodes /= 4;
+    budget.Nodes /= PlayDivisor;
+    budget.HardNodes /= PlayDivisor;
+    budget.EarlyNodes /= PlayDivisor;
+    budget.EarlyHardNodes /= PlayDivisor;
     return budget;
+}
+
+TBid ChosenBid(const TBidReading& reading, int position) {
+    return BidByModel ? ModelBidFor(reading, position) : BidFor(reading, position);
 }
 
 // Plays deal (its bidding just ended) to its end with searching players and
@@ -107,7 +123,7 @@ std::vector<TRecord> PlayDealNo(int d, uint64_t seed) {
         const double start = ThreadMs();
         const TBidReading reading = reader.ReadBid(view);
         const double readMs = ThreadMs() - start;
-        turn.Chosen = reading.Searched ? BidFor(reading, k) : TBid::Pass;
+        turn.Chosen = reading.Searched ? ChosenBid(reading, k) : TBid::Pass;
         turn.Searched = reading.Searched;
         if (reading.Searched)
             for (TBid bid : {TBid::Take, TBid::Solo}) {
@@ -160,39 +176,30 @@ const char* BidName(TBid bid) {
 void PrintRecords(const std::vector<TRecord>& records, bool header) {
     if (header)
         std::printf(
-            "deal pos pool strength samples ms takewins solowins chosen | pass take solo\n");
+            "deal pos pool strength samples ms takewins solowins takemean solomean chosen | "
+            "pass take solo\n");
     for (const TRecord& r : records)
-        std::printf("%4d %d %d %4.1f %2d %5.1f %.3f %.3f %s | %+3.0f %+3.0f %+3.0f\n", r.DealNo,
-                    r.Position, r.Pool, r.Strength, r.Reading.Samples, r.Ms, r.Reading.TakeWins,
-                    r.Reading.SoloWins, BidName(r.Chosen), r.Outcome[0], r.Outcome[1],
-                    r.Outcome[2]);
+        std::printf("%4d %d %d %4.1f %2d %5.1f %.3f %.3f %+.3f %+.3f %s | %+3.0f %+3.0f %+3.0f\n",
+                    r.DealNo, r.Position, r.Pool, r.Strength, r.Reading.Samples, r.Ms,
+                    r.Reading.TakeWins, r.Reading.SoloWins, r.Reading.TakeMean, r.Reading.SoloMean,
+                    BidName(r.Chosen), r.Outcome[0], r.Outcome[1], r.Outcome[2]);
 }
 
-// Records as PrintRecords writes them (a file without the strength column,
-// as the first version wrote, reads too).
+// Records as PrintRecords writes them; lines of an earlier format, without
+// the means, are left out.
 bool ReadRecords(const char* path, std::vector<TRecord>& records) {
     std::FILE* file = std::fopen(path, "r");
     if (!file) return false;
     char line[512];
-    bool strength = true;
     while (std::fgets(line, sizeof line, file)) {
-        if (std::strncmp(line, "deal ", 5) == 0) {
-            strength = std::strstr(line, "strength") != nullptr;
-            continue;
-        }
         TRecord r;
         char chosen[8] = {};
         const int fields =
-            strength ? std::sscanf(line, "%d %d %d %lf %d %lf %lf %lf %7s | %lf %lf %lf", &r.DealNo,
-                                   &r.Position, &r.Pool, &r.Strength, &r.Reading.Samples, &r.Ms,
-                                   &r.Reading.TakeWins, &r.Reading.SoloWins, chosen, &r.Outcome[0],
-                                   &r.Outcome[1], &r.Outcome[2]) -
-                           1
-                     : std::sscanf(line, "%d %d %d %d %lf %lf %lf %7s | %lf %lf %lf", &r.DealNo,
-                                   &r.Position, &r.Pool, &r.Reading.Samples, &r.Ms,
-                                   &r.Reading.TakeWins, &r.Reading.SoloWins, chosen, &r.Outcome[0],
-                                   &r.Outcome[1], &r.Outcome[2]);
-        if (fields != 11) continue;
+            std::sscanf(line, "%d %d %d %lf %d %lf %lf %lf %lf %lf %7s | %lf %lf %lf", &r.DealNo,
+                        &r.Position, &r.Pool, &r.Strength, &r.Reading.Samples, &r.Ms,
+                        &r.Reading.TakeWins, &r.Reading.SoloWins, &r.Reading.TakeMean,
+                        &r.Reading.SoloMean, chosen, &r.Outcome[0], &r.Outcome[1], &r.Outcome[2]);
+        if (fields != 14) continue;
         r.Reading.Searched = true;
         const std::string bid = chosen;
         r.Chosen = bid == "take" ? TBid::Take : bid == "solo" ? TBid::Solo : TBid::Pass;
@@ -294,6 +301,106 @@ void Judge(const char* name, const std::vector<TRecord>& records, const TBidTabl
                 std::sqrt((squares / n - mean * mean) / n));
 }
 
+// The linear model fitted to records: for each bid the weights of least
+// squares of its outcome on the reading's features, with a small ridge on
+// all but the constant so that features that move together stay tame.
+TBidModel FitModel(const std::vector<TRecord>& records) {
+    TBidModel model{};
+    for (int bid = 0; bid < 4; ++bid) {
+        constexpr int F = BidFeatures;
+        std::array<std::array<double, F + 1>, F> system{}; // [X'X | X'y]
+        int n = 0;
+        for (const TRecord& r : records) {
+            if (bid < 2 && r.Position != bid) continue;
+            const std::array<double, F> x = BidFeaturesOf(r.Reading);
+            const double y = r.Outcome[std::size_t(bid < 2 ? 0 : bid - 1)];
+            for (int i = 0; i < F; ++i) {
+                for (int j = 0; j < F; ++j)
+                    system[std::size_t(i)][std::size_t(j)] += x[std::size_t(i)] * x[std::size_t(j)];
+                system[std::size_t(i)][F] += x[std::size_t(i)] * y;
+            }
+            ++n;
+        }
+        for (int i = 1; i < F; ++i)
+            system[std::size_t(i)][std::size_t(i)] += 0.01 * n + 1e-6;
+        system[0][0] += 1e-6;
+        // Gaussian elimination with partial pivoting.
+        for (int c = 0; c < F; ++c) {
+            int pivot = c;
+            for (int r = c + 1; r < F; ++r)
+                if (std::abs(system[std::size_t(r)][std::size_t(c)]) >
+                    std::abs(system[std::size_t(pivot)][std::size_t(c)]))
+                    pivot = r;
+            std::swap(system[std::size_t(c)], system[std::size_t(pivot)]);
+            for (int r = 0; r < F; ++r) {
+                if (r == c) continue;
+                const double factor =
+                    system[std::size_t(r)][std::size_t(c)] / system[std::size_t(c)][std::size_t(c)];
+                for (int k = c; k <= F; ++k)
+                    system[std::size_t(r)][std::size_t(k)] -=
+                        factor * system[std::size_t(c)][std::size_t(k)];
+            }
+        }
+        for (int i = 0; i < F; ++i)
+            model.Weights[std::size_t(bid)][std::size_t(i)] =
+                system[std::size_t(i)][F] / system[std::size_t(i)][std::size_t(i)];
+    }
+    return model;
+}
+
+void PrintModel(const TBidModel& model) {
+    const char* names[] = {"pass, first to choose", "pass, second to choose", "take", "solo"};
+    std::printf("    // constant, take mean, take share, solo mean, solo share\n");
+    for (int bid = 0; bid < 4; ++bid) {
+        std::printf("    {");
+        for (int f = 0; f < BidFeatures; ++f)
+            std::printf("%s%.4f", f ? ", " : "", model.Weights[std::size_t(bid)][std::size_t(f)]);
+        std::printf("}, // %s\n", names[bid]);
+    }
+}
+
+// The model judged on the half of the deals it was not fitted to (or the
+// given model on all): the mean outcome per reading when each bids by it,
+// its change from the bids the records chose with its standard error, and
+// the root mean square error of its worth of taking and solo beside that of
+// their mean alone.
+void JudgeModel(const char* name, const std::vector<TRecord>& records, const TBidModel* given) {
+    std::array<TBidModel, 2> halves{};
+    std::array<std::array<double, 3>, 2> meanOf{}; // by half: take and solo means
+    for (int h = 0; h < 2; ++h) {
+        std::vector<TRecord> other;
+        for (const TRecord& r : records)
+            if (r.DealNo % 2 != h) other.push_back(r);
+        halves[std::size_t(h)] = given ? *given : FitModel(other);
+        for (const TRecord& r : other)
+            for (int k = 1; k < 3; ++k)
+                meanOf[std::size_t(h)][std::size_t(k)] += r.Outcome[std::size_t(k)] / other.size();
+    }
+    auto index = [](TBid bid) { return bid == TBid::Take ? 1 : bid == TBid::Solo ? 2 : 0; };
+    double sum = 0.0, diff = 0.0, squares = 0.0;
+    std::array<double, 3> error{}, constant{};
+    for (const TRecord& r : records) {
+        const std::size_t h = std::size_t(r.DealNo % 2);
+        const TBidModel& use = halves[h];
+        const double outcome =
+            r.Outcome[std::size_t(index(ModelBidFor(r.Reading, r.Position, use)))];
+        const double d = outcome - r.Outcome[std::size_t(index(r.Chosen))];
+        sum += outcome;
+        diff += d;
+        squares += d * d;
+        const TBidValues values = ModelBidValues(r.Reading, r.Position, use);
+        error[1] += (values.Take - r.Outcome[1]) * (values.Take - r.Outcome[1]);
+        error[2] += (values.Solo - r.Outcome[2]) * (values.Solo - r.Outcome[2]);
+        for (std::size_t k = 1; k < 3; ++k)
+            constant[k] += (meanOf[h][k] - r.Outcome[k]) * (meanOf[h][k] - r.Outcome[k]);
+    }
+    const double n = double(records.size());
+    const double mean = diff / n;
+    std::printf("  %-28s %+6.3f   %+6.3f (se %.3f)   take %.2f (%.2f)  solo %.2f (%.2f)\n", name,
+                sum / n, mean, std::sqrt((squares / n - mean * mean) / n), std::sqrt(error[1] / n),
+                std::sqrt(constant[1] / n), std::sqrt(error[2] / n), std::sqrt(constant[2] / n));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -301,7 +408,7 @@ int main(int argc, char** argv) {
     int threads = 1;
     uint64_t seed = 1;
     bool printRecords = false;
-    const char* from = nullptr;
+    std::vector<const char*> from;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -314,20 +421,33 @@ int main(int argc, char** argv) {
         else if (arg == "--records")
             printRecords = true;
         else if (arg == "--from" && hasValue)
-            from = argv[++i];
+            from.push_back(argv[++i]);
+        else if (arg == "--play-budget" && hasValue)
+            PlayDivisor = std::max<uint64_t>(1, std::strtoull(argv[++i], nullptr, 10));
+        else if (arg == "--bid-by" && hasValue)
+            BidByModel = std::string(argv[++i]) != "table";
         else {
             std::fprintf(stderr, "usage: voru-bidfit [--deals N] [--seed S] [--threads N] "
-                                 "[--records] [--from RECORDS]\n");
+                                 "[--records] [--play-budget D] [--bid-by table|model] "
+                                 "[--from RECORDS]\n");
             return 2;
         }
     }
     std::vector<TRecord> records;
-    if (from) {
-        if (!ReadRecords(from, records) || records.empty()) {
-            std::fprintf(stderr, "voru-bidfit: no records in %s\n", from);
-            return 1;
+    if (!from.empty()) {
+        for (std::size_t f = 0; f < from.size(); ++f) {
+            std::vector<TRecord> read;
+            if (!ReadRecords(from[f], read) || read.empty()) {
+                std::fprintf(stderr, "voru-bidfit: no records in %s\n", from[f]);
+                return 1;
+            }
+            std::printf("%zu readings from %s\n", read.size(), from[f]);
+            // Deals of different files (seeds) stay apart; an even offset
+            // keeps the halves of the held-out judging.
+            for (TRecord& r : read)
+                r.DealNo += int(f) * 1000000;
+            records.insert(records.end(), read.begin(), read.end());
         }
-        std::printf("%zu readings from %s\n", records.size(), from);
     } else {
         std::vector<std::vector<TRecord>> byDeal(static_cast<std::size_t>(deals));
         std::mutex printing;
@@ -354,6 +474,23 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(seed), records.size());
     }
 
+    // A reading after an earlier player chose to bid never comes to be in
+    // play: the deal was read on with that player passing so that every
+    // seat is read, but such readings believe a pass that was not made.
+    // Only the readings play reaches are fitted and judged.
+    std::stable_sort(records.begin(), records.end(), [](const TRecord& a, const TRecord& b) {
+        return a.DealNo != b.DealNo ? a.DealNo < b.DealNo : a.Position < b.Position;
+    });
+    std::vector<TRecord> reached;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        bool earlierBid = false;
+        for (std::size_t j = i; j-- > 0 && records[j].DealNo == records[i].DealNo;)
+            earlierBid = earlierBid || records[j].Chosen != TBid::Pass;
+        if (!earlierBid) reached.push_back(records[i]);
+    }
+    std::printf("%zu readings reached in play\n", reached.size());
+    records = reached;
+
     std::array<int, BidKnots> counts{};
     for (const TRecord& r : records)
         ++counts[std::size_t(std::lround(r.Reading.TakeWins * (BidKnots - 1)))];
@@ -363,11 +500,18 @@ int main(int argc, char** argv) {
     std::printf("\n");
     PrintTable(Fit(records));
 
-    // What bidding by each table would have made of these readings, against
-    // the bids they chose; the fitted table is judged on the half of the
-    // deals it was not fitted to.
+    std::printf("the model's weights, fitted to all readings:\n");
+    PrintModel(FitModel(records));
+
+    // What bidding by each table and model would have made of these
+    // readings, against the bids they chose; fitted ones are judged on the
+    // half of the deals they were not fitted to.
     std::printf("bids by                       mean     change from the bids chosen\n");
     Judge("the table in the source", records, &BidTable);
     Judge("the fitted table, held out", records, nullptr);
+    std::printf("                                                          rms error of the worth "
+                "(of the mean alone)\n");
+    JudgeModel("the model in the source", records, &BidModel);
+    JudgeModel("the fitted model, held out", records, nullptr);
     return 0;
 }
