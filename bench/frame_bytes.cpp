@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWebSocket>
 #include <array>
@@ -68,8 +69,9 @@ class TServer {
         Process.setProgram(program);
         Process.setArguments({"--port", "0", "--seed", "5", "--computer-pace-ms", "0",
                               "--max-messages-per-second", "100000", "--max-new-tables-per-minute",
-                              "100000", "--max-connections", "100000", "--grace", "600",
-                              "--quiet"});
+                              "100000", "--max-connections", "100000",
+                              "--max-connections-per-address", "100000", "--grace", "600",
+                              "--state", State.path(), "--quiet"});
         Process.start();
         QString line;
         WaitUntil(
@@ -86,6 +88,8 @@ class TServer {
         if (!Process.waitForFinished(10000)) Process.kill();
     }
     qint64 Pid() const { return Process.processId(); }
+    // A store of its own: no tables of an earlier run, no other server's lock.
+    QTemporaryDir State;
     QProcess Process;
     QUrl Url;
 };
