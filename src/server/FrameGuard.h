@@ -24,9 +24,9 @@ class TFrameGuard : public QObject {
   public:
     // tcp holds its request head (headBytes) unread: the frames follow it.
     // Call before the socket is handed to the WebSocket server. unmasked is
-    // called once, when a client frame without a mask has come (a plain
-    // callback, not a signal: a connection of signals costs every one of
-    // thousands of connections a few hundred bytes).
+    // called once, when a client frame without a mask has come (a callback
+    // rather than a signal, whose connection would cost every connection a
+    // few hundred bytes more).
     TFrameGuard(QTcpSocket* tcp, qint64 headBytes, std::function<void()> unmasked);
 
     // Once the WebSocket on the socket exists: it has taken the request head

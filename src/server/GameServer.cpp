@@ -244,6 +244,7 @@ void TGameServer::OnUpgrade(QTcpSocket* tcp) {
     // The request head is still in the buffer (HttpFront.h), the frames
     // follow it.
     const qsizetype head = tcp->peek(THttpFront::MaxHeadBytes + 4).indexOf("\r\n\r\n");
+    // The guard goes with tcp, which may outlive the server.
     const QPointer<TGameServer> self(this);
     new TFrameGuard(tcp, head + 4, [this, self, tcp] {
         if (!self) return;
