@@ -22,6 +22,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWebSocket>
 #include <array>
@@ -64,12 +67,44 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
 
 class TServer {
   public:
-    explicit TServer(const QString& program) {
+    // tls: the server speaks TLS with a certificate made for the run by
+    // openssl, which Ssl trusts.
+    explicit TServer(const QString& program, bool tls = false) {
         Process.setProgram(program);
-        Process.setArguments({"--port", "0", "--seed", "5", "--computer-pace-ms", "0",
-                              "--max-messages-per-second", "100000", "--max-new-tables-per-minute",
-                              "100000", "--max-connections", "100000", "--grace", "600",
-                              "--quiet"});
+        QStringList args = {"--port",
+                            "0",
+                            "--seed",
+                            "5",
+                            "--computer-pace-ms",
+                            "0",
+                            "--max-messages-per-second",
+                            "100000",
+                            "--max-new-tables-per-minute",
+                            "100000",
+                            "--max-connections",
+                            "100000",
+                            "--max-connections-per-address",
+                            "100000",
+                            "--grace",
+                            "600",
+                            "--state",
+                            State.path(),
+                            "--quiet"};
+        if (tls) {
+            const QString cert = State.filePath("cert.pem"), key = State.filePath("key.pem");
+            QProcess openssl;
+            openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                      "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key,
+                                      "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1",
+                                      "-addext", "subjectAltName=IP:127.0.0.1"});
+            if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
+                std::fprintf(stderr, "openssl could not make a certificate\n");
+                return;
+            }
+            args << "--tls-cert" << cert << "--tls-key" << key;
+            Ssl.addCaCertificates(QSslCertificate::fromPath(cert));
+        }
+        Process.setArguments(args);
         Process.start();
         QString line;
         WaitUntil(
@@ -86,8 +121,11 @@ class TServer {
         if (!Process.waitForFinished(10000)) Process.kill();
     }
     qint64 Pid() const { return Process.processId(); }
+    // A store of its own: no tables of an earlier run, no other server's lock.
+    QTemporaryDir State;
     QProcess Process;
     QUrl Url;
+    QSslConfiguration Ssl = QSslConfiguration::defaultConfiguration();
 };
 
 struct TDealCount {
@@ -153,8 +191,8 @@ struct TMemory {
 // K raw connections that greet the server under version and wait; then, in
 // threes, sit at tables whose first deal is dealt; the server's resident
 // memory per connection at each point.
-TMemory MemoryPerConnection(const QString& program, int version, int count) {
-    TServer server(program);
+TMemory MemoryPerConnection(const QString& program, int version, int count, bool tls) {
+    TServer server(program, tls);
     TMemory m;
     if (server.Url.isEmpty()) return m;
     count -= count % 3;
@@ -163,10 +201,12 @@ TMemory MemoryPerConnection(const QString& program, int version, int count) {
     const qint64 idle = RssKiB(server.Pid());
     std::vector<std::unique_ptr<QWebSocket>> sockets;
     std::vector<char> dealt(static_cast<std::size_t>(count));
+    std::vector<int> dealer(static_cast<std::size_t>(count / 3)), tableJoins(dealer.size());
     int welcomes = 0, joins = 0, deals = 0;
     for (int i = 0; i < count; ++i) {
         auto socket = std::make_unique<QWebSocket>();
         QWebSocket* s = socket.get();
+        if (tls) s->setSslConfiguration(server.Ssl);
         QObject::connect(s, &QWebSocket::connected, [s, version] {
             s->sendTextMessage(QString(R"({"type":"hello","version":%1})").arg(version));
         });
@@ -182,9 +222,12 @@ TMemory MemoryPerConnection(const QString& program, int version, int count) {
                             .arg(f["code"].toString()));
             } else if (type == "joined") {
                 ++joins;
-                // The dealer (seat 2) deals once the table is full.
-                if (f["seat"].toInt() == 3)
-                    sockets[std::size_t(i - 1)]->sendTextMessage(R"({"type":"deal"})");
+                // The dealer (seat 2) deals once the table is full. The three
+                // joins of a table may come in any order (over TLS they do).
+                const std::size_t table = std::size_t(i / 3);
+                if (f["seat"].toInt() == 2) dealer[table] = i;
+                if (++tableJoins[table] == 3)
+                    sockets[std::size_t(dealer[table])]->sendTextMessage(R"({"type":"deal"})");
             } else if ((type == "state" || type.isEmpty()) && text.contains("\"hand\"") &&
                        !dealt[std::size_t(i)]) {
                 dealt[std::size_t(i)] = 1;
@@ -254,7 +297,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption serverOption("server-program", "The voru-server program.", "PATH",
                                           QCoreApplication::applicationDirPath() +
                                               "/../bin/voru-server");
-    parser.addOptions({dealsOption, connectionsOption, serverOption});
+    const QCommandLineOption tlsOption(
+        "tls", "The memory figures of TLS connections (wss://), beside those of plain ones.");
+    parser.addOptions({dealsOption, connectionsOption, serverOption, tlsOption});
     parser.process(app);
     const int dealsAsked = parser.value(dealsOption).toInt();
     const std::size_t deals = std::size_t(std::max(20, dealsAsked));
@@ -320,10 +365,13 @@ int main(int argc, char** argv) {
     if (connections > 0) {
         std::printf("\n| version | connections | KiB per greeted connection | KiB per seated "
                     "connection |\n|---|---:|---:|---:|\n");
-        for (int version : {1, 2}) {
-            const TMemory m = MemoryPerConnection(program, version, connections);
-            std::printf("| %d | %d | %.1f | %.1f |\n", version, connections, m.GreetedKiB,
-                        m.SeatedKiB);
+        for (const bool tls : {false, true}) {
+            if (tls && !parser.isSet(tlsOption)) continue;
+            for (int version : {1, 2}) {
+                const TMemory m = MemoryPerConnection(program, version, connections, tls);
+                std::printf("| %d%s | %d | %.1f | %.1f |\n", version, tls ? ", TLS" : "",
+                            connections, m.GreetedKiB, m.SeatedKiB);
+            }
         }
     }
     return 0;

@@ -2,7 +2,8 @@
 
 #include <QTcpSocket>
 
-TFrameGuard::TFrameGuard(QTcpSocket* tcp, qint64 headBytes) : QObject(tcp), Tcp(tcp) {
+TFrameGuard::TFrameGuard(QTcpSocket* tcp, qint64 headBytes, std::function<void()> unmasked)
+    : QObject(tcp), Tcp(tcp), OnUnmasked(std::move(unmasked)) {
     End = Available = tcp->bytesAvailable();
     NextFrame = headBytes;
     connect(tcp, &QIODevice::readyRead, this, &TFrameGuard::Arrived);
@@ -42,7 +43,7 @@ void TFrameGuard::Arrived() {
     while (frame + 2 <= start + bytes.size()) {
         if (!(at(frame + 1) & 0x80)) {
             Found = true;
-            emit UnmaskedFrame();
+            if (OnUnmasked) OnUnmasked();
             return;
         }
         qint64 length = at(frame + 1) & 0x7f;

@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QtGlobal>
+#include <functional>
 
 class QTcpSocket;
 
@@ -22,8 +23,11 @@ class TFrameGuard : public QObject {
     Q_OBJECT
   public:
     // tcp holds its request head (headBytes) unread: the frames follow it.
-    // Call before the socket is handed to the WebSocket server.
-    TFrameGuard(QTcpSocket* tcp, qint64 headBytes);
+    // Call before the socket is handed to the WebSocket server. unmasked is
+    // called once, when a client frame without a mask has come (a callback
+    // rather than a signal, whose connection would cost every connection a
+    // few hundred bytes more).
+    TFrameGuard(QTcpSocket* tcp, qint64 headBytes, std::function<void()> unmasked);
 
     // Once the WebSocket on the socket exists: it has taken the request head
     // and reads the frames from now on.
@@ -32,14 +36,12 @@ class TFrameGuard : public QObject {
     // A client frame without a mask has come.
     bool Unmasked() const { return Found; }
 
-  signals:
-    void UnmaskedFrame();
-
   private:
     void Arrived();
     void Taken();
 
     QTcpSocket* Tcp;
+    std::function<void()> OnUnmasked;
     // Offsets in the stream of bytes the client sent.
     qint64 End = 0;       // bytes come so far
     qint64 NextFrame = 0; // where the next frame head begins

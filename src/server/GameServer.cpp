@@ -244,8 +244,10 @@ void TGameServer::OnUpgrade(QTcpSocket* tcp) {
     // The request head is still in the buffer (HttpFront.h), the frames
     // follow it.
     const qsizetype head = tcp->peek(THttpFront::MaxHeadBytes + 4).indexOf("\r\n\r\n");
-    auto* guard = new TFrameGuard(tcp, head + 4);
-    connect(guard, &TFrameGuard::UnmaskedFrame, this, [this, tcp] {
+    // The guard goes with tcp, which may outlive the server.
+    const QPointer<TGameServer> self(this);
+    new TFrameGuard(tcp, head + 4, [this, self, tcp] {
+        if (!self) return;
         Guarded([&] {
             // Before the WebSocket connection exists, OnNewConnection asks the guard.
             for (auto it = Connections.begin(); it != Connections.end(); ++it)
@@ -277,7 +279,8 @@ void TGameServer::OnNewConnection() {
         }
         socket->setMaxAllowedIncomingFrameSize(SocketFrameLimit);
         socket->setMaxAllowedIncomingMessageSize(SocketFrameLimit);
-        QTcpSocket* tcp = TcpOf.value(PeerKey(socket->peerAddress(), socket->peerPort()));
+        const QString peer = PeerKey(socket->peerAddress(), socket->peerPort());
+        QTcpSocket* tcp = TcpOf.value(peer);
         TFrameGuard* guard = tcp ? tcp->findChild<TFrameGuard*>() : nullptr;
         // The socket under it goes with it.
         if (tcp) connect(socket, &QObject::destroyed, tcp, &QObject::deleteLater);
@@ -297,6 +300,8 @@ void TGameServer::OnNewConnection() {
                              "the path names no table: /t/ must be followed by a table code");
         } else {
             Accept(socket, tcp, address, pathTable);
+            // Its entry holds the TCP socket from now on.
+            TcpOf.remove(peer);
         }
     }
 }
@@ -542,8 +547,11 @@ void TGameServer::CloseWhenWritten(QWebSocket* socket, int code, const QString& 
     connect(socket, &QObject::destroyed, this, [this, socket] { ClosingSockets.remove(socket); });
     if (!Connections.contains(socket))
         connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    const auto connection = Connections.constFind(socket);
     const QPointer<QTcpSocket> tcp =
-        TcpOf.value(PeerKey(socket->peerAddress(), socket->peerPort()));
+        connection != Connections.cend()
+            ? connection->Tcp
+            : QPointer<QTcpSocket>(TcpOf.value(PeerKey(socket->peerAddress(), socket->peerPort())));
     if (!tcp) {
         socket->close(QWebSocketProtocol::CloseCode(code), reason);
         return;

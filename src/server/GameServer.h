@@ -289,7 +289,9 @@ class TGameServer : public QObject {
     QHash<QString, TAddressCount> Addresses;
     // WebSocket connections by address.
     QHash<QString, int> ConnectionsFrom;
-    // The TCP connection under each WebSocket connection, by peer.
+    // The TCP connection under each WebSocket connection, by peer, until the
+    // connection is accepted (its entry in Connections holds it then): one
+    // key and slot less for every connection the server keeps.
     QHash<QString, QTcpSocket*> TcpOf;
     // Sockets whose close frame is written: nothing more is sent on them.
     QSet<QWebSocket*> ClosingSockets;
