@@ -40,9 +40,10 @@ int64_t WallNs() {
 // Reads what the socket holds into in; the kernel's stamp of when the
 // bytes came to the socket in stampNs (0 when it gave none). False when
 // nothing was there.
-bool ReadStamped(int fd, QByteArray& in, int64_t& stampNs) {
+bool ReadStamped(int fd, QByteArray& in, int64_t& stampNs, bool& closed) {
     bool any = false;
     stampNs = 0;
+    closed = false;
     for (;;) {
         char buffer[65536];
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
@@ -53,6 +54,7 @@ bool ReadStamped(int fd, QByteArray& in, int64_t& stampNs) {
         m.msg_control = control;
         m.msg_controllen = sizeof control;
         const ssize_t got = recvmsg(fd, &m, 0);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) closed = true;
         if (got <= 0) break;
         for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
             if (!any && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
@@ -89,6 +91,8 @@ struct TClient {
     QByteArray AnsweredKey;
     QJsonObject Moves;
     QJsonObject View;
+    QString Token;         // the seat's, from "joined": what a resume offers
+    bool Resuming = false; // connected again after the server went; no state yet
 };
 
 struct TTableRun {
@@ -99,6 +103,7 @@ struct TTableRun {
     int64_t MoveSentNs = -1; // CLOCK_REALTIME
     int Mover = 0;
     bool Seen[4] = {};
+    bool Served = true; // after a restart: every seat has its state again
 };
 
 struct TTimer {
@@ -121,6 +126,8 @@ class TEpollRun {
     void Answer(TClient& c);
     void Watch(TClient& c, bool writing);
     void Stdin();
+    void Dropped(TClient& c);
+    void Retry(TClient& c, int afterMs);
 
     const TWorkerOptions& Options;
     int Epoll = -1;
@@ -135,6 +142,12 @@ class TEpollRun {
     double CpuStart = 0;
     double Cpu = 0;
     QByteArray Pending;
+    // After "restart": a connection the server closes is made again at
+    // once and its seat resumed with its token.
+    bool Restarting = false;
+    int ServedTables = 0;
+    int64_t ServedLastNs = 0; // CLOCK_REALTIME: the last table's first state
+    bool ToldServed = false;
 };
 
 void TEpollRun::Watch(TClient& c, bool writing) {
@@ -144,10 +157,45 @@ void TEpollRun::Watch(TClient& c, bool writing) {
     epoll_ctl(Epoll, EPOLL_CTL_MOD, c.Fd, &e);
 }
 
+void TEpollRun::Retry(TClient& c, int afterMs) {
+    if (c.Fd >= 0) close(c.Fd);
+    c.Fd = -1;
+    c.Open = false;
+    c.Seated = false;
+    c.In.clear();
+    c.Out.clear();
+    c.AnsweredKey.clear();
+    c.Resuming = true;
+    Timers.emplace(NowNs() + int64_t(afterMs) * 1000000, TTimer{&c, {}});
+}
+
+// The server closed the connection: after "restart" it is made again, as
+// the window and the page do on close code 1012.
+void TEpollRun::Dropped(TClient& c) {
+    if (!Restarting || c.Fd < 0) return;
+    if (c.Table->Served) {
+        c.Table->Served = false;
+        --ServedTables;
+    }
+    // A connect the server refused (not listening yet) is tried again shortly.
+    Retry(c, c.Open ? 0 : 20);
+}
+
 void TEpollRun::Connect(TClient& c) {
     c.Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    // Loopback: the connect is answered at once.
-    if (c.Fd < 0 || connect(c.Fd, reinterpret_cast<sockaddr*>(&Server), sizeof Server) != 0) {
+    if (Restarting && c.Fd >= 0) {
+        // Thousands come back at once: a connect that waits for the
+        // backlog must not hold the others up, and a refused one (the
+        // server not listening yet) is tried again shortly.
+        fcntl(c.Fd, F_SETFL, O_NONBLOCK);
+        if (connect(c.Fd, reinterpret_cast<sockaddr*>(&Server), sizeof Server) != 0 &&
+            errno != EINPROGRESS) {
+            Retry(c, 20);
+            return;
+        }
+        // Loopback: the connect is answered at once.
+    } else if (c.Fd < 0 ||
+               connect(c.Fd, reinterpret_cast<sockaddr*>(&Server), sizeof Server) != 0) {
         std::fprintf(stderr, "generator: cannot connect: %s\n", std::strerror(errno));
         Failed = true;
         return;
@@ -264,7 +312,9 @@ void TEpollRun::OnText(TClient& c, const QByteArray& text) {
     const QJsonObject m = QJsonDocument::fromJson(text).object();
     const QString type = m["type"].toString();
     if (type == "welcome") {
-        if (c.Seat == 1)
+        if (!c.Token.isEmpty())
+            Send(c, {{"type", "resume"}, {"code", t.Code}, {"token", c.Token}});
+        else if (c.Seat == 1)
             Send(c, {{"type", "newTable"}});
         else
             Send(c, {{"type", "join"}, {"code", t.Code}, {"name", QString("P%1").arg(c.Seat)}});
@@ -273,7 +323,8 @@ void TEpollRun::OnText(TClient& c, const QByteArray& text) {
         Send(c, {{"type", "join"}, {"code", t.Code}, {"name", "P1"}});
     } else if (type == "joined") {
         c.Seated = true;
-        if (c.Seat != 1) return;
+        c.Token = m["token"].toString();
+        if (c.Resuming || c.Seat != 1) return;
         if (Options.Strong) {
             for (int i = 0; i < 2; ++i)
                 Send(c, {{"type", "addComputer"}, {"level", "strong"}});
@@ -286,6 +337,17 @@ void TEpollRun::OnText(TClient& c, const QByteArray& text) {
             Connect(*t.Clients[p]);
         }
     } else if (type == "state") {
+        if (c.Resuming) {
+            c.Resuming = false;
+            bool all = true;
+            for (int p = 1; p <= 3; ++p)
+                all = all && t.Clients[p] && t.Clients[p]->Fd >= 0 && !t.Clients[p]->Resuming;
+            if (all && !t.Served) {
+                t.Served = true;
+                ++ServedTables;
+                ServedLastNs = std::max(ServedLastNs, c.ReadNs);
+            }
+        }
         OnState(c, m);
     } else if (type == "error" || type == "refused") {
         std::fprintf(stderr, "generator: %s\n", text.constData());
@@ -366,6 +428,11 @@ void TEpollRun::Stdin() {
         if (line == "measure") {
             Measuring = true;
             CpuStart = OwnCpuSeconds();
+        } else if (line == "restart") {
+            Restarting = true;
+            ServedTables = int(Tables.size());
+            std::printf("armed\n");
+            std::fflush(stdout);
         } else if (line == "stop") {
             Measuring = false;
             Cpu = OwnCpuSeconds() - CpuStart;
@@ -408,6 +475,7 @@ int TEpollRun::Run() {
     const int64_t bound = start + int64_t(Options.BoundSeconds) * 1000000000;
     std::vector<epoll_event> ready(1024);
     std::vector<TClient*> readable;
+    std::vector<TClient*> dropped;
     while (!Stopped && !Failed && NowNs() < bound) {
         const int64_t now = NowNs();
         int timeoutMs = 50;
@@ -427,12 +495,25 @@ int TEpollRun::Run() {
             if (ready[std::size_t(i)].events & EPOLLOUT) Flush(*c);
             if (!(ready[std::size_t(i)].events & (EPOLLIN | EPOLLHUP | EPOLLERR))) continue;
             int64_t stamp = 0;
-            if (!ReadStamped(c->Fd, c->In, stamp)) continue;
-            c->ReadNs = stamp ? stamp : WallNs();
-            readable.push_back(c);
+            bool closed = false;
+            const bool got = ReadStamped(c->Fd, c->In, stamp, closed);
+            if (got) {
+                c->ReadNs = stamp ? stamp : WallNs();
+                readable.push_back(c);
+            }
+            if (closed || (ready[std::size_t(i)].events & (EPOLLHUP | EPOLLERR)))
+                dropped.push_back(c);
         }
         for (TClient* c : readable)
             Frames(*c);
+        for (TClient* c : dropped)
+            Dropped(*c);
+        dropped.clear();
+        if (Restarting && !ToldServed && ServedTables == int(Tables.size()) && ServedLastNs > 0) {
+            ToldServed = true;
+            std::printf("served %d %lld\n", ServedTables, static_cast<long long>(ServedLastNs));
+            std::fflush(stdout);
+        }
         const int64_t due = NowNs();
         while (!Timers.empty() && Timers.begin()->first <= due) {
             const TTimer timer = Timers.begin()->second;
