@@ -52,6 +52,23 @@ double CpuSeconds(qint64 pid) {
     return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
+// CPU seconds of a process and of its children (the PostgreSQL server's
+// postmaster and the backends it forked), so far.
+double TreeCpuSeconds(qint64 root) {
+    double seconds = CpuSeconds(root);
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == root) continue;
+        QFile f(QString("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray stat = f.readAll();
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == root) seconds += CpuSeconds(pid);
+    }
+    return seconds;
+}
+
 // CPU seconds every core of the machine has been busy so far, all processes.
 double MachineBusySeconds() {
     QFile f("/proc/stat");
@@ -198,6 +215,7 @@ struct TRunSettings {
     // After the measured time the server gets SIGTERM and is started again
     // on the same store and port; the clients come back to their seats.
     bool Restart = false;
+    qint64 StorePid = 0; // the database server's process, whose CPU counts with the server's
 };
 
 struct TRunResult {
@@ -330,6 +348,7 @@ TRunResult RunLoad(const TRunSettings& run, const QString& label) {
         w.Process->write("measure\n");
     const double cpuStart = CpuSeconds(pid);
     const double busyStart = MachineBusySeconds();
+    const double storeCpuStart = run.StorePid > 0 ? TreeCpuSeconds(run.StorePid) : 0;
     const double commitsStart = MetricsValue(port, "voru_store_commits_total");
     const double commitSecondsStart = MetricsValue(port, "voru_store_commit_seconds_total");
     QElapsedTimer measured;
@@ -338,6 +357,7 @@ TRunResult RunLoad(const TRunSettings& run, const QString& label) {
     const double cpu = CpuSeconds(pid) - cpuStart;
     const double busy = MachineBusySeconds() - busyStart;
     const double measuredSeconds = double(measured.elapsed()) / 1000;
+    const double storeCpu = run.StorePid > 0 ? TreeCpuSeconds(run.StorePid) - storeCpuStart : 0;
     const double commits = MetricsValue(port, "voru_store_commits_total") - commitsStart;
     const double commitSeconds =
         MetricsValue(port, "voru_store_commit_seconds_total") - commitSecondsStart;
@@ -436,6 +456,11 @@ TRunResult RunLoad(const TRunSettings& run, const QString& label) {
                     commits > 0 ? 1000 * commitSeconds / commits : 0.0,
                     100 * commitSeconds / measuredSeconds,
                     run.State.isEmpty() ? -1LL : static_cast<long long>(FolderBytes(run.State)));
+    if (run.StorePid > 0)
+        std::printf(
+            "%sdatabase_server_cpu_s=%.2f core_share=%.1f%% with_server core_share=%.1f%%\n",
+            prefix.constData(), storeCpu, 100 * storeCpu / measuredSeconds,
+            100 * (cpu + storeCpu) / measuredSeconds);
     std::fflush(stdout);
     result.CoreShare = 100 * cpu / measuredSeconds;
     result.RssIdle = rssIdle;
@@ -494,6 +519,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption restartOption(
         "restart", "After the measured time, stops the server with SIGTERM, starts it again on "
                    "the same store, and measures the time until every table is served again.");
+    const QCommandLineOption storePidOption(
+        "store-pid",
+        "The database server's process (PostgreSQL's postmaster): its CPU and its children's "
+        "is reported beside the server's.",
+        "PID", "0");
     const QCommandLineOption serverOption("server-program", "The voru-server program.", "PATH",
                                           QCoreApplication::applicationDirPath() +
                                               "/../bin/voru-server");
@@ -505,7 +535,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption boundOption("bound-s", "The worker's time bound.", "S", "600");
     const QCommandLineOption caOption("ca-cert", "The certificate to trust (worker).", "PEM");
     const QCommandLineOption strongWorkerOption("strong", "Seats strong computers (worker).");
-    parser.addOptions({storeOption, restartOption});
+    parser.addOptions({storeOption, restartOption, storePidOption});
     parser.addOptions({stateOption,         tablesOption, secondsOption, moveOption,
                        workersOption,       strongOption, besideOption,  paceOption,
                        serverWorkersOption, qtOption,     noPinOption,   serverOption,
@@ -548,6 +578,7 @@ int main(int argc, char** argv) {
     run.State = parser.value(stateOption);
     run.Store = parser.value(storeOption);
     run.Restart = parser.isSet(restartOption);
+    run.StorePid = parser.value(storePidOption).toLongLong();
     // Beside strong computers the server's workers get every core but the
     // generators' one, in both runs of a comparison alike.
     if (run.StrongTables > 0 || parser.isSet(besideOption))

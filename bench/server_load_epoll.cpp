@@ -148,6 +148,7 @@ class TEpollRun {
     int ServedTables = 0;
     int64_t ServedLastNs = 0; // CLOCK_REALTIME: the last table's first state
     bool ToldServed = false;
+    long Retries = 0; // connections the server turned away with 503, made again
 };
 
 void TEpollRun::Watch(TClient& c, bool writing) {
@@ -165,7 +166,7 @@ void TEpollRun::Retry(TClient& c, int afterMs) {
     c.In.clear();
     c.Out.clear();
     c.AnsweredKey.clear();
-    c.Resuming = true;
+    c.Resuming = !c.Token.isEmpty();
     Timers.emplace(NowNs() + int64_t(afterMs) * 1000000, TTimer{&c, {}});
 }
 
@@ -255,6 +256,13 @@ void TEpollRun::Frames(TClient& c) {
     if (!c.Open) {
         const qsizetype end = c.In.indexOf("\r\n\r\n");
         if (end < 0) return;
+        if (c.In.startsWith("HTTP/1.1 503") || (!c.In.startsWith("HTTP/1.1 101") && Restarting)) {
+            // Too many connections waiting for their upgrade at once (or
+            // the server going away): tried again shortly, as a client does.
+            ++Retries;
+            Retry(c, 20);
+            return;
+        }
         if (!c.In.startsWith("HTTP/1.1 101")) {
             std::fprintf(stderr, "generator: the server refused the upgrade\n");
             Failed = true;
@@ -540,6 +548,8 @@ int TEpollRun::Run() {
         for (const auto& c : t->Clients)
             if (c && c->Fd >= 0) close(c->Fd);
     if (Failed || !Stopped) return 1;
+    if (Retries > 0)
+        std::fprintf(stderr, "generator: %ld connections made again after 503\n", Retries);
     std::printf("result moves=%ld cpu=%.3f samples=%zu\n", Moves, Cpu, LatenciesMs.size());
     for (float ms : LatenciesMs)
         std::printf("%.4f\n", double(ms));

@@ -37,13 +37,17 @@ run() { # NAME STORE(none|sqlite|pg) TABLES [extra options]
   local state="$work/$name"
   case $store in
   sqlite) mkdir -p "$state" && args+=(--state "$state") ;;
-  pg) args+=(--store "$pg_url") ;;
+  pg) args+=(--store "$pg_url" --store-pid "$(head -n 1 "$pg_dir/data/postmaster.pid")") ;;
   esac
   echo "== $name: $tables tables, store $store"
   "$load" "${args[@]}" | tee "$work/$name.out"
   local out="$work/$name.out"
   local cpu p50 p99 commits bytes counts
   cpu=$(grep -o 'core_share=[0-9.]*%' "$out" | head -n 1 | cut -d= -f2)
+  # With PostgreSQL its own processes' CPU counts as well.
+  local with_db
+  with_db=$(grep -o 'with_server core_share=[0-9.]*%' "$out" | cut -d= -f2)
+  [ -n "$with_db" ] && cpu="$cpu+db=$with_db"
   p50=$(grep -o 'seen_by_others_ms p50=[0-9.]*' "$out" | cut -d= -f2)
   p99=$(grep -o ' p99=[0-9.]*' "$out" | tail -n 1 | cut -d= -f2)
   commits=$(grep -o 'commits_per_s=[0-9.]*' "$out" | cut -d= -f2)
