@@ -91,8 +91,10 @@ struct TClient {
     QByteArray AnsweredKey;
     QJsonObject Moves;
     QJsonObject View;
-    QString Token;         // the seat's, from "joined": what a resume offers
-    bool Resuming = false; // connected again after the server went; no state yet
+    QString Token; // the seat's, from "joined": what a resume offers
+    bool Resuming = false;
+    int Refusals = 0; // 503s in a row: the next try waits the longer // connected again after the
+                      // server went; no state yet
 };
 
 struct TTableRun {
@@ -165,6 +167,9 @@ void TEpollRun::Retry(TClient& c, int afterMs) {
     c.Seated = false;
     c.In.clear();
     c.Out.clear();
+    // A move due on the old connection is not sent on the new one: the
+    // state after the resume says what is due.
+    c.StateKey.clear();
     c.AnsweredKey.clear();
     c.Resuming = !c.Token.isEmpty();
     Timers.emplace(NowNs() + int64_t(afterMs) * 1000000, TTimer{&c, {}});
@@ -260,7 +265,11 @@ void TEpollRun::Frames(TClient& c) {
             // Too many connections waiting for their upgrade at once (or
             // the server going away): tried again shortly, as a client does.
             ++Retries;
-            Retry(c, 20);
+            // Each time later, and spread, as a client backs off: at
+            // once and in step, thousands would keep the server answering
+            // only refusals.
+            const int backoffMs = 20 << std::min(c.Refusals++, 5);
+            Retry(c, backoffMs / 2 + int(c.Table->Random() % uint64_t(backoffMs)));
             return;
         }
         if (!c.In.startsWith("HTTP/1.1 101")) {
@@ -270,6 +279,7 @@ void TEpollRun::Frames(TClient& c) {
         }
         c.In.remove(0, end + 4);
         c.Open = true;
+        c.Refusals = 0;
         Send(c, {{"type", "hello"}, {"version", 1}});
     }
     for (;;) {
@@ -437,13 +447,16 @@ void TEpollRun::Stdin() {
             Measuring = true;
             CpuStart = OwnCpuSeconds();
         } else if (line == "restart") {
+            // What comes after the restart is not measured.
+            if (Measuring) Cpu = OwnCpuSeconds() - CpuStart;
+            Measuring = false;
             Restarting = true;
             ServedTables = int(Tables.size());
             std::printf("armed\n");
             std::fflush(stdout);
         } else if (line == "stop") {
+            if (Measuring) Cpu = OwnCpuSeconds() - CpuStart;
             Measuring = false;
-            Cpu = OwnCpuSeconds() - CpuStart;
             Stopped = true;
         }
     }
@@ -529,7 +542,8 @@ int TEpollRun::Run() {
             TClient& c = *timer.Client;
             if (timer.Key.isEmpty() && c.Fd < 0)
                 Connect(c);
-            else if (!timer.Key.isEmpty() && timer.Key == c.StateKey && timer.Key != c.AnsweredKey)
+            else if (!timer.Key.isEmpty() && c.Seated && !c.Resuming && timer.Key == c.StateKey &&
+                     timer.Key != c.AnsweredKey)
                 Answer(c);
         }
         if (!toldSeated) {
@@ -548,6 +562,26 @@ int TEpollRun::Run() {
         for (const auto& c : t->Clients)
             if (c && c->Fd >= 0) close(c->Fd);
     if (Failed || !Stopped) return 1;
+    if (Restarting && !ToldServed) {
+        int down = 0, connecting = 0, resuming = 0, back = 0;
+        for (const auto& t : Tables)
+            for (int p = 1; p <= 3; ++p) {
+                const TClient* c = t->Clients[p].get();
+                if (!c) continue;
+                if (c->Fd < 0)
+                    ++down;
+                else if (!c->Open)
+                    ++connecting;
+                else if (c->Resuming)
+                    ++resuming;
+                else
+                    ++back;
+            }
+        std::fprintf(stderr,
+                     "generator: not every table back: %d down, %d connecting, %d resuming, %d "
+                     "back, %d of %zu tables\n",
+                     down, connecting, resuming, back, ServedTables, Tables.size());
+    }
     if (Retries > 0)
         std::fprintf(stderr, "generator: %ld connections made again after 503\n", Retries);
     std::printf("result moves=%ld cpu=%.3f samples=%zu\n", Moves, Cpu, LatenciesMs.size());
