@@ -314,6 +314,15 @@ void TEpollRun::Frames(TClient& c) {
             c.Out += pong;
             Flush(c);
         } else if (opcode == 0x8) {
+            // The close is answered, as every client does: the server
+            // going away waits for the answers before it ends.
+            QByteArray close;
+            close.append(char(0x88));
+            close.append(char(0x80 | std::min<qsizetype>(payload.size(), 125)));
+            close.append(QByteArray(4, '\0'));
+            close.append(payload.left(125));
+            c.Out += close;
+            Flush(c);
             return;
         }
     }
