@@ -130,6 +130,7 @@ class TEpollRun {
     void Stdin();
     void Dropped(TClient& c);
     void Retry(TClient& c, int afterMs);
+    int Backoff(TClient& c);
 
     const TWorkerOptions& Options;
     int Epoll = -1;
@@ -160,6 +161,13 @@ void TEpollRun::Watch(TClient& c, bool writing) {
     epoll_ctl(Epoll, EPOLL_CTL_MOD, c.Fd, &e);
 }
 
+// Each try later than the last, and spread, as a client backs off: at once
+// and in step, thousands would keep the server answering only refusals.
+int TEpollRun::Backoff(TClient& c) {
+    const int ms = 20 << std::min(c.Refusals++, 5);
+    return ms / 2 + int(c.Table->Random() % uint64_t(ms));
+}
+
 void TEpollRun::Retry(TClient& c, int afterMs) {
     if (c.Fd >= 0) close(c.Fd);
     c.Fd = -1;
@@ -184,7 +192,7 @@ void TEpollRun::Dropped(TClient& c) {
         --ServedTables;
     }
     // A connect the server refused (not listening yet) is tried again shortly.
-    Retry(c, c.Open ? 0 : 20);
+    Retry(c, c.Open ? 0 : Backoff(c));
 }
 
 void TEpollRun::Connect(TClient& c) {
@@ -196,7 +204,7 @@ void TEpollRun::Connect(TClient& c) {
         fcntl(c.Fd, F_SETFL, O_NONBLOCK);
         if (connect(c.Fd, reinterpret_cast<sockaddr*>(&Server), sizeof Server) != 0 &&
             errno != EINPROGRESS) {
-            Retry(c, 20);
+            Retry(c, Backoff(c));
             return;
         }
         // Loopback: the connect is answered at once.
@@ -268,8 +276,7 @@ void TEpollRun::Frames(TClient& c) {
             // Each time later, and spread, as a client backs off: at
             // once and in step, thousands would keep the server answering
             // only refusals.
-            const int backoffMs = 20 << std::min(c.Refusals++, 5);
-            Retry(c, backoffMs / 2 + int(c.Table->Random() % uint64_t(backoffMs)));
+            Retry(c, Backoff(c));
             return;
         }
         if (!c.In.startsWith("HTTP/1.1 101")) {
