@@ -22,16 +22,21 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstdio>
 #include <memory>
+#include <netinet/in.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -45,6 +50,23 @@ double CpuSeconds(qint64 pid) {
     // The fields after the command's name in parentheses.
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
     return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds of a process and of its children (the PostgreSQL server's
+// postmaster and the backends it forked), so far.
+double TreeCpuSeconds(qint64 root) {
+    double seconds = CpuSeconds(root);
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == root) continue;
+        QFile f(QString("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray stat = f.readAll();
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == root) seconds += CpuSeconds(pid);
+    }
+    return seconds;
 }
 
 // CPU seconds every core of the machine has been busy so far, all processes.
@@ -66,6 +88,47 @@ qint64 RssKiB(qint64 pid) {
     for (const QByteArray& line : f.readAll().split('\n'))
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
     return 0;
+}
+
+int64_t WallNs() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// One counter of the server's GET /metrics on loopback; -1 when it does not answer.
+double MetricsValue(int port, const QByteArray& name) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    timeval timeout{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const QByteArray request =
+            "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        if (write(fd, request.constData(), std::size_t(request.size())) == request.size()) {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = read(fd, buffer, sizeof buffer)) > 0)
+                answer.append(buffer, qsizetype(n));
+        }
+    }
+    close(fd);
+    for (const QByteArray& line : answer.split('\n'))
+        if (line.startsWith(name + ' ')) return line.mid(name.size() + 1).trimmed().toDouble();
+    return -1;
+}
+
+// Bytes of the files in a folder (the SQLite database and its journal).
+qint64 FolderBytes(const QString& path) {
+    qint64 bytes = 0;
+    for (const QFileInfo& f : QDir(path).entryInfoList(QDir::Files | QDir::Hidden))
+        bytes += f.size();
+    return bytes;
 }
 
 double Percentile(std::vector<float>& values, double p) {
@@ -91,6 +154,8 @@ struct TWorker {
     bool Done = false;
     long Moves = 0;
     double Cpu = 0;
+    bool Armed = false;   // ready to come back after a restart
+    int64_t ServedNs = 0; // every table of it served again after the restart
 };
 
 // Reads the lines a worker has written so far.
@@ -100,7 +165,11 @@ void ReadWorker(TWorker& w, std::vector<float>& latenciesMs) {
     while ((end = w.Output.indexOf('\n')) >= 0) {
         const QByteArray line = w.Output.left(end);
         w.Output.remove(0, end + 1);
-        if (line.startsWith("seated ")) {
+        if (line == "armed") {
+            w.Armed = true;
+        } else if (line.startsWith("served ")) {
+            w.ServedNs = line.split(' ').value(2).toLongLong();
+        } else if (line.startsWith("seated ")) {
             w.Seated = line.mid(7).toInt();
         } else if (line.startsWith("result ")) {
             w.Done = true;
@@ -142,6 +211,11 @@ struct TRunSettings {
     int ServerCores = 1; // pinned: the first ones; the generators get the others
     QString ServerProgram;
     QString State; // the server keeps its tables in an SQLite database here; empty: no store
+    QString Store; // or in this PostgreSQL database (postgresql://...)
+    // After the measured time the server gets SIGTERM and is started again
+    // on the same store and port; the clients come back to their seats.
+    bool Restart = false;
+    qint64 StorePid = 0; // the database server's process, whose CPU counts with the server's
 };
 
 struct TRunResult {
@@ -174,13 +248,17 @@ TRunResult RunLoad(const TRunSettings& run, const QString& label) {
                            "1000000",
                            "--max-connections",
                            "100000",
+                           "--max-connections-per-address",
+                           "100000",
                            "--max-tables",
                            "100000",
                            "--computer-pace-ms",
                            QString::number(run.ComputerPaceMs),
                            "--stats"};
     if (run.ServerWorkers > 0) serverArgs << "--workers" << QString::number(run.ServerWorkers);
-    if (!run.State.isEmpty())
+    if (!run.Store.isEmpty())
+        serverArgs << "--store" << run.Store;
+    else if (!run.State.isEmpty())
         serverArgs << "--state" << run.State;
     else
         serverArgs << "--no-store";
@@ -204,17 +282,18 @@ TRunResult RunLoad(const TRunSettings& run, const QString& label) {
     const int serverCores = run.ServerCores;
     const bool pin = run.Pin && cpus > serverCores;
     if (pin) PinTo(0, serverCores - 1);
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(run.ServerProgram, serverArgs);
+    auto server = std::make_unique<QProcess>();
+    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server->start(run.ServerProgram, serverArgs);
     if (pin) PinTo(serverCores, cpus - 1);
-    if (!server.waitForReadyRead(10000)) {
+    if (!server->waitForReadyRead(30000)) {
         std::fprintf(stderr, "voru-server did not start\n");
         return result;
     }
-    const QString line = QString::fromUtf8(server.readLine()).trimmed();
+    const QString line = QString::fromUtf8(server->readLine()).trimmed();
     const QString url = line.mid(QString("listening on ").size());
-    const qint64 pid = server.processId();
+    const int port = QUrl(url).port();
+    qint64 pid = server->processId();
     const qint64 rssIdle = RssKiB(pid);
 
     QElapsedTimer clock;
@@ -269,15 +348,59 @@ TRunResult RunLoad(const TRunSettings& run, const QString& label) {
         w.Process->write("measure\n");
     const double cpuStart = CpuSeconds(pid);
     const double busyStart = MachineBusySeconds();
+    const double storeCpuStart = run.StorePid > 0 ? TreeCpuSeconds(run.StorePid) : 0;
+    const double commitsStart = MetricsValue(port, "voru_store_commits_total");
+    const double commitSecondsStart = MetricsValue(port, "voru_store_commit_seconds_total");
     QElapsedTimer measured;
     measured.start();
     Await([&] { return measured.elapsed() >= seconds * 1000; }, 600000);
-    for (TWorker& w : workers)
-        w.Process->write("stop\n");
     const double cpu = CpuSeconds(pid) - cpuStart;
     const double busy = MachineBusySeconds() - busyStart;
     const double measuredSeconds = double(measured.elapsed()) / 1000;
+    const double storeCpu = run.StorePid > 0 ? TreeCpuSeconds(run.StorePid) - storeCpuStart : 0;
+    const double commits = MetricsValue(port, "voru_store_commits_total") - commitsStart;
+    const double commitSeconds =
+        MetricsValue(port, "voru_store_commit_seconds_total") - commitSecondsStart;
     const qint64 rssPlaying = RssKiB(pid);
+    if (run.Restart) {
+        // SIGTERM in mid-game, then the same server again on the same store
+        // and port: the time until every table is served again, that is
+        // until each of its three seats has resumed and has its state.
+        for (TWorker& w : workers)
+            w.Process->write("restart\n");
+        Await([&] { return all([](const TWorker& w) { return w.Armed; }); }, 10000);
+        const int64_t termNs = WallNs();
+        server->terminate();
+        server->waitForFinished(60000);
+        const int64_t exitNs = WallNs();
+        QStringList again = serverArgs;
+        again[again.indexOf("--port") + 1] = QString::number(port);
+        server = std::make_unique<QProcess>();
+        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (pin) PinTo(0, serverCores - 1);
+        server->start(run.ServerProgram, again);
+        if (pin) PinTo(serverCores, cpus - 1);
+        const bool listening = server->waitForReadyRead(60000);
+        const int64_t listenNs = WallNs();
+        pid = server->processId();
+        const bool served =
+            listening &&
+            Await([&] { return all([](const TWorker& w) { return w.ServedNs > 0; }); }, 60000);
+        int64_t servedNs = 0;
+        for (const TWorker& w : workers)
+            servedNs = std::max(servedNs, w.ServedNs);
+        const auto ms = [](int64_t from, int64_t to) { return double(to - from) / 1e6; };
+        std::printf("%srestart tables=%d all_served=%s stop_ms=%.0f start_to_listening_ms=%.0f "
+                    "listening_to_all_served_ms=%.0f sigterm_to_all_served_ms=%.0f "
+                    "start_to_all_served_ms=%.0f\n",
+                    label.isEmpty() ? "" : (label + " ").toUtf8().constData(), tables,
+                    served ? "yes" : "no", ms(termNs, exitNs), ms(exitNs, listenNs),
+                    served ? ms(listenNs, servedNs) : -1.0, served ? ms(termNs, servedNs) : -1.0,
+                    served ? ms(exitNs, servedNs) : -1.0);
+        std::fflush(stdout);
+    }
+    for (TWorker& w : workers)
+        w.Process->write("stop\n");
     Await([&] { return all([](const TWorker& w) { return w.Done; }); }, 60000);
     for (TWorker& w : workers) {
         w.Process->closeWriteChannel();
@@ -289,8 +412,8 @@ TRunResult RunLoad(const TRunSettings& run, const QString& label) {
     settle.start();
     Await([&] { return settle.elapsed() >= 3000; }, 10000);
     const qint64 rssAfter = RssKiB(pid);
-    server.terminate();
-    server.waitForFinished(10000);
+    server->terminate();
+    server->waitForFinished(60000);
 
     long moves = 0;
     double generatorCpu = 0;
@@ -326,6 +449,18 @@ TRunResult RunLoad(const TRunSettings& run, const QString& label) {
                            : double(*std::max_element(latenciesMs.begin(), latenciesMs.end()));
     std::printf("%sseen_by_others_ms p50=%.3f p99=%.3f max=%.3f samples=%zu\n", prefix.constData(),
                 result.SeenP50, result.SeenP99, max, samples);
+    if (commitsStart >= 0)
+        std::printf("%sstore commits=%.0f commits_per_s=%.1f commit_ms_mean=%.3f "
+                    "commit_core_share=%.1f%% sqlite_folder_bytes=%lld\n",
+                    prefix.constData(), commits, commits / measuredSeconds,
+                    commits > 0 ? 1000 * commitSeconds / commits : 0.0,
+                    100 * commitSeconds / measuredSeconds,
+                    run.State.isEmpty() ? -1LL : static_cast<long long>(FolderBytes(run.State)));
+    if (run.StorePid > 0)
+        std::printf(
+            "%sdatabase_server_cpu_s=%.2f core_share=%.1f%% with_server core_share=%.1f%%\n",
+            prefix.constData(), storeCpu, 100 * storeCpu / measuredSeconds,
+            100 * (cpu + storeCpu) / measuredSeconds);
     std::fflush(stdout);
     result.CoreShare = 100 * cpu / measuredSeconds;
     result.RssIdle = rssIdle;
@@ -378,6 +513,17 @@ int main(int argc, char** argv) {
     const QCommandLineOption stateOption(
         "state", "The server keeps its tables in an SQLite database in DIR (default: no store).",
         "DIR");
+    const QCommandLineOption storeOption(
+        "store", "The server keeps its tables in this PostgreSQL database (postgresql://...).",
+        "URL");
+    const QCommandLineOption restartOption(
+        "restart", "After the measured time, stops the server with SIGTERM, starts it again on "
+                   "the same store, and measures the time until every table is served again.");
+    const QCommandLineOption storePidOption(
+        "store-pid",
+        "The database server's process (PostgreSQL's postmaster): its CPU and its children's "
+        "is reported beside the server's.",
+        "PID", "0");
     const QCommandLineOption serverOption("server-program", "The voru-server program.", "PATH",
                                           QCoreApplication::applicationDirPath() +
                                               "/../bin/voru-server");
@@ -389,6 +535,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption boundOption("bound-s", "The worker's time bound.", "S", "600");
     const QCommandLineOption caOption("ca-cert", "The certificate to trust (worker).", "PEM");
     const QCommandLineOption strongWorkerOption("strong", "Seats strong computers (worker).");
+    parser.addOptions({storeOption, restartOption, storePidOption});
     parser.addOptions({stateOption,         tablesOption, secondsOption, moveOption,
                        workersOption,       strongOption, besideOption,  paceOption,
                        serverWorkersOption, qtOption,     noPinOption,   serverOption,
@@ -429,6 +576,9 @@ int main(int argc, char** argv) {
     run.Pin = int(sysconf(_SC_NPROCESSORS_ONLN)) >= 2 && !parser.isSet(noPinOption);
     run.ServerProgram = parser.value(serverOption);
     run.State = parser.value(stateOption);
+    run.Store = parser.value(storeOption);
+    run.Restart = parser.isSet(restartOption);
+    run.StorePid = parser.value(storePidOption).toLongLong();
     // Beside strong computers the server's workers get every core but the
     // generators' one, in both runs of a comparison alike.
     if (run.StrongTables > 0 || parser.isSet(besideOption))

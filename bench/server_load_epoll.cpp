@@ -40,9 +40,10 @@ int64_t WallNs() {
 // Reads what the socket holds into in; the kernel's stamp of when the
 // bytes came to the socket in stampNs (0 when it gave none). False when
 // nothing was there.
-bool ReadStamped(int fd, QByteArray& in, int64_t& stampNs) {
+bool ReadStamped(int fd, QByteArray& in, int64_t& stampNs, bool& closed) {
     bool any = false;
     stampNs = 0;
+    closed = false;
     for (;;) {
         char buffer[65536];
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
@@ -53,6 +54,7 @@ bool ReadStamped(int fd, QByteArray& in, int64_t& stampNs) {
         m.msg_control = control;
         m.msg_controllen = sizeof control;
         const ssize_t got = recvmsg(fd, &m, 0);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) closed = true;
         if (got <= 0) break;
         for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
             if (!any && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
@@ -89,6 +91,10 @@ struct TClient {
     QByteArray AnsweredKey;
     QJsonObject Moves;
     QJsonObject View;
+    QString Token; // the seat's, from "joined": what a resume offers
+    bool Resuming = false;
+    int Refusals = 0; // 503s in a row: the next try waits the longer // connected again after the
+                      // server went; no state yet
 };
 
 struct TTableRun {
@@ -99,6 +105,7 @@ struct TTableRun {
     int64_t MoveSentNs = -1; // CLOCK_REALTIME
     int Mover = 0;
     bool Seen[4] = {};
+    bool Served = true; // after a restart: every seat has its state again
 };
 
 struct TTimer {
@@ -121,6 +128,9 @@ class TEpollRun {
     void Answer(TClient& c);
     void Watch(TClient& c, bool writing);
     void Stdin();
+    void Dropped(TClient& c);
+    void Retry(TClient& c, int afterMs);
+    int Backoff(TClient& c);
 
     const TWorkerOptions& Options;
     int Epoll = -1;
@@ -135,6 +145,13 @@ class TEpollRun {
     double CpuStart = 0;
     double Cpu = 0;
     QByteArray Pending;
+    // After "restart": a connection the server closes is made again at
+    // once and its seat resumed with its token.
+    bool Restarting = false;
+    int ServedTables = 0;
+    int64_t ServedLastNs = 0; // CLOCK_REALTIME: the last table's first state
+    bool ToldServed = false;
+    long Retries = 0; // connections the server turned away with 503, made again
 };
 
 void TEpollRun::Watch(TClient& c, bool writing) {
@@ -144,10 +161,55 @@ void TEpollRun::Watch(TClient& c, bool writing) {
     epoll_ctl(Epoll, EPOLL_CTL_MOD, c.Fd, &e);
 }
 
+// Each try later than the last, and spread, as a client backs off: at once
+// and in step, thousands would keep the server answering only refusals.
+int TEpollRun::Backoff(TClient& c) {
+    const int ms = 20 << std::min(c.Refusals++, 5);
+    return ms / 2 + int(c.Table->Random() % uint64_t(ms));
+}
+
+void TEpollRun::Retry(TClient& c, int afterMs) {
+    if (c.Fd >= 0) close(c.Fd);
+    c.Fd = -1;
+    c.Open = false;
+    c.Seated = false;
+    c.In.clear();
+    c.Out.clear();
+    // A move due on the old connection is not sent on the new one: the
+    // state after the resume says what is due.
+    c.StateKey.clear();
+    c.AnsweredKey.clear();
+    c.Resuming = !c.Token.isEmpty();
+    Timers.emplace(NowNs() + int64_t(afterMs) * 1000000, TTimer{&c, {}});
+}
+
+// The server closed the connection: after "restart" it is made again, as
+// the window and the page do on close code 1012.
+void TEpollRun::Dropped(TClient& c) {
+    if (!Restarting || c.Fd < 0) return;
+    if (c.Table->Served) {
+        c.Table->Served = false;
+        --ServedTables;
+    }
+    // A connect the server refused (not listening yet) is tried again shortly.
+    Retry(c, c.Open ? 0 : Backoff(c));
+}
+
 void TEpollRun::Connect(TClient& c) {
     c.Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    // Loopback: the connect is answered at once.
-    if (c.Fd < 0 || connect(c.Fd, reinterpret_cast<sockaddr*>(&Server), sizeof Server) != 0) {
+    if (Restarting && c.Fd >= 0) {
+        // Thousands come back at once: a connect that waits for the
+        // backlog must not hold the others up, and a refused one (the
+        // server not listening yet) is tried again shortly.
+        fcntl(c.Fd, F_SETFL, O_NONBLOCK);
+        if (connect(c.Fd, reinterpret_cast<sockaddr*>(&Server), sizeof Server) != 0 &&
+            errno != EINPROGRESS) {
+            Retry(c, Backoff(c));
+            return;
+        }
+        // Loopback: the connect is answered at once.
+    } else if (c.Fd < 0 ||
+               connect(c.Fd, reinterpret_cast<sockaddr*>(&Server), sizeof Server) != 0) {
         std::fprintf(stderr, "generator: cannot connect: %s\n", std::strerror(errno));
         Failed = true;
         return;
@@ -207,6 +269,16 @@ void TEpollRun::Frames(TClient& c) {
     if (!c.Open) {
         const qsizetype end = c.In.indexOf("\r\n\r\n");
         if (end < 0) return;
+        if (c.In.startsWith("HTTP/1.1 503") || (!c.In.startsWith("HTTP/1.1 101") && Restarting)) {
+            // Too many connections waiting for their upgrade at once (or
+            // the server going away): tried again shortly, as a client does.
+            ++Retries;
+            // Each time later, and spread, as a client backs off: at
+            // once and in step, thousands would keep the server answering
+            // only refusals.
+            Retry(c, Backoff(c));
+            return;
+        }
         if (!c.In.startsWith("HTTP/1.1 101")) {
             std::fprintf(stderr, "generator: the server refused the upgrade\n");
             Failed = true;
@@ -214,6 +286,7 @@ void TEpollRun::Frames(TClient& c) {
         }
         c.In.remove(0, end + 4);
         c.Open = true;
+        c.Refusals = 0;
         Send(c, {{"type", "hello"}, {"version", 1}});
     }
     for (;;) {
@@ -248,6 +321,15 @@ void TEpollRun::Frames(TClient& c) {
             c.Out += pong;
             Flush(c);
         } else if (opcode == 0x8) {
+            // The close is answered, as every client does: the server
+            // going away waits for the answers before it ends.
+            QByteArray close;
+            close.append(char(0x88));
+            close.append(char(0x80 | std::min<qsizetype>(payload.size(), 125)));
+            close.append(QByteArray(4, '\0'));
+            close.append(payload.left(125));
+            c.Out += close;
+            Flush(c);
             return;
         }
     }
@@ -264,7 +346,9 @@ void TEpollRun::OnText(TClient& c, const QByteArray& text) {
     const QJsonObject m = QJsonDocument::fromJson(text).object();
     const QString type = m["type"].toString();
     if (type == "welcome") {
-        if (c.Seat == 1)
+        if (!c.Token.isEmpty())
+            Send(c, {{"type", "resume"}, {"code", t.Code}, {"token", c.Token}});
+        else if (c.Seat == 1)
             Send(c, {{"type", "newTable"}});
         else
             Send(c, {{"type", "join"}, {"code", t.Code}, {"name", QString("P%1").arg(c.Seat)}});
@@ -273,7 +357,8 @@ void TEpollRun::OnText(TClient& c, const QByteArray& text) {
         Send(c, {{"type", "join"}, {"code", t.Code}, {"name", "P1"}});
     } else if (type == "joined") {
         c.Seated = true;
-        if (c.Seat != 1) return;
+        c.Token = m["token"].toString();
+        if (c.Resuming || c.Seat != 1) return;
         if (Options.Strong) {
             for (int i = 0; i < 2; ++i)
                 Send(c, {{"type", "addComputer"}, {"level", "strong"}});
@@ -286,6 +371,17 @@ void TEpollRun::OnText(TClient& c, const QByteArray& text) {
             Connect(*t.Clients[p]);
         }
     } else if (type == "state") {
+        if (c.Resuming) {
+            c.Resuming = false;
+            bool all = true;
+            for (int p = 1; p <= 3; ++p)
+                all = all && t.Clients[p] && t.Clients[p]->Fd >= 0 && !t.Clients[p]->Resuming;
+            if (all && !t.Served) {
+                t.Served = true;
+                ++ServedTables;
+                ServedLastNs = std::max(ServedLastNs, c.ReadNs);
+            }
+        }
         OnState(c, m);
     } else if (type == "error" || type == "refused") {
         std::fprintf(stderr, "generator: %s\n", text.constData());
@@ -366,9 +462,17 @@ void TEpollRun::Stdin() {
         if (line == "measure") {
             Measuring = true;
             CpuStart = OwnCpuSeconds();
-        } else if (line == "stop") {
+        } else if (line == "restart") {
+            // What comes after the restart is not measured.
+            if (Measuring) Cpu = OwnCpuSeconds() - CpuStart;
             Measuring = false;
-            Cpu = OwnCpuSeconds() - CpuStart;
+            Restarting = true;
+            ServedTables = int(Tables.size());
+            std::printf("armed\n");
+            std::fflush(stdout);
+        } else if (line == "stop") {
+            if (Measuring) Cpu = OwnCpuSeconds() - CpuStart;
+            Measuring = false;
             Stopped = true;
         }
     }
@@ -408,6 +512,7 @@ int TEpollRun::Run() {
     const int64_t bound = start + int64_t(Options.BoundSeconds) * 1000000000;
     std::vector<epoll_event> ready(1024);
     std::vector<TClient*> readable;
+    std::vector<TClient*> dropped;
     while (!Stopped && !Failed && NowNs() < bound) {
         const int64_t now = NowNs();
         int timeoutMs = 50;
@@ -427,12 +532,25 @@ int TEpollRun::Run() {
             if (ready[std::size_t(i)].events & EPOLLOUT) Flush(*c);
             if (!(ready[std::size_t(i)].events & (EPOLLIN | EPOLLHUP | EPOLLERR))) continue;
             int64_t stamp = 0;
-            if (!ReadStamped(c->Fd, c->In, stamp)) continue;
-            c->ReadNs = stamp ? stamp : WallNs();
-            readable.push_back(c);
+            bool closed = false;
+            const bool got = ReadStamped(c->Fd, c->In, stamp, closed);
+            if (got) {
+                c->ReadNs = stamp ? stamp : WallNs();
+                readable.push_back(c);
+            }
+            if (closed || (ready[std::size_t(i)].events & (EPOLLHUP | EPOLLERR)))
+                dropped.push_back(c);
         }
         for (TClient* c : readable)
             Frames(*c);
+        for (TClient* c : dropped)
+            Dropped(*c);
+        dropped.clear();
+        if (Restarting && !ToldServed && ServedTables == int(Tables.size()) && ServedLastNs > 0) {
+            ToldServed = true;
+            std::printf("served %d %lld\n", ServedTables, static_cast<long long>(ServedLastNs));
+            std::fflush(stdout);
+        }
         const int64_t due = NowNs();
         while (!Timers.empty() && Timers.begin()->first <= due) {
             const TTimer timer = Timers.begin()->second;
@@ -440,7 +558,8 @@ int TEpollRun::Run() {
             TClient& c = *timer.Client;
             if (timer.Key.isEmpty() && c.Fd < 0)
                 Connect(c);
-            else if (!timer.Key.isEmpty() && timer.Key == c.StateKey && timer.Key != c.AnsweredKey)
+            else if (!timer.Key.isEmpty() && c.Seated && !c.Resuming && timer.Key == c.StateKey &&
+                     timer.Key != c.AnsweredKey)
                 Answer(c);
         }
         if (!toldSeated) {
@@ -459,6 +578,28 @@ int TEpollRun::Run() {
         for (const auto& c : t->Clients)
             if (c && c->Fd >= 0) close(c->Fd);
     if (Failed || !Stopped) return 1;
+    if (Restarting && !ToldServed) {
+        int down = 0, connecting = 0, resuming = 0, back = 0;
+        for (const auto& t : Tables)
+            for (int p = 1; p <= 3; ++p) {
+                const TClient* c = t->Clients[p].get();
+                if (!c) continue;
+                if (c->Fd < 0)
+                    ++down;
+                else if (!c->Open)
+                    ++connecting;
+                else if (c->Resuming)
+                    ++resuming;
+                else
+                    ++back;
+            }
+        std::fprintf(stderr,
+                     "generator: not every table back: %d down, %d connecting, %d resuming, %d "
+                     "back, %d of %zu tables\n",
+                     down, connecting, resuming, back, ServedTables, Tables.size());
+    }
+    if (Retries > 0)
+        std::fprintf(stderr, "generator: %ld connections made again after 503\n", Retries);
     std::printf("result moves=%ld cpu=%.3f samples=%zu\n", Moves, Cpu, LatenciesMs.size());
     for (float ms : LatenciesMs)
         std::printf("%.4f\n", double(ms));

@@ -148,13 +148,17 @@ bool TGameServer::Listen(const QHostAddress& address, quint16 port, QString& err
     // stay below all but a few, so a refusal can still be written; and when
     // even that is used up, or the descriptors come near the limit, the
     // listener waits for a socket to go: Qt's listener that cannot accept
-    // for want of a descriptor tries again at once, again and again.
+    // for want of a descriptor tries again at once, again and again. The
+    // few kept for refusals are an eighth of a small budget but never more
+    // than 512: at a limit of 20,000 an eighth would keep 6,000 tables
+    // (18,000 connections) off a process that has room for them.
     const int limit = DescriptorLimit();
     const int room = std::min(64, limit / 4);
     DescriptorCeiling = limit - std::max(2, room / 2);
     SocketBudget = std::max(2, limit - room - LowestFreeDescriptor());
     MaxConnections =
-        std::max(1, std::min(Config.MaxConnections, SocketBudget - std::max(4, SocketBudget / 8)));
+        std::max(1, std::min(Config.MaxConnections,
+                             SocketBudget - std::max(4, std::min(512, SocketBudget / 8))));
     // Accepted but not taken yet, at most: when the server takes no more,
     // Qt's listener stops there. TLS handshakes under way count as well.
     Listener->setMaxPendingConnections(std::clamp(room / 4, 1, 30));
