@@ -7,6 +7,7 @@
 
 #include "Cards.h"
 #include "NetPlayer.h"
+#include "NetTable.h"
 #include "ServerFixture.h"
 #include "StateFollower.h"
 
@@ -119,15 +120,7 @@ TEST(ServerHiddenCards, NoFrameHoldsACardTheSeatMayNotSee) {
             frames[p].push_back(followers[p].Whole1(f));
         };
     }
-    QString code;
-    players[1]->OnTableCreated = [&code](const QString& c, const QString&) { code = c; };
-    players[1]->Start(local.Url, "P1", QString());
-    ASSERT_TRUE(WaitForFrames([&] { return players[1]->Seat() == 1; }));
-    for (int p = 2; p <= 3; ++p) {
-        players[p]->Start(local.Url, QString("P%1").arg(p), code);
-        ASSERT_TRUE(WaitForFrames([&] { return players[p]->Seat() == p; }));
-    }
-    ASSERT_TRUE(WaitForFrames([&] { return done[1] >= 0 && done[2] >= 0 && done[3] >= 0; }, 60000));
+    ASSERT_NO_FATAL_FAILURE(PlayAtOneTable(players, local.Url, done));
 
     // Enough seeded decks for every deal dealt.
     TShuffleGenerator gen(ServerSeed);

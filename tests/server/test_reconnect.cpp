@@ -5,6 +5,7 @@
 // runs out, so they see the end and the sheet.
 
 #include "NetPlayer.h"
+#include "NetTable.h"
 #include "ServerFixture.h"
 #include "StateFollower.h"
 
@@ -60,15 +61,7 @@ TEST(ServerReconnect, APlayerDroppedInMidTrickComesBackWithItsViewAndFinishesThe
         if (state["type"] == "state" && state["players"].toArray()[1].toObject()["away"].toBool())
             othersSawAway = true;
     };
-    QString code;
-    players[1]->OnTableCreated = [&code](const QString& c, const QString&) { code = c; };
-    players[1]->Start(local.Url, "P1", QString());
-    ASSERT_TRUE(WaitForFrames([&] { return players[1]->Seat() == 1; }));
-    for (int p = 2; p <= 3; ++p) {
-        players[p]->Start(local.Url, QString("P%1").arg(p), code);
-        ASSERT_TRUE(WaitForFrames([&] { return players[p]->Seat() == p; }));
-    }
-    ASSERT_TRUE(WaitForFrames([&] { return done[1] >= 0 && done[2] >= 0 && done[3] >= 0; }, 60000));
+    ASSERT_NO_FATAL_FAILURE(PlayAtOneTable(players, local.Url, done));
     ASSERT_TRUE(dropped);
     EXPECT_TRUE(othersSawAway);
     // Back in the same deal, with the same hand, bids, tricks, points and sheet.

@@ -5,6 +5,7 @@
 // grow with the deals played before it.
 
 #include "NetPlayer.h"
+#include "NetTable.h"
 #include "RandomMoves.h"
 #include "ServerFixture.h"
 #include "StateFollower.h"
@@ -207,15 +208,7 @@ TEST(StateStreamPlayers, APlayerThatMissesFramesAsksForTheStateAndPlaysOn) {
         if (!json.contains("type") && toMove != 0 && toMove != 2 && ++changes % 5 == 0)
             players[2]->MissNextChange();
     };
-    QString code;
-    players[1]->OnTableCreated = [&code](const QString& c, const QString&) { code = c; };
-    players[1]->Start(local.Url, "P1", QString());
-    ASSERT_TRUE(WaitForFrames([&] { return players[1]->Seat() == 1; }));
-    for (int p = 2; p <= 3; ++p) {
-        players[p]->Start(local.Url, QString("P%1").arg(p), code);
-        ASSERT_TRUE(WaitForFrames([&] { return players[p]->Seat() == p; }));
-    }
-    ASSERT_TRUE(WaitForFrames([&] { return done[1] >= 0 && done[2] >= 0 && done[3] >= 0; }, 60000));
+    ASSERT_NO_FATAL_FAILURE(PlayAtOneTable(players, local.Url, done));
     EXPECT_GT(wholeStates, 5);
     for (int p = 1; p <= 3; ++p) {
         EXPECT_EQ(done[p], 0);

@@ -6,6 +6,7 @@
 #include "ModelRows.h"
 #include "NetPlayer.h"
 #include "NetPlayerRun.h"
+#include "NetTable.h"
 #include "PlayDeal.h"
 #include "ServerFixture.h"
 
@@ -26,15 +27,7 @@ TEST(ServerGames, ThreeNetworkPlayersPlayTheRowsOfTheModel) {
         players[p] = std::make_unique<TNetPlayer>(MakeStrategy(Levels[p], 100 + p), Games);
         players[p]->OnDone = [&done, p](int code) { done[p] = code; };
     }
-    QString code;
-    players[1]->OnTableCreated = [&code](const QString& c, const QString&) { code = c; };
-    players[1]->Start(local.Url, "P1", QString());
-    ASSERT_TRUE(WaitForFrames([&] { return players[1]->Seat() == 1; }));
-    for (int p = 2; p <= 3; ++p) {
-        players[p]->Start(local.Url, QString("P%1").arg(p), code);
-        ASSERT_TRUE(WaitForFrames([&] { return players[p]->Seat() == p; }));
-    }
-    ASSERT_TRUE(WaitForFrames([&] { return done[1] >= 0 && done[2] >= 0 && done[3] >= 0; }, 60000));
+    ASSERT_NO_FATAL_FAILURE(PlayAtOneTable(players, local.Url, done));
 
     std::unique_ptr<TStrategy> strategies[4];
     for (int p = 1; p <= 3; ++p)
