@@ -55,8 +55,8 @@ run() { # NAME STORE(none|sqlite|pg) TABLES [extra options]
   local q="SELECT count(*) FROM tables; SELECT count(*) FROM score_rows;
            SELECT count(*) FROM tables WHERE finished"
   if [ "$store" = sqlite ]; then
-    bytes=$(du -cb "$state"/tables.db* | tail -n 1 | cut -f1)
-    counts=$(sqlite3 "$state/tables.db" "$q" | tr '\n' ' ')
+    bytes=$(du -cb "$state"/voru-server.db* | tail -n 1 | cut -f1)
+    counts=$(sqlite3 "$state/voru-server.db" "$q" | tr '\n' ' ')
   elif [ "$store" = pg ]; then
     bytes=$("$pg_bin/psql" "$pg_url" -Atq -c "SELECT pg_database_size(current_database())")
     counts=$("$pg_bin/psql" "$pg_url" -Atq -c "SET search_path = voru; $q" | tr '\n' ' ')

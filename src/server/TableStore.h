@@ -133,7 +133,7 @@ class TTableStore {
 
     virtual ~TTableStore() = default;
 
-    // What it is and where, for the log ("SQLite /var/lib/voru-server/tables.db").
+    // What it is and where, for the log ("SQLite /var/lib/voru-server/voru-server.db").
     virtual QString Describe() const = 0;
 
     // Where reports go: committed and lost are called on context's thread
