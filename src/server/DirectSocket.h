@@ -10,6 +10,14 @@
 // and every write after it until Qt has written that, so the bytes keep
 // their order. A WebSocket frame's header (which QWebSocket writes apart
 // from its payload) waits for the payload, so a frame is one segment.
+//
+// It also tells whether a close frame was written on it, by anyone: the
+// game server writes its close frames on the socket itself (to close only
+// once every frame before is written), and the WebSocket on the socket must
+// then not answer the peer's close with a second one. A close frame is
+// written whole in one write (TWebSocket writes its own so too); no other
+// write begins with its first byte, which no UTF-8 text or frame head of
+// another kind begins with.
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -18,6 +26,8 @@ class TDirectSocket : public QTcpSocket {
   public:
     using QTcpSocket::QTcpSocket;
 
+    bool CloseFrameWritten() const { return CloseWritten; }
+
   protected:
     qint64 writeData(const char* data, qint64 size) override;
 
@@ -25,6 +35,7 @@ class TDirectSocket : public QTcpSocket {
     // A frame's header, until its payload comes.
     char Held[10];
     int HeldSize = 0;
+    bool CloseWritten = false;
 };
 
 // A TCP server whose connections are TDirectSockets.
