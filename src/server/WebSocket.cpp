@@ -49,15 +49,17 @@ void TWebSocket::Start() {
 void TWebSocket::Read() {
     if (!Started || !Tcp) return;
     const QPointer<TWebSocket> self(this);
-    // A chunk at a time: nothing of the stream is kept here but what the
-    // reader holds of a frame not yet whole.
-    char chunk[16384];
     while (!Reader.Ended()) {
-        const qint64 n = Tcp->read(chunk, sizeof chunk);
-        if (n <= 0) return;
-        for (qsizetype at = 0; at < n && !Reader.Ended();) {
+        // All it holds at once: a socket whose buffer is one block then
+        // hands the block over rather than copy out of it and keep it
+        // (16 KiB a connection, as long as it lives; readAll copies).
+        // Nothing of the stream is kept here but what the reader holds of
+        // a frame not yet whole.
+        const QByteArray data = Tcp->read(Tcp->bytesAvailable());
+        if (data.isEmpty()) return;
+        for (qsizetype at = 0; at < data.size() && !Reader.Ended();) {
             TFrameReader::TEvent event;
-            at += Reader.Take(chunk + at, qsizetype(n) - at, event);
+            at += Reader.Take(data.constData() + at, data.size() - at, event);
             if (event.Kind == TFrameReader::TEvent::None) continue;
             Handle(event);
             if (!self || !Tcp) return;

@@ -31,7 +31,12 @@ void TWebSocketServer::handleConnection(QTcpSocket* socket) {
     const QByteArray data = socket->peek(MaxHeadBytes + 4);
     const qsizetype end = data.indexOf("\r\n\r\n");
     if (end < 0) return Refuse(socket, "400 Bad Request");
-    socket->skip(end + 4);
+    // The head alone is read whole, so the socket hands over its buffer
+    // rather than keep it (16 KiB) for the frames to come.
+    if (data.size() == end + 4 && socket->bytesAvailable() == end + 4)
+        socket->read(end + 4);
+    else
+        socket->skip(end + 4);
     const QList<QByteArray> lines = data.left(end).split('\n');
     const QList<QByteArray> first = lines[0].trimmed().split(' ');
     QHash<QByteArray, QByteArray> headers;
