@@ -8,16 +8,18 @@
 // accepted socket write unbuffered. TDirectSocket hands a write to the
 // system at once and leaves to Qt only what the system does not take then,
 // and every write after it until Qt has written that, so the bytes keep
-// their order. A WebSocket frame's header (which QWebSocket writes apart
-// from its payload) waits for the payload, so a frame is one segment.
+// their order. A WebSocket frame's header (which TWebSocket writes apart
+// from its payload, so the payload is not copied) waits for the payload, so
+// a frame is one segment.
 //
 // It also tells whether a close frame was written on it, by anyone: the
 // game server writes its close frames on the socket itself (to close only
 // once every frame before is written), and the WebSocket on the socket must
 // then not answer the peer's close with a second one. A close frame is
 // written whole in one write (TWebSocket writes its own so too); no other
-// write begins with its first byte, which no UTF-8 text or frame head of
-// another kind begins with.
+// write begins with its first byte and its length: no UTF-8 text, and no
+// frame head of another kind, begins with it, and the server sends no
+// binary frames.
 
 #include <QTcpServer>
 #include <QTcpSocket>
