@@ -28,6 +28,8 @@ qint64 PayloadAfterHeader(const char* data, qint64 size) {
 } // namespace
 
 qint64 TDirectSocket::writeData(const char* data, qint64 size) {
+    if (HeldSize == 0 && size >= 2 && uchar(data[0]) == 0x88 && (uchar(data[1]) & 0x7f) == size - 2)
+        CloseWritten = true;
     if (size <= 0 || bytesToWrite() > 0 || state() != ConnectedState) {
         if (HeldSize > 0) {
             QTcpSocket::writeData(Held, HeldSize);

@@ -68,3 +68,11 @@ void TFrameGuard::Arrived() {
     }
     NextFrame = frame;
 }
+
+std::function<void()> TFrameGuard::Take(QTcpSocket* tcp) {
+    auto* guard = tcp->findChild<TFrameGuard*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!guard) return {};
+    std::function<void()> handler = guard->Found ? nullptr : std::move(guard->OnUnmasked);
+    delete guard;
+    return handler;
+}

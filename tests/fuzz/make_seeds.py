@@ -176,8 +176,57 @@ def replay_seeds():
     write(t, "raw_commands", three + deal(2, 1) + bytes(range(256)) * 2)
 
 
+def websocket_seeds():
+    t = "fuzz_websocket_frames"
+    key = b"\x12\x34\x56\x78"
+
+    def frame(payload, opcode=1, fin=True, masked=True, rsv=0, length=None):
+        n = len(payload) if length is None else length
+        out = bytes([(0x80 if fin else 0) | rsv << 4 | opcode])
+        mask = 0x80 if masked else 0
+        if n < 126:
+            out += bytes([mask | n])
+        elif n < 65536:
+            out += bytes([mask | 126]) + struct.pack(">H", n)
+        else:
+            out += bytes([mask | 127]) + struct.pack(">Q", n)
+        if not masked:
+            return out + payload
+        return out + key + bytes(b ^ key[i % 4] for i, b in enumerate(payload))
+
+    hello = frame(b'{"type":"hello","version":2}')
+    close = frame(struct.pack(">H", 1000) + b"bye", opcode=8)
+    # The cut byte, the cap byte (0: the server's caps), the stream.
+    write(t, "hello_ping_close", b"\x07\x00" + hello + frame(b"x", opcode=9) + close)
+    write(t, "fragments_with_control_between", b"\x03\x00" + frame(b'{"a":', fin=False) +
+          frame(b"p", opcode=9) + frame(b'"\xc3', opcode=0, fin=False) +
+          frame(b'\xa9"}', opcode=0) + frame(b"", opcode=10) + close)
+    write(t, "sixteen_bit_length", b"\x11\x00" + frame(b"a" * 3000) + close)
+    write(t, "sixty_four_bit_length", b"\x05\x00" + frame(b"b" * 70000) + close)
+    write(t, "over_a_small_cap", b"\x02\x10" + frame(b"c" * 64) + frame(b"d" * 65))
+    write(t, "fragments_over_a_small_cap", b"\x02\x10" + frame(b"e" * 40, fin=False) +
+          frame(b"f" * 40, opcode=0))
+    write(t, "unmasked", b"\x01\x00" + hello + frame(b"{}", masked=False))
+    write(t, "reserved_bit", b"\x01\x00" + frame(b"{}", rsv=4))
+    write(t, "unknown_opcodes", b"\x01\x00" + frame(b"", opcode=3) + frame(b"", opcode=11))
+    write(t, "fragmented_ping", b"\x09\x00" + frame(b"p", opcode=9, fin=False))
+    write(t, "long_ping", b"\x09\x00" + frame(b"p" * 126, opcode=9))
+    write(t, "continuation_of_nothing", b"\x04\x00" + frame(b"x", opcode=0))
+    write(t, "text_inside_a_message", b"\x04\x00" + frame(b"x", fin=False) + frame(b"y"))
+    write(t, "not_utf8", b"\x06\x00" + frame(b"\xed\xa0\x80") + frame(b"\xf4\x90\x80\x80"))
+    write(t, "overlong_utf8", b"\x06\x00" + frame(b"\xc0\xaf"))
+    write(t, "close_codes", b"\x08\x00" + frame(b"\x03", opcode=8))
+    write(t, "reserved_close_code", b"\x08\x00" + frame(struct.pack(">H", 1005), opcode=8))
+    write(t, "close_reason_not_utf8", b"\x08\x00" + frame(b"\x03\xe8\xff", opcode=8))
+    write(t, "close_without_code_then_more", b"\x08\x00" + frame(b"", opcode=8) + hello)
+    write(t, "length_out_of_range", b"\x08\x00" + frame(b"", length=1 << 63))
+    write(t, "binary_and_junk", b"\x0d\x00" + frame(bytes(range(256)), opcode=2) +
+          bytes(range(256)))
+
+
 if __name__ == "__main__":
     record_seeds()
     window_seeds()
     cardset_seeds()
     replay_seeds()
+    websocket_seeds()
