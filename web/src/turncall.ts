@@ -39,6 +39,8 @@ export class TurnCall {
   // drawn again for another seat's OK is the same wait.
   private CalledFor = "";
   private Shown: Notification | null = null;
+  // The title or a notification calls now.
+  private Calling = false;
   private Audio: AudioContext | null = null;
   // Every call raised, for the page's tests.
   readonly Calls: { what: string; notified: boolean; sound: boolean }[] = [];
@@ -119,6 +121,7 @@ export class TurnCall {
     this.CalledFor = key;
     if (InFront()) return;
     document.title = `Your turn - ${this.Title}`;
+    this.Calling = true;
     const notified = this.Notify.checked && this.Permission() === "granted";
     if (notified) void this.ShowNotification(what);
     if (this.Sound.checked) this.Chime();
@@ -128,7 +131,13 @@ export class TurnCall {
   // The person is back, or the wait is over: the title and the notification
   // no longer call.
   private Answered(): void {
+    if (!this.Calling) return;
+    this.Calling = false;
     document.title = this.Title;
+    this.CloseNotifications();
+  }
+
+  private CloseNotifications(): void {
     this.Shown?.close();
     this.Shown = null;
     void navigator.serviceWorker?.getRegistration().then((r) =>
@@ -146,6 +155,8 @@ export class TurnCall {
     const registration = await navigator.serviceWorker?.getRegistration().catch(() => undefined);
     if (registration) {
       await registration.showNotification("Voru: your turn", options).catch(() => {});
+      // Answered while it was being shown: it goes at once.
+      if (!this.Calling) this.CloseNotifications();
       return;
     }
     try {
