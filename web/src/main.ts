@@ -4,6 +4,7 @@
 // connection takes the seat back.
 
 import { ShowCard } from "./cards";
+import { ClockNote, ClockNoteMs } from "./clocknote";
 import { Connection } from "./connection";
 import { Button, El, Show } from "./dom";
 import { NormalCode, ServerFrame, State } from "./protocol";
@@ -393,6 +394,14 @@ function StartTable(app: HTMLElement, typed: string): void {
         case "hint":
           view.ShowHint(frame.move);
           break;
+        case "clockPlayed": {
+          const note = ClockNote(view.Current, frame.seat, frame.request);
+          message.textContent = note;
+          setTimeout(() => {
+            if (message.textContent === note) message.textContent = "";
+          }, ClockNoteMs);
+          break;
+        }
         case "error":
           if (frame.reason === TableGone) {
             // After a restart that did not keep the table: nothing to come

@@ -3,6 +3,7 @@
 //
 //   node turn_and_app.mjs turn   a hidden tab's title, notification and chime
 //   node turn_and_app.mjs app    the manifest, the icons, the worker's files
+//   node turn_and_app.mjs clock  a move the table's clock made, said
 //
 // A hidden tab is one whose document says so: headless chromium shows
 // every tab, so the test sets the document's visibility as the browser
@@ -166,4 +167,36 @@ if (which === "app")
       Check(errors.length === 0, `no script errors: ${errors}`);
       await context.close();
     }
+  });
+
+if (which === "clock")
+  await RunTest("Web.AMoveTheClockMadeIsSaidOnThePage", async ({ server, browser }) => {
+    const context = await browser.newContext({ viewport: { width: 1144, height: 820 } });
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    await page.goto(server.url + "/");
+    // The page makes tables without a clock: this one is made by the
+    // protocol itself, from the page's origin.
+    const code = await page.evaluate(() => new Promise((resolve, reject) => {
+      const ws = new WebSocket(`ws://${location.host}/`);
+      ws.onopen = () => ws.send(JSON.stringify({ type: "hello", version: 2 }));
+      ws.onmessage = (e) => {
+        const f = JSON.parse(e.data);
+        if (f.type === "welcome") ws.send(JSON.stringify({ type: "newTable", moveClockMs: 300 }));
+        else if (f.type === "tableCreated") {
+          ws.close();
+          resolve(f.code);
+        } else if (f.type === "error") reject(new Error(f.reason));
+      };
+    }));
+    await page.goto(`${server.url}/t/${code}`);
+    await page.getByLabel("Your name").fill("Ann");
+    await page.getByRole("button", { name: "Join", exact: true }).click();
+    for (let i = 0; i < 2; ++i) await page.getByRole("button", { name: "Add computer" }).click();
+    // Ann does nothing: the clock moves for her, and the page says so.
+    const note = page.getByText(/^Your time ran out: a computer (dealt|bid|laid two cards away|played a card|pressed OK) for you\.$/);
+    await note.waitFor({ timeout: 20000 });
+    await page.screenshot({ path: `${ShotDir}/clock-played.png` });
+    Check(errors.length === 0, `no script errors: ${errors}`);
   });
