@@ -32,6 +32,7 @@ class TOnlineSeat;
 class TComputerPlayers;
 class TTableNotes;
 class TTurnCall;
+class TClockNote;
 class TWindowKeys;
 
 // The controls of the layout keep their given names. What each one is:
@@ -194,6 +195,8 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // The call when the game waits for this player while the window is
     // not in front (TurnCall.cpp); its sound is a setting in View.
     TTurnCall* TurnCall = nullptr;
+    // A move the table's clock made at a server, said for a while (ClockNote.cpp).
+    TClockNote* ClockNote = nullptr;
 
     // Below the last trick: who won it.
     QLabel* LastTrickLabel = nullptr;

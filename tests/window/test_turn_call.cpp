@@ -1,13 +1,19 @@
 // The call of a player's turn: a window that is not in front asks the
 // desktop for attention when the game comes to wait for its player, once a
 // wait, with the chime if its player turned the sound on; a window in front
-// is left alone. In the file game and at a game server alike.
+// is left alone. In the file game and at a game server alike; and at a
+// table with a move clock, the window says what the clock made a computer do.
 
+#include "ClockNote.h"
 #include "OnlineTestSupport.h"
 #include "TurnCall.h"
 
 #include <QAction>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QSettings>
+#include <QWebSocket>
 #include <QtEndian>
 
 namespace {
@@ -183,5 +189,67 @@ TEST(TurnCallOnline, AWindowBehindIsCalledAtEachOfItsMovesAtAServer) {
     const qsizetype before = seen.Alerts.size();
     ASSERT_TRUE(PlayWindowUntil(*w, [&] { return w->Sheet.Games() >= 1; }));
     EXPECT_EQ(seen.Alerts.size(), before);
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
+}
+
+TEST(ClockNote, SaysWhoseTimeRanOutAndWhatTheComputerDid) {
+    const struct {
+        int Seat;
+        int Me;
+        QString Name;
+        QString Request;
+        QString Text;
+    } cases[] = {
+        {1, 1, "Ann", "play", "Your time ran out: a computer played a card for you."},
+        {2, 1, "Bert", "bid", "The time of Bert ran out: a computer bid for them."},
+        {3, 1, "  ", "layAway",
+         "The time of Player 3 ran out: a computer laid two cards away "
+         "for them."},
+        {2, 2, "Bert", "ok", "Your time ran out: a computer pressed OK for you."},
+        {1, 2, "Ann", "deal", "The time of Ann ran out: a computer dealt for them."},
+        {1, 2, "Ann", "dance", "The time of Ann ran out: a computer moved for them."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TClockNote::Text(c.Seat, c.Me, c.Name, c.Request), c.Text);
+}
+
+TEST(TurnCallOnline, AWindowBehindIsCalledAndSaysWhatTheTablesClockDidForIt) {
+    TTestServer server;
+    // The window makes tables without a clock: this one is made by the
+    // protocol itself.
+    QWebSocket maker;
+    QString code;
+    QObject::connect(&maker, &QWebSocket::textMessageReceived, [&](const QString& text) {
+        const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (frame["type"] == "welcome")
+            maker.sendTextMessage(R"({"type":"newTable","moveClockMs":300})");
+        else if (frame["type"] == "tableCreated")
+            code = frame["code"].toString();
+    });
+    QObject::connect(&maker, &QWebSocket::connected,
+                     [&] { maker.sendTextMessage(R"({"type":"hello","version":2})"); });
+    maker.open(server.Url);
+    ASSERT_TRUE(WaitFor([&] { return !code.isEmpty(); }, 10000));
+    maker.close();
+
+    QTemporaryDir dir;
+    CapturedErrors errors;
+    auto w = OnlineWindow(dir);
+    TCallsSeen seen;
+    Record(*w, seen);
+    w->PlayOnline({server.Url, code});
+    ASSERT_TRUE(WaitFor([&] { return w->Online && w->Online->Me() == 1; }, 10000));
+    AddServerComputers(*w, 2);
+    TFrontWindow front;
+    // Ann looks elsewhere and does nothing: she is called, then the clock
+    // moves for her and the window says so.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return w->ClockNote && w->ClockNote->Label->isVisible() &&
+                   w->ClockNote->Label->text().startsWith("Your time ran out: a computer ");
+        },
+        20000));
+    EXPECT_FALSE(seen.Alerts.isEmpty());
+    SaveShot(*w, "window-clock-played");
     EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
 }
