@@ -243,6 +243,10 @@ void TTableConnection::OnText(const QString& text) {
         TakeChange(message);
     } else if (type == "restarting") {
         RestartSaid = true;
+    } else if (type == "clockPlayed") {
+        const int seat = message["seat"].toInt();
+        if (seat >= 1 && seat <= 3 && OnClockPlayed)
+            OnClockPlayed(seat, message["request"].toString().left(20));
     }
 }
 

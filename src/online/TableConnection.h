@@ -37,6 +37,9 @@ class TTableConnection : public QObject {
     std::function<void(const QString& code, int seat, const QString& token)> OnSeated;
     // The server refused a request of the game (a move, addComputer).
     std::function<void(const QString& request, const QString& reason)> OnRefused;
+    // The table's move clock ran out and a computer of the server made the
+    // move (request: its kind) for seat.
+    std::function<void(int seat, const QString& request)> OnClockPlayed;
     // The connection was lost; it is being had again (status true), or it
     // is back (status false). ServerRestarting tells a restart of the server.
     std::function<void(bool lost)> OnConnectionLost;

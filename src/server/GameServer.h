@@ -16,6 +16,7 @@
 // restores every unfinished table from the store.
 
 #include "ComputerSeat.h"
+#include "MoveClock.h"
 #include "Protocol.h"
 #include "ServerConfig.h"
 #include "ServerMetrics.h"
@@ -153,6 +154,8 @@ class TGameServer : public QObject {
         std::array<uint64_t, 4> AwayEpoch{};
         qint64 EmptySince = 0;
         TTableHints Hints;
+        // The table's move clock, when its players chose one (ServerClock.cpp).
+        TMoveClock MoveClock;
 
         // What the store knows of it (with a store only).
         int64_t Ordinal = 0;
@@ -195,7 +198,7 @@ class TGameServer : public QObject {
     // False, having refused it, when m is for a table other than the path's.
     bool FitsPath(TConnection& c, const TClientMessage& m);
     void Handle(TConnection& c, const TClientMessage& m);
-    void NewTable(TConnection& c);
+    void NewTable(TConnection& c, const TClientMessage& m);
     void Join(TConnection& c, const TClientMessage& m);
     void Resume(TConnection& c, const TClientMessage& m);
     void AddComputer(TConnection& c, const TClientMessage& m);
@@ -218,6 +221,13 @@ class TGameServer : public QObject {
                         const std::optional<TCommand>& command, const QString& error);
     void HintAnswer(const QString& code, uint64_t serial, const TTableHints::TQuestion& question,
                     uint64_t epoch, const std::optional<QByteArray>& frame, const QString& error);
+    // The move clock (ServerClock.cpp): after every change, the waits that
+    // begin get their time; when one runs out, a computer moves for the seat.
+    void RunClock(TTableEntry& entry);
+    void ClockRanOut(const QString& code, uint64_t serial, int seat, uint64_t wait);
+    void ClockAnswer(const QString& code, uint64_t serial, const TComputerSeat::TQuestion& question,
+                     uint64_t wait, const std::optional<TCommand>& command, const QString& error);
+    void ClockMoves(TTableEntry& entry, int seat, const TCommand& command);
     // The table of code if it is still the one of serial.
     TTableEntry* EntryOf(const QString& code, uint64_t serial);
     void DropTableIfEmpty(const QString& code);

@@ -13,9 +13,11 @@
 namespace {
 
 // The page may load its own files and talk to its own server, nothing else:
-// no inline script, no outside source, no frame around it.
+// no inline script, no outside source, no frame around it. Its manifest and
+// its worker are its own files too.
 const QByteArray Policy = "default-src 'none'; script-src 'self'; style-src 'self'; "
-                          "img-src 'self'; connect-src 'self'; base-uri 'none'; "
+                          "img-src 'self'; connect-src 'self'; manifest-src 'self'; "
+                          "worker-src 'self'; base-uri 'none'; "
                           "form-action 'none'; frame-ancestors 'none'";
 
 QByteArray TypeOf(const QString& name) {
@@ -25,6 +27,8 @@ QByteArray TypeOf(const QString& name) {
         {".css", "text/css; charset=utf-8"},
         {".png", "image/png"},
         {".svg", "image/svg+xml"},
+        {".ico", "image/x-icon"},
+        {".webmanifest", "application/manifest+json"},
         {".txt", "text/plain; charset=utf-8"}};
     for (const auto& [ending, type] : types)
         if (name.endsWith(ending)) return type;
@@ -200,8 +204,11 @@ THttpFront::TAnswer THttpFront::Lookup(const TRequest& request) const {
         return answer;
     }
     QString name;
-    if (path == "/" || IsTablePath(path))
-        name = "index.html";
+    if (path == "/" || IsTablePath(path)) name = "index.html";
+    // The page's worker serves every page of the server only from its root;
+    // browsers ask for the icon there too.
+    else if (path == "/sw.js" || path == "/favicon.ico")
+        name = QString::fromLatin1(path.mid(1));
     else if (path.startsWith("/web/"))
         name = QString::fromLatin1(path.mid(5));
     const auto file = name.isEmpty() ? Files.end() : Files.find(name);

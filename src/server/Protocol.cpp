@@ -94,6 +94,20 @@ QSet<QString> FieldsWithFractions(const QByteArray& frame) {
     return fields;
 }
 
+// An optional whole number from 0 to max; left as it is when absent.
+bool Whole(const QJsonObject& json, const QSet<QString>& fractions, const char* key, int max,
+           int& out, QString& error) {
+    const QJsonValue v = json[key];
+    if (v.isUndefined()) return true;
+    const double d = v.toDouble(-1);
+    if (!v.isDouble() || fractions.contains(key) || !(d >= 0 && d <= max) || d != double(int(d))) {
+        error = QString("the field \"%1\" must be a whole number from 0 to %2").arg(key).arg(max);
+        return false;
+    }
+    out = int(d);
+    return true;
+}
+
 bool Card(const QJsonValue& v, uint16_t& card) {
     if (!v.isDouble()) return false;
     const double d = v.toDouble();
@@ -145,6 +159,9 @@ bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QStrin
         message.Version = int(v.toDouble());
         return true;
     }
+    case TClientMessage::NewTable:
+        return Whole(json, fractions, "moveClockMs", 1000000000, message.MoveClockMs, error) &&
+               Whole(json, fractions, "moveReserveMs", 1000000000, message.MoveReserveMs, error);
     case TClientMessage::Join:
         return Text(json, "code", 20, true, message.Code, error) &&
                Text(json, "name", 100, true, message.Name, error);

@@ -22,7 +22,7 @@ constexpr int MaxClientFrameBytes = 4096;
 struct TClientMessage {
     enum TType {
         Hello,       // version
-        NewTable,    //
+        NewTable,    // moveClockMs, moveReserveMs (both optional)
         Join,        // code, name
         Resume,      // code, token
         AddComputer, // level, name (optional)
@@ -44,6 +44,9 @@ struct TClientMessage {
     TBid Choice = TBid::None;
     uint16_t First = 0;
     uint16_t Second = 0;
+    // A new table's move clock; 0: none.
+    int MoveClockMs = 0;
+    int MoveReserveMs = 0;
 };
 
 // Reads one frame; false, with why in error, when it is no message of the protocol.

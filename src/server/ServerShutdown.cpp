@@ -87,6 +87,9 @@ bool TGameServer::Reopen(const QHostAddress& address, quint16 port, QString& err
         }
         if (TableIsEmpty(entry) && entry.EmptySince == 0) entry.EmptySince = now;
         RunComputers(entry);
+        // As a restored table's: every wait and reserve starts anew.
+        entry.MoveClock = TMoveClock(entry.MoveClock.Settings());
+        RunClock(entry);
     }
     return Listen(address, port, error);
 }

@@ -375,6 +375,12 @@ bool TGameServer::RestoreSign(const QString& prefix, QString& error) {
         const std::array<TStoredSeat, 4> seats = replayed->Seats();
         MakeTableOf(*entry, replayed->TakeTable(), replayed->Feed());
         entry->EmptySince = Clock.elapsed();
+        QString clockFault;
+        entry->MoveClock = TMoveClock(TMoveClockSetting::ReadFrom(
+            QJsonDocument::fromJson(table.Options).object(), clockFault));
+        if (!clockFault.isEmpty())
+            ReportError(
+                QString("table %1: %2; it plays on without a clock").arg(table.Code, clockFault));
         TTableEntry& e = *entry;
         Tables.emplace(table.Code, std::move(entry));
         for (int s = 1; s <= 3; ++s) {

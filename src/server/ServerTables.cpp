@@ -44,7 +44,7 @@ void TGameServer::Handle(TConnection& c, const TClientMessage& m) {
         Refuse(c, "hello", "this connection has said hello already");
         return;
     case TClientMessage::NewTable:
-        NewTable(c);
+        NewTable(c, m);
         return;
     case TClientMessage::Join:
         Join(c, m);
@@ -82,7 +82,7 @@ void TGameServer::Handle(TConnection& c, const TClientMessage& m) {
     }
 }
 
-void TGameServer::NewTable(TConnection& c) {
+void TGameServer::NewTable(TConnection& c, const TClientMessage& m) {
     if (StoreLost) {
         Refuse(c, "newTable", "the server cannot record new tables now; try again later");
         return;
@@ -94,6 +94,11 @@ void TGameServer::NewTable(TConnection& c) {
     TAddressCount& count = CountFor(c.Address);
     if (count.NewTables >= Config.NewTablesPerMinute) {
         Refuse(c, "newTable", "too many new tables from this address; try again in a minute");
+        return;
+    }
+    const TMoveClockSetting clock{m.MoveClockMs, m.MoveReserveMs};
+    if (const QString fault = clock.Fault(); !fault.isEmpty()) {
+        Refuse(c, "newTable", fault);
         return;
     }
     ++count.NewTables;
@@ -109,9 +114,13 @@ void TGameServer::NewTable(TConnection& c) {
     auto feed = std::make_shared<TDeckFeed>(FreshDecks(entry.Ordinal));
     MakeTableOf(entry, std::make_unique<TTable>([feed] { return feed->Draw(); }), feed);
     entry.EmptySince = Clock.elapsed();
+    entry.MoveClock = TMoveClock(clock);
     Tables.emplace(code, std::move(made));
     TStoreWrite write;
     write.Kind = TStoreWrite::TableMade;
+    QJsonObject options;
+    clock.WriteTo(options);
+    write.Options = Frame(options);
     write.MadeMs = entry.MadeMs;
     write.Ordinal = entry.Ordinal;
     entry.MadeTicket = Record(entry, std::move(write));
@@ -394,6 +403,7 @@ void TGameServer::Publish(TTableEntry& entry) {
         entry.EmptySince = 0;
     }
     RunComputers(entry);
+    RunClock(entry);
 }
 
 void TGameServer::RunComputers(TTableEntry& entry) {

@@ -7,6 +7,7 @@
 #include "LocalServer.h"
 #include "OnlineSeat.h"
 #include "Random.h"
+#include "TurnCall.h"
 #include "Voru01Keys.h"
 
 #include <QCoreApplication>
@@ -128,6 +129,8 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFi
     SetUpComputers();
     SetUpLearning();
     SetUpView();
+    TurnCall = new TTurnCall(this, [this]() -> QWidget* { return Host ? Host.data() : window(); });
+    TurnCall->AddSetting(ViewMenu, [this] { return WindowSettingsFile; });
     SetUpOnline();
 }
 
@@ -386,6 +389,7 @@ void TForm1::ShowAction(TAction action, bool newDeal) {
     }
     ShowCommands(action);
     ShowOnlineControl();
+    if (TurnCall) TurnCall->Update(Playing->Step());
 }
 
 void TForm1::ShowLastTrickWinner(int player) {
@@ -551,6 +555,7 @@ void TForm1::ShowNotJoined() {
     SetAutoSizedText(Label6, "0");
     SetAutoSizedText(Label8, "0");
     setWindowTitle("VORU");
+    if (TurnCall) TurnCall->Update(TStep::None);
     FStatusBeforeOutage.reset();
     SetStatus(leaver.isEmpty() ? QString("A player has left the game")
                                : "Player " + leaver + " has left the game");

@@ -31,6 +31,8 @@ class TOnlineDialog;
 class TOnlineSeat;
 class TComputerPlayers;
 class TTableNotes;
+class TTurnCall;
+class TClockNote;
 class TWindowKeys;
 
 // The controls of the layout keep their given names. What each one is:
@@ -189,6 +191,12 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // same cards, in the order it would be shown in, stays as it is, with the
     // card the player has lifted. The keyboard's mark stays on its card.
     void ShowHand();
+
+    // The call when the game waits for this player while the window is
+    // not in front (TurnCall.cpp); its sound is a setting in View.
+    TTurnCall* TurnCall = nullptr;
+    // A move the table's clock made at a server, said for a while (ClockNote.cpp).
+    TClockNote* ClockNote = nullptr;
 
     // Below the last trick: who won it.
     QLabel* LastTrickLabel = nullptr;

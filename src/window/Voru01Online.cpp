@@ -7,6 +7,7 @@
 
 #include "Voru01.h"
 
+#include "ClockNote.h"
 #include "ErrorReport.h"
 #include "Exceptions.h"
 #include "LocalServer.h"
@@ -205,6 +206,11 @@ void TForm1::PlayOnline(const TTableAddress& address) {
         if (Playing->Step() == TStep::None && FStatusText.startsWith("Connecting"))
             SetStatus("Waiting for all player...");
         ShowComputerControl();
+    };
+    seat->Connection->OnClockPlayed = [this, seat](int player, const QString& request) {
+        if (seat != Online) return;
+        if (!ClockNote) ClockNote = new TClockNote(this);
+        ClockNote->Show(player, seat->Me(), seat->NameOf(player), request);
     };
     seat->Connection->OnConnectionLost = [this, seat](bool lost) {
         if (seat != Online) return;

@@ -6,6 +6,7 @@
 #include "Voru01.h"
 
 #include "ErrorReport.h"
+#include "TurnCall.h"
 #include "Voru01Keys.h"
 
 #include <QActionGroup>
@@ -85,6 +86,7 @@ void TForm1::LoadWindowSettings() {
     FZoom = std::clamp(settings.value(ZoomKey, 100).toInt(), ZoomSteps[0], ZoomSteps[6]);
     for (QAction* action : ViewMenu->actions())
         if (action->data().isValid()) action->setChecked(action->data().toInt() == FZoom);
+    if (TurnCall) TurnCall->LoadSetting(WindowSettingsFile);
 }
 
 void TForm1::SetZoom(int percent) {

@@ -71,6 +71,10 @@ class HttpFront : public ::testing::Test {
         Write("page/app.js", Script);
         Write("page/app.js.gz", "gzipped");
         Write("page/notes.md", "not of the page");
+        Write("page/sw.js", Worker);
+        Write("page/manifest.webmanifest", "{\"name\": \"Voru\"}");
+        Write("page/favicon.ico", "ico");
+        Write("page/icon-192.png", "png");
         Write("secret.txt", "SECRET");
         Front = std::make_unique<THttpFront>(
             [this](QTcpSocket* socket) {
@@ -95,6 +99,7 @@ class HttpFront : public ::testing::Test {
 
     const QByteArray Index = "<!doctype html><title>Voru</title>";
     const QByteArray Script = "document.title = 'Voru';";
+    const QByteArray Worker = "self.addEventListener('fetch', () => {});";
     QTemporaryDir Folder;
     std::unique_ptr<THttpFront> Front;
     QTcpServer Listener;
@@ -122,6 +127,15 @@ TEST_F(HttpFront, ServesThePageOnlyAndRefusesEverythingElse) {
         {"its gzip copy", Get("/web/app.js", "GET", "Accept-Encoding: gzip, br\r\n"), 200,
          "text/javascript; charset=utf-8", "gzipped"},
         {"HEAD without a body", Get("/", "HEAD"), 200, html, ""},
+        {"the page's worker, at the root it serves", Get("/sw.js"), 200,
+         "text/javascript; charset=utf-8", Worker},
+        {"the app's manifest", Get("/web/manifest.webmanifest"), 200, "application/manifest+json",
+         "{\"name\": \"Voru\"}"},
+        {"an icon", Get("/web/icon-192.png"), 200, "image/png", "png"},
+        {"the icon browsers ask for at the root", Get("/favicon.ico"), 200, "image/x-icon", "ico"},
+        {"another file at the root", Get("/app.js"), 404, text, "There is no such page here.\n"},
+        {"a worker that is no file of the page", Get("/sw2.js"), 404, text,
+         "There is no such page here.\n"},
         {"POST", Get("/", "POST"), 405, text, "Only GET and HEAD are answered here.\n"},
         {"PUT", Get("/web/app.js", "PUT"), 405, text, "Only GET and HEAD are answered here.\n"},
         {"DELETE", Get("/t/7WMP-AM31", "DELETE"), 405, text,
@@ -174,11 +188,15 @@ TEST_F(HttpFront, ServesThePageOnlyAndRefusesEverythingElse) {
         EXPECT_FALSE(reply.Raw.contains("SECRET"));
         // Every answer keeps a page to its own files and scripts.
         const QByteArray policy = reply.Headers.value("content-security-policy");
-        for (const char* part : {"default-src 'none'", "script-src 'self'", "connect-src 'self'",
-                                 "frame-ancestors 'none'"})
+        for (const char* part :
+             {"default-src 'none'", "script-src 'self'", "connect-src 'self'",
+              "manifest-src 'self'", "worker-src 'self'", "frame-ancestors 'none'"})
             EXPECT_TRUE(policy.contains(part)) << part;
         EXPECT_FALSE(policy.contains("unsafe")) << policy.toStdString();
         EXPECT_EQ(reply.Headers.value("x-content-type-options"), "nosniff");
+        // Every file is asked again (a 304 when unchanged): a new build, its
+        // worker above all, is seen at once.
+        EXPECT_EQ(reply.Headers.value("cache-control"), "no-cache");
         if (c.status == 405) {
             EXPECT_EQ(reply.Headers.value("allow"), "GET, HEAD");
         }

@@ -4,11 +4,14 @@
 // connection takes the seat back.
 
 import { ShowCard } from "./cards";
+import { ClockNote, ClockNoteMs } from "./clocknote";
 import { Connection } from "./connection";
 import { Button, El, Show } from "./dom";
 import { NormalCode, ServerFrame, State } from "./protocol";
 import { FillReview, FinishedDeal } from "./review";
 import { TableView } from "./table";
+import { TurnCall } from "./turncall";
+import { RegisterWorker } from "./worker";
 
 declare const RULES_HTML: string;
 
@@ -154,7 +157,7 @@ function StartLobby(app: HTMLElement): void {
 function StartTable(app: HTMLElement, typed: string): void {
   const code = NormalCode(typed) || typed.toUpperCase();
   if (location.pathname !== `/t/${code}`) history.replaceState(null, "", `/t/${code}`);
-  document.title = `Voru ${code}`;
+  const turnCall = new TurnCall(code);
   let record = LoadRecord(code);
   let finished: FinishedDeal | null = null;
   let seated = false;
@@ -182,7 +185,7 @@ function StartTable(app: HTMLElement, typed: string): void {
   sortBox.checked = localStorage.getItem(SortKey) !== "off";
   sortBox.title = "Trumps first, then spades, clubs and hearts, each by rank";
   sortLabel.append(sortBox);
-  header.append(tableName, link, copy, sortLabel, sheetToggle, leave);
+  header.append(tableName, link, copy, sortLabel, turnCall.Button, sheetToggle, leave);
   const message = El("div", "message");
   message.setAttribute("role", "alert");
 
@@ -245,7 +248,8 @@ function StartTable(app: HTMLElement, typed: string): void {
   });
   const wrap = El("div", "stage-wrap");
   wrap.append(view.Root);
-  app.append(header, message, wrap, rules, review, joinDialog, leaveDialog, elsewhere, over);
+  app.append(header, message, wrap, rules, review, joinDialog, leaveDialog, elsewhere, over,
+    turnCall.Dialog);
 
   // Leaving forgets the table's token: the seat is given up for good.
   let leaving = false;
@@ -286,6 +290,7 @@ function StartTable(app: HTMLElement, typed: string): void {
   let overShown = false;
   const onState = (state: State, arrived: number) => {
     view.Render(state);
+    turnCall.Update(state);
     if (state.stage === "over" && state.left && state.left !== state.seat && !overShown && !leaving) {
       overShown = true;
       const leaver = state.players[state.left - 1]?.name.trim() || `Player ${state.left}`;
@@ -389,6 +394,14 @@ function StartTable(app: HTMLElement, typed: string): void {
         case "hint":
           view.ShowHint(frame.move);
           break;
+        case "clockPlayed": {
+          const note = ClockNote(view.Current, frame.seat, frame.request);
+          message.textContent = note;
+          setTimeout(() => {
+            if (message.textContent === note) message.textContent = "";
+          }, ClockNoteMs);
+          break;
+        }
         case "error":
           if (frame.reason === TableGone) {
             // After a restart that did not keep the table: nothing to come
@@ -499,3 +512,4 @@ const match = location.pathname.match(/^\/t\/([A-Za-z0-9-]+)$/);
 if (match) StartTable(app, match[1]);
 else StartLobby(app);
 Show(app, true);
+RegisterWorker();

@@ -88,6 +88,7 @@ export type ServerFrame =
   | { type: "left"; table: string }
   | { type: "error"; request: string; reason: string }
   | { type: "hint"; move: Move }
+  | { type: "clockPlayed"; seat: number; request: string }
   | State;
 
 export const ProtocolVersion = 2;
