@@ -9,6 +9,8 @@ import { Button, El, Show } from "./dom";
 import { NormalCode, ServerFrame, State } from "./protocol";
 import { FillReview, FinishedDeal } from "./review";
 import { TableView } from "./table";
+import { TalkPanel } from "./talk";
+import { WantsToWatch, WatchLink, WatchView } from "./watch";
 
 declare const RULES_HTML: string;
 
@@ -182,7 +184,14 @@ function StartTable(app: HTMLElement, typed: string): void {
   sortBox.checked = localStorage.getItem(SortKey) !== "off";
   sortBox.title = "Trumps first, then spades, clubs and hearts, each by rank";
   sortLabel.append(sortBox);
-  header.append(tableName, link, copy, sortLabel, sheetToggle, leave);
+  const talk = new TalkPanel(code, (m) => connection.Send(m));
+  const watch = new WatchView();
+  let watching = false;
+  const copyWatch = Button("b-copywatch", "Watch link", "Copy the link that opens this table to watch it");
+  copyWatch.addEventListener("click", () => {
+    void navigator.clipboard?.writeText(WatchLink(code)).catch(() => {});
+  });
+  header.append(tableName, link, copy, copyWatch, watch.Count, sortLabel, sheetToggle, talk.Toggle, leave);
   const message = El("div", "message");
   message.setAttribute("role", "alert");
 
@@ -198,7 +207,12 @@ function StartTable(app: HTMLElement, typed: string): void {
   const joinButton = Button("b-joinnow", "Join");
   const joinMessage = El("p", "message");
   joinMessage.setAttribute("role", "alert");
-  joinDialog.append(El("h2", "", `Table ${code}`), joinLabel, joinButton, joinMessage);
+  const watchButton = Button("b-watch", "Watch", "Watch the game without a seat");
+  watchButton.addEventListener("click", () => {
+    joinDialog.close();
+    connection.Send({ type: "watch", code, name: joinName.value.trim() });
+  });
+  joinDialog.append(El("h2", "", `Table ${code}`), joinLabel, joinButton, watchButton, joinMessage);
   // Another tab or window of this browser took the seat up: this one says
   // so and waits, rather than taking it back at once for ever.
   const elsewhere = El("dialog", "confirm elsewhere");
@@ -245,7 +259,8 @@ function StartTable(app: HTMLElement, typed: string): void {
   });
   const wrap = El("div", "stage-wrap");
   wrap.append(view.Root);
-  app.append(header, message, wrap, rules, review, joinDialog, leaveDialog, elsewhere, over);
+  app.append(header, message, wrap, watch.Root, talk.Root, rules, review, joinDialog, leaveDialog,
+    elsewhere, over);
 
   // Leaving forgets the table's token: the seat is given up for good.
   let leaving = false;
@@ -276,6 +291,8 @@ function StartTable(app: HTMLElement, typed: string): void {
       return;
     }
     localStorage.setItem(NameKey, name);
+    // A watcher takes a seat: it watches no more first.
+    if (watching) connection.Send({ type: "leave" });
     connection.Send({ type: "join", code, name });
   };
   joinButton.addEventListener("click", join);
@@ -286,6 +303,7 @@ function StartTable(app: HTMLElement, typed: string): void {
   let overShown = false;
   const onState = (state: State, arrived: number) => {
     view.Render(state);
+    watch.Render(state);
     if (state.stage === "over" && state.left && state.left !== state.seat && !overShown && !leaving) {
       overShown = true;
       const leaver = state.players[state.left - 1]?.name.trim() || `Player ${state.left}`;
@@ -363,6 +381,8 @@ function StartTable(app: HTMLElement, typed: string): void {
       message.textContent = "";
       view.Grace = connection.Grace;
       if (record.token) connection.Send({ type: "resume", code, token: record.token });
+      else if (watching || WantsToWatch())
+        connection.Send({ type: "watch", code, name: localStorage.getItem(NameKey) ?? "" });
       else if (sessionStorage.getItem(JoinNowKey(code)) && joinName.value.trim()) join();
       else if (!joinDialog.open) joinDialog.showModal();
       sessionStorage.removeItem(JoinNowKey(code));
@@ -375,12 +395,35 @@ function StartTable(app: HTMLElement, typed: string): void {
           break;
         case "joined":
           seated = true;
+          watching = false;
+          talk.Clear();
+          talk.SetWatching(false);
+          watch.SetWatching(false);
           view.Reconnected();
           record = { ...LoadRecord(code), token: frame.token };
           SaveRecord(code, record);
           if (joinDialog.open) joinDialog.close();
           break;
+        case "watching":
+          watching = true;
+          talk.Clear();
+          talk.SetWatching(true);
+          watch.SetWatching(true);
+          if (joinDialog.open) joinDialog.close();
+          break;
+        case "watchers":
+          watch.SetCount(frame.count);
+          break;
+        case "talk":
+          talk.Add(frame);
+          break;
         case "left":
+          if (watching) {
+            watching = false;
+            watch.SetWatching(false);
+            if (frame.reason) message.textContent = frame.reason;
+            break;
+          }
           seated = false;
           delete record.token;
           SaveRecord(code, record);
@@ -407,6 +450,11 @@ function StartTable(app: HTMLElement, typed: string): void {
             if (!joinDialog.open) joinDialog.showModal();
           } else if (frame.request === "leave" && leaving) {
             goHome();
+          } else if (frame.request === "say") {
+            talk.Refused(frame.reason);
+          } else if (frame.request === "watch") {
+            joinMessage.textContent = frame.reason;
+            if (!joinDialog.open) joinDialog.showModal();
           } else if (frame.request === "hint") {
             view.HintRefused(frame.reason);
           } else if (frame.request === "join" && frame.reason === NoTable && !seated) {
@@ -452,6 +500,7 @@ function StartTable(app: HTMLElement, typed: string): void {
     if (target && (target.tagName === "INPUT" || target.tagName === "SELECT")) return;
     let handled = true;
     if (event.key === "F1") OpenRules(rules);
+    else if (event.key === "t" || event.key === "T") talk.Open(!talk.IsOpen());
     else if (event.key === "r" || event.key === "R") view.Buttons.Review.click();
     else handled = view.Key(event);
     if (handled) event.preventDefault();
