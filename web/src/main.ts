@@ -259,8 +259,9 @@ function StartTable(app: HTMLElement, typed: string): void {
   });
   const wrap = El("div", "stage-wrap");
   wrap.append(view.Root);
-  app.append(header, message, wrap, watch.Root, talk.Root, rules, review, joinDialog, leaveDialog,
-    elsewhere, over);
+  // A watcher has no hand: its note and the hands as dealt take the hand's place.
+  view.Root.append(watch.Root);
+  app.append(header, message, wrap, talk.Root, rules, review, joinDialog, leaveDialog, elsewhere, over);
 
   // Leaving forgets the table's token: the seat is given up for good.
   let leaving = false;

@@ -78,6 +78,7 @@ await RunTest(name, async ({ server, browser }) => {
   const dealtShown = (s) => s.stage === "newDeal" && s.view && s.view.dealt;
   const after = watching.states.find(dealtShown) ?? (await watching.until(dealtShown));
   Check(after.view.dealt.length === 3 && after.view.dealt.every((h) => h.length === 8), "the hands as dealt");
+  await watcher.getByRole("button", { name: "Close", exact: true }).click();
   await watcher.locator(".dealt-hand").first().waitFor();
   await watcher.screenshot({ path: `${ShotDir}/${phone ? "phone" : "browser"}-watched-dealt.png` });
   Check(errors.length === 0, `no script errors: ${errors}`);
