@@ -501,7 +501,7 @@ function StartTable(app: HTMLElement, typed: string): void {
     if (target && (target.tagName === "INPUT" || target.tagName === "SELECT")) return;
     let handled = true;
     if (event.key === "F1") OpenRules(rules);
-    else if (event.key === "t" || event.key === "T") talk.Open(!talk.IsOpen());
+    else if (event.key === "m" || event.key === "M") talk.Open(!talk.IsOpen());
     else if (event.key === "r" || event.key === "R") view.Buttons.Review.click();
     else handled = view.Key(event);
     if (handled) event.preventDefault();

@@ -29,7 +29,7 @@ function SpeakerKey(line: TalkLine): string {
 export class TalkPanel {
   readonly Root = El("section", "talk");
   // Opens and closes the panel; counts the lines not read yet.
-  readonly Toggle = Button("b-talk", "Talk", "Table talk (T)");
+  readonly Toggle = Button("b-talk", "Talk", "Table talk (M)");
   private readonly Title = El("h2", "talk-title", "Table talk");
   private readonly List = El("ol", "talk-lines");
   private readonly Input = El("input", "talk-input");
