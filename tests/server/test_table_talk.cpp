@@ -3,6 +3,7 @@
 // their reason; watchers talk among themselves only; and the lines of a
 // table kept by the store come back with it after a restart.
 
+#include "NetPlayer.h"
 #include "TableTalk.h"
 #include "WatchClient.h"
 
@@ -250,4 +251,60 @@ TEST(TableTalk, IsKeptWithATableTheStoreKeepsAndComesBackAfterARestart) {
     TRawClient other(server.Url);
     other.Send({{"type", "watch"}, {"code", closed}});
     EXPECT_EQ(other.WaitForError("watch"), "the players of this table do not allow watchers");
+}
+
+// The network player (voru-player's) hears talk and a watchers' count at its
+// table and plays on: the frames it does not speak are no fault of the game.
+TEST(TableTalk, TheNetworkPlayerPlaysOnThroughTalkAndWatchers) {
+    TLocalServer local;
+    constexpr int Games = 3;
+    TNetPlayer player(MakeStrategy(TLevel::Random, 5), Games);
+    int done = -1;
+    QString code;
+    player.OnDone = [&done](int c) { done = c; };
+    player.OnTableCreated = [&code](const QString& c, const QString&) { code = c; };
+    player.Start(local.Url, "P1", QString());
+    ASSERT_TRUE(WaitForFrames([&] { return player.Seat() == 1; }));
+    TRawClient talker(local.Url);
+    talker.Send({{"type", "join"}, {"code", code}, {"name", "Talker"}});
+    ASSERT_FALSE(talker.WaitForType("joined").isEmpty());
+    std::unique_ptr<TRawClient> watcher = Watcher(local.Url, code);
+    talker.Send({{"type", "addComputer"}, {"level", "easy"}});
+    // The talker plays what its state offers, and talks at every deal.
+    std::size_t acted = 0;
+    int talkedAt = -1;
+    ASSERT_TRUE(WaitForFrames(
+        [&] {
+            if (done >= 0) return true;
+            if (talker.Frames.size() == acted) return false;
+            acted = talker.Frames.size();
+            const QJsonObject state = talker.LastState();
+            if (state.isEmpty() || state["type"] != "state") return false;
+            if (state["dealNumber"].toInt() != talkedAt) {
+                talkedAt = state["dealNumber"].toInt();
+                talker.Send({{"type", "say"}, {"phrase", "Good luck"}});
+                watcher->Send(
+                    {{"type", "say"}, {"text", "watching deal " + QString::number(talkedAt)}});
+            }
+            const QJsonObject moves = state["moves"].toObject();
+            const QJsonObject view = state["view"].toObject();
+            if (moves["ok"].toBool())
+                talker.Send({{"type", "ok"}});
+            else if (moves["deal"].toBool())
+                talker.Send({{"type", "deal"}});
+            else if (!moves["bids"].toArray().isEmpty())
+                talker.Send({{"type", "bid"}, {"bid", "take"}});
+            else if (moves["layAway"].toBool())
+                talker.Send(
+                    {{"type", "layAway"},
+                     {"cards", QJsonArray{view["hand"].toArray()[0], view["hand"].toArray()[1]}}});
+            else if (!moves["cards"].toArray().isEmpty())
+                talker.Send({{"type", "play"}, {"card", moves["cards"].toArray()[0]}});
+            return false;
+        },
+        60000));
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(player.Violations(), 0) << player.Problems().join("; ").toStdString();
+    EXPECT_GE(player.Games(), Games);
+    EXPECT_GE(talkedAt, Games);
 }

@@ -10,7 +10,7 @@ import { NormalCode, ServerFrame, State } from "./protocol";
 import { FillReview, FinishedDeal } from "./review";
 import { TableView } from "./table";
 import { TalkPanel } from "./talk";
-import { WantsToWatch, WatchLink, WatchView } from "./watch";
+import { WantsToWatch, WatchersChoice, WatchLink, WatchView } from "./watch";
 
 declare const RULES_HTML: string;
 
@@ -92,6 +92,7 @@ function StartLobby(app: HTMLElement): void {
   name.value = localStorage.getItem(NameKey) ?? "";
   nameLabel.append(name);
   const create = Button("b-newtable", "New table");
+  const watchable = WatchersChoice();
   const codeLabel = El("label", "", "Table code ");
   const code = El("input");
   code.maxLength = 20;
@@ -101,7 +102,7 @@ function StartLobby(app: HTMLElement): void {
   const join = Button("b-join", "Join");
   const message = El("p", "message");
   message.setAttribute("role", "alert");
-  panel.append(nameLabel, create, codeLabel, join, message);
+  panel.append(nameLabel, create, watchable.Label, codeLabel, join, message);
   const rules = RulesDialog();
   const rulesButton = Button("b-rules", "Rules");
   rulesButton.addEventListener("click", () => OpenRules(rules));
@@ -133,7 +134,7 @@ function StartLobby(app: HTMLElement): void {
     create.disabled = true;
     message.textContent = "Making a table...";
     const connection: Connection = new Connection("/", {
-      Ready: () => connection.Send({ type: "newTable" }),
+      Ready: () => connection.Send({ type: "newTable", watchers: watchable.Box.checked }),
       Frame: (frame: ServerFrame) => {
         if (frame.type === "tableCreated") {
           connection.Stop();

@@ -15,6 +15,20 @@ export function WantsToWatch(): boolean {
   return new URLSearchParams(location.search).has("watch");
 }
 
+const WatchersKey = "voru.watchers";
+
+// The choice at a new table whether others may watch it, kept for the next.
+export function WatchersChoice(): { Label: HTMLLabelElement; Box: HTMLInputElement } {
+  const label = El("label", "watchable", "Others may watch ");
+  const box = El("input");
+  box.type = "checkbox";
+  box.checked = localStorage.getItem(WatchersKey) !== "off";
+  box.title = "Anyone with the table's link may watch the game, without seeing any hand";
+  box.addEventListener("change", () => localStorage.setItem(WatchersKey, box.checked ? "on" : "off"));
+  label.append(box);
+  return { Label: label, Box: box };
+}
+
 export class WatchView {
   // "2 watching" in the bar, hidden when nobody watches.
   readonly Count = El("span", "watchers");

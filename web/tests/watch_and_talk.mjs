@@ -4,7 +4,8 @@
 // (markup shown as written, never made into elements), a watcher's line
 // reaches no player, a muted speaker's lines are hidden, a flood of phrases
 // is refused with the server's reason, and the hands as dealt are shown once
-// the deal is scored. On a desktop and a phone.
+// the deal is scored; a table made to allow no watchers refuses the watch
+// link with the reason. On a desktop and a phone.
 import { Check, NewTableOnPage, PlayUntil, RunTest, ShotDir, Watch } from "./support.mjs";
 
 const phone = process.argv[2] === "phone";
@@ -81,5 +82,21 @@ await RunTest(name, async ({ server, browser }) => {
   await watcher.getByRole("button", { name: "Close", exact: true }).click();
   await watcher.locator(".dealt-hand").first().waitFor();
   await watcher.screenshot({ path: `${ShotDir}/${phone ? "phone" : "browser"}-watched-dealt.png` });
+
+  // A table whose players said no: its watch link is refused with the reason.
+  if (!phone) {
+    const closed = await (await browser.newContext()).newPage();
+    closed.on("pageerror", (e) => errors.push(e.message));
+    await closed.goto(server.url + "/");
+    await closed.getByLabel("Your name").fill("Bo");
+    await closed.getByLabel("Others may watch").uncheck();
+    await closed.getByRole("button", { name: "New table" }).click();
+    await closed.waitForURL(/\/t\/[0-9A-Z-]+$/);
+    await closed.getByRole("button", { name: "Add computer" }).waitFor();
+    const closedCode = new URL(closed.url()).pathname.slice(3);
+    const refused = await watcherContext.newPage();
+    await refused.goto(`${server.url}/t/${closedCode}?watch`);
+    await refused.getByText("the players of this table do not allow watchers").waitFor();
+  }
   Check(errors.length === 0, `no script errors: ${errors}`);
 });
