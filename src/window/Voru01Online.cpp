@@ -16,6 +16,7 @@
 #include "TalkPanel.h"
 #include "Voru01Keys.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -84,6 +85,9 @@ void TForm1::ShowOnlineDialog() {
                 QString error;
                 if (!ParseServerAddress(text, server, error)) throw Exception(error);
                 PlayOnline({server, QString()});
+                if (Online)
+                    Online->Connection->NewTableOptions = {
+                        {"watchers", OnlineDialog->WatchersBox->isChecked()}};
             };
             OnlineDialog->OnJoin = [this](const QString& serverText, const QString& input) {
                 QUrl server;

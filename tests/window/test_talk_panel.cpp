@@ -2,14 +2,19 @@
 // as the text they were, markup and floods are refused with the server's
 // reason under the lines, a watcher's line never reaches the window, a
 // muted speaker's lines are hidden in this window alone, and the window says
-// how many watch. M shows and hides the panel.
+// how many watch. M shows and hides the panel. A table the dialog makes
+// with "Others may watch" unticked refuses watchers.
 
+#include "OnlineDialog.h"
 #include "OnlineTestSupport.h"
 #include "TalkPanel.h"
 
+#include <QCheckBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QWebSocket>
 
 namespace {
@@ -24,7 +29,7 @@ struct TWatcherSocket {
         EXPECT_TRUE(WaitFor([&] { return Socket.state() == QAbstractSocket::ConnectedState; }));
         Send({{"type", "hello"}, {"version", 1}});
         Send({{"type", "watch"}, {"code", code}, {"name", "Wendy"}});
-        EXPECT_TRUE(WaitFor([&] { return Has("watching", ""); }));
+        EXPECT_TRUE(WaitFor([&] { return Has("watching", "") || Has("error", ""); }));
     }
     void Send(const QJsonObject& m) {
         Socket.sendTextMessage(QString::fromUtf8(QJsonDocument(m).toJson(QJsonDocument::Compact)));
@@ -113,4 +118,24 @@ TEST(OnlineTalk, TheWindowSaysAndHearsLinesAsTextMutesAndCountsWatchers) {
     EXPECT_TRUE(WaitFor([&] { return !talk.isVisible(); }));
     QTest::keyClick(w.get(), Qt::Key_M);
     EXPECT_TRUE(WaitFor([&] { return talk.isVisible(); }));
+}
+
+TEST(OnlineTalk, ATableMadeWithoutWatchersRefusesThem) {
+    TTestServer server;
+    QTemporaryDir dir;
+    auto w = OnlineWindow(dir);
+    QTest::keyClick(w.get(), Qt::Key_O);
+    ASSERT_TRUE(w->OnlineDialog);
+    TOnlineDialog& d = *w->OnlineDialog;
+    EXPECT_TRUE(d.WatchersBox->isChecked());
+    d.WatchersBox->setChecked(false);
+    d.ServerEdit->setText(QString("127.0.0.1:%1").arg(server.Url.port()));
+    Click(d.NewTableBtn);
+    ASSERT_TRUE(WaitFor([&] { return w->Online && w->Online->Me() != 0; }));
+    TWatcherSocket watcher(server.Url, w->Online->Connection->Table());
+    ASSERT_FALSE(watcher.Has("watching", ""));
+    const auto refusal = std::find_if(watcher.Frames.begin(), watcher.Frames.end(),
+                                      [](const QJsonObject& f) { return f["type"] == "error"; });
+    ASSERT_NE(refusal, watcher.Frames.end());
+    EXPECT_EQ((*refusal)["reason"].toString(), "the players of this table do not allow watchers");
 }
