@@ -98,6 +98,14 @@ void TGameServer::WatcherGone(QWebSocket* socket, const QString& code) {
 
 bool TGameServer::WatcherRefused(TConnection& c, const TClientMessage& m) {
     if (c.Watching.isEmpty()) return false;
+    // A table dropped without a word to its watchers (the store lost, a
+    // table it could not take back) is watched no more.
+    const auto t = Tables.find(c.Watching);
+    if (t == Tables.end() || !t->second->Watchers.Find(c.Socket)) {
+        c.Watching.clear();
+        c.Watcher = 0;
+        return false;
+    }
     switch (m.Type) {
     case TClientMessage::Join:
     case TClientMessage::Resume:
