@@ -59,7 +59,7 @@ export class TalkPanel {
     const phrases = El("div", "talk-phrases");
     for (const phrase of Phrases) {
       const b = Button("b-phrase", phrase);
-      b.addEventListener("click", () => this.Send({ type: "say", phrase }));
+      b.addEventListener("click", () => this.Say({ type: "say", phrase }));
       phrases.append(b);
     }
     const close = Button("b-talkclose", "Close");
@@ -71,7 +71,7 @@ export class TalkPanel {
     const sayIt = () => {
       const text = this.Input.value.trim();
       if (!text) return;
-      this.Send({ type: "say", text });
+      this.Say({ type: "say", text });
       this.Input.value = "";
     };
     say.addEventListener("click", sayIt);
@@ -83,6 +83,12 @@ export class TalkPanel {
     this.Toggle.setAttribute("aria-expanded", "false");
     Show(this.Root, false);
     this.ShowMuted();
+  }
+
+  // A refusal stays shown until the next line is said.
+  private Say(message: object): void {
+    this.Notice.textContent = "";
+    this.Send(message);
   }
 
   IsOpen(): boolean {
