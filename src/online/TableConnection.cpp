@@ -195,9 +195,11 @@ void TTableConnection::OnText(const QString& text) {
         if (message["grace"].isDouble()) Grace = message["grace"].toInt();
         if (!SeatToken.isEmpty())
             Send({{"type", "resume"}, {"code", Code}, {"token", SeatToken}});
-        else if (Code.isEmpty())
-            Send({{"type", "newTable"}});
-        else
+        else if (Code.isEmpty()) {
+            QJsonObject made = NewTableOptions;
+            made["type"] = "newTable";
+            Send(made);
+        } else
             Send({{"type", "join"}, {"code", Code}, {"name", Name}});
     } else if (type == "tableCreated") {
         Code = message["code"].toString();

@@ -64,6 +64,8 @@ class TTableConnection : public QObject {
     void Open(const QUrl& server, const QString& name, const QString& code,
               const QString& token = QString(), bool joinIfGone = false);
     void Send(const QJsonObject& message);
+    // The fields of the newTable it sends (watchers: whether others may watch).
+    QJsonObject NewTableOptions;
     void SendRaw(const QByteArray& frame);
     // Gives the seat up and closes.
     void Leave();

@@ -414,11 +414,13 @@ void TGameServer::Receive(QWebSocket* socket, const QString& text) {
 
 bool TGameServer::FitsPath(TConnection& c, const TClientMessage& m) {
     if (c.PathTable.isEmpty()) return true;
-    const bool joins = m.Type == TClientMessage::Join || m.Type == TClientMessage::Resume;
+    const bool joins = m.Type == TClientMessage::Join || m.Type == TClientMessage::Resume ||
+                       m.Type == TClientMessage::Watch;
     if (m.Type != TClientMessage::NewTable && !joins) return true;
     if (joins && NormalTableCode(m.Code) == c.PathTable) return true;
     const QString request = m.Type == TClientMessage::NewTable ? "newTable"
                             : m.Type == TClientMessage::Join   ? "join"
+                            : m.Type == TClientMessage::Watch  ? "watch"
                                                                : "resume";
     Refuse(c, request,
            QString("this connection was opened for table %1; connect to / for a new table, or to "
@@ -432,10 +434,12 @@ void TGameServer::OnDisconnected(QWebSocket* socket) {
     if (it == Connections.end()) return;
     const QString code = it->Table;
     const int seat = it->Seat;
+    const QString watching = it->Watching;
     const auto from = ConnectionsFrom.find(it->Address);
     if (from != ConnectionsFrom.end() && --from.value() <= 0) ConnectionsFrom.erase(from);
     Connections.erase(it);
     socket->deleteLater();
+    if (!watching.isEmpty()) WatcherGone(socket, watching);
     if (code.isEmpty()) return;
     const auto t = Tables.find(code);
     if (t == Tables.end()) return;

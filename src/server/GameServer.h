@@ -26,6 +26,8 @@
 #include "TableHint.h"
 #include "TableReplay.h"
 #include "TableStore.h"
+#include "TableTalk.h"
+#include "TableWatchers.h"
 #include "WorkerPool.h"
 
 #include <QElapsedTimer>
@@ -126,6 +128,10 @@ class TGameServer : public QObject {
         bool Pinged = false;
         // Closed by the server: what it still sends is read, not answered.
         bool Closing = false;
+        // The table it watches (empty when none), and its number there.
+        QString Watching;
+        int Watcher = 0;
+        TTalkCredit TalkCredit;
     };
     // A frame that shows what is not yet committed: sent once the store has
     // committed every write up to Ticket.
@@ -156,6 +162,10 @@ class TGameServer : public QObject {
         TTableHints Hints;
         // The table's move clock, when its players chose one (ServerClock.cpp).
         TMoveClock MoveClock;
+        // Whether others may watch, as its players chose when they made it.
+        bool WatchersAllowed = true;
+        TTableWatchers Watchers;
+        TTableTalk Talk;
 
         // What the store knows of it (with a store only).
         int64_t Ordinal = 0;
@@ -177,6 +187,7 @@ class TGameServer : public QObject {
         qint64 WindowStart = 0;
         int NewTables = 0;
         int FailedJoins = 0;
+        int Said = 0; // lines of table talk
     };
 
     void TakeConnections();
@@ -209,6 +220,23 @@ class TGameServer : public QObject {
     void SeatLost(const QString& code, int seat, uint64_t epoch);
     // Sends the whole state again to a version 2 client that missed a frame.
     void Sync(TConnection& c);
+    // Watchers and table talk (ServerWatch.cpp).
+    void Watch(TConnection& c, const TClientMessage& m);
+    // A watcher's leave: it watches no more.
+    void StopWatching(TConnection& c);
+    void WatcherGone(QWebSocket* socket, const QString& code);
+    // True, having refused it, for what a watcher may not ask.
+    bool WatcherRefused(TConnection& c, const TClientMessage& m);
+    // Sends the watchers (or only the one of socket) their state.
+    void PublishWatchers(TTableEntry& entry, const TStateFrames& frames,
+                         const QWebSocket* only = nullptr);
+    void TellWatcherCount(TTableEntry& entry);
+    void SyncWatcher(TConnection& c);
+    void Say(TConnection& c, const TClientMessage& m);
+    // The table's last lines the socket may hear, and the watchers' count.
+    void SendTalkSoFar(TTableEntry& entry, QWebSocket* socket, bool watcher);
+    // The table goes: its watchers are told.
+    void ForgetWatchers(TTableEntry& entry);
     // The connection of socket, null when there is none.
     const TConnection* ConnectionOf(const QWebSocket* socket) const;
 

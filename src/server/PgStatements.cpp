@@ -91,19 +91,21 @@ void PgStatementsOf(const TStoreWrite& w, std::vector<TPgStatement>& out) {
         const TStoredStep& s = w.Step;
         const bool join = s.Kind == TStoredStep::Join;
         const bool move = s.Kind == TStoredStep::Move;
+        const bool leave = s.Kind == TStoredStep::Leave;
+        const bool talk = s.Kind == TStoredStep::Talk;
         std::optional<std::string> none;
         auto when = [](bool b, std::string text) {
             return b ? std::optional<std::string>(std::move(text)) : std::nullopt;
         };
         out.push_back(
-            {join   ? "step_join"
-             : move ? "step_move"
-                    : "step_leave",
+            {join    ? "step_join"
+             : leave ? "step_leave"
+                     : "step_move",
              {code, Number(s.Sequence), Number(s.Kind), Number(s.Seat),
               when(move, Number(s.Command.Kind)), when(move, Number(int(s.Command.Choice))),
               when(move, Number(s.Command.First)), when(move, Number(s.Command.Second)),
-              when(move && s.Command.Kind == TCommand::Deal, DeckText(s.Deck)), when(join, s.Name),
-              when(join, Number(s.ComputerLevel)),
+              when(move && s.Command.Kind == TCommand::Deal, DeckText(s.Deck)),
+              when(join || talk, s.Name), when(join, Number(s.ComputerLevel)),
               when(join, Number(static_cast<long long>(s.ComputerSeed))),
               join ? OptionalBytea(s.TokenHash) : none}});
         return;

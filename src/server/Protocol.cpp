@@ -30,6 +30,8 @@ const TTypeName TypeNames[] = {
     {"leave", TClientMessage::Leave},
     {"hint", TClientMessage::Hint},
     {"sync", TClientMessage::Sync},
+    {"watch", TClientMessage::Watch},
+    {"say", TClientMessage::Say},
 };
 
 // A string field of at most maxLength characters.
@@ -117,6 +119,34 @@ bool Card(const QJsonValue& v, uint16_t& card) {
     return true;
 }
 
+// The fields of newTable, watch and say (watchers and table talk).
+bool ParseWatchOrTalk(const QJsonObject& json, TClientMessage& message, QString& error) {
+    switch (message.Type) {
+    case TClientMessage::NewTable: {
+        const QJsonValue v = json["watchers"];
+        if (!v.isUndefined() && !v.isBool()) {
+            error = "the field \"watchers\" is true or false";
+            return false;
+        }
+        message.Watchers = v.toBool(true);
+        return true;
+    }
+    case TClientMessage::Watch:
+        return Text(json, "code", 20, true, message.Code, error) &&
+               Text(json, "name", 100, false, message.Name, error);
+    default:
+        if (!Text(json, "text", MaxSaidLength, false, message.Text, error) ||
+            !Text(json, "phrase", 40, false, message.Phrase, error))
+            return false;
+        if (json.contains("text") == json.contains("phrase")) {
+            error = "say has either a text or a phrase";
+            return false;
+        }
+        message.SaysPhrase = json.contains("phrase");
+        return true;
+    }
+}
+
 } // namespace
 
 bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QString& error) {
@@ -160,8 +190,13 @@ bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QStrin
         return true;
     }
     case TClientMessage::NewTable:
-        return Whole(json, fractions, "moveClockMs", 1000000000, message.MoveClockMs, error) &&
-               Whole(json, fractions, "moveReserveMs", 1000000000, message.MoveReserveMs, error);
+        if (!Whole(json, fractions, "moveClockMs", 1000000000, message.MoveClockMs, error) ||
+            !Whole(json, fractions, "moveReserveMs", 1000000000, message.MoveReserveMs, error))
+            return false;
+        return ParseWatchOrTalk(json, message, error);
+    case TClientMessage::Watch:
+    case TClientMessage::Say:
+        return ParseWatchOrTalk(json, message, error);
     case TClientMessage::Join:
         return Text(json, "code", 20, true, message.Code, error) &&
                Text(json, "name", 100, true, message.Name, error);

@@ -18,6 +18,9 @@ constexpr int OldestProtocolVersion = 1;
 static_assert(ProtocolVersion == OldestProtocolVersion + 1);
 // The largest frame a client may send; the messages are far smaller.
 constexpr int MaxClientFrameBytes = 4096;
+// The longest text a say may carry (UTF-16 units); what is said is cut
+// shorter still (TableTalk.h).
+constexpr int MaxSaidLength = 1000;
 
 struct TClientMessage {
     enum TType {
@@ -33,7 +36,9 @@ struct TClientMessage {
         Ok,          //
         Leave,       //
         Hint,        //
-        Sync         // (version 2)
+        Sync,        // (version 2)
+        Watch,       // code, name (optional)
+        Say          // text or phrase
     };
     TType Type = Hello;
     int Version = 0;
@@ -47,6 +52,11 @@ struct TClientMessage {
     // A new table's move clock; 0: none.
     int MoveClockMs = 0;
     int MoveReserveMs = 0;
+    // newTable: whether others may watch the table.
+    bool Watchers = true;
+    QString Text;   // say: a line of the sender's own
+    QString Phrase; // say: one of the ready phrases (TableTalk.h)
+    bool SaysPhrase = false;
 };
 
 // Reads one frame; false, with why in error, when it is no message of the protocol.

@@ -266,6 +266,7 @@ void TGameServer::RollBack(const QString& code) {
     Log(QString("table %1: not recorded; back at step %2").arg(code).arg(replayed->Steps()));
     const std::array<QByteArray, 4> hashes = entry.TokenHashes;
     entry.Steps = replayed->Steps();
+    entry.Talk = replayed->Talk();
     entry.Pending.clear();
     const std::array<TStoredSeat, 4> seats = replayed->Seats();
     MakeTableOf(entry, replayed->TakeTable(), replayed->Feed());
@@ -372,6 +373,8 @@ bool TGameServer::RestoreSign(const QString& prefix, QString& error) {
         entry->Ordinal = table.Ordinal;
         entry->MadeMs = table.MadeMs;
         entry->Steps = replayed->Steps();
+        entry->WatchersAllowed = WatchersAllowedBy(table.Options);
+        entry->Talk = replayed->Talk();
         const std::array<TStoredSeat, 4> seats = replayed->Seats();
         MakeTableOf(*entry, replayed->TakeTable(), replayed->Feed());
         entry->EmptySince = Clock.elapsed();

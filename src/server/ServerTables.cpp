@@ -23,22 +23,10 @@ QByteArray Frame(const QJsonObject& json) {
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
 
-// At most the name length of the game, without control characters.
-// Names are UTF-8 end to end: whole characters are kept (an emoji is two
-// UTF-16 units, neither printable alone) and the cut counts characters.
-// The blanks at the ends go after the rest is dropped, so a dropped
-// character leaves no space behind.
-QString CleanName(const QString& name, const QString& fallback) {
-    QList<char32_t> kept;
-    for (const char32_t c : name.toUcs4())
-        if (QChar::isPrint(c) && kept.size() < TTable::MaxNameLength) kept.push_back(c);
-    const QString clean = QString::fromUcs4(kept.constData(), kept.size()).trimmed();
-    return clean.isEmpty() ? fallback : clean;
-}
-
 } // namespace
 
 void TGameServer::Handle(TConnection& c, const TClientMessage& m) {
+    if (WatcherRefused(c, m)) return;
     switch (m.Type) {
     case TClientMessage::Hello:
         Refuse(c, "hello", "this connection has said hello already");
@@ -79,6 +67,12 @@ void TGameServer::Handle(TConnection& c, const TClientMessage& m) {
     case TClientMessage::Sync:
         Sync(c);
         return;
+    case TClientMessage::Watch:
+        Watch(c, m);
+        return;
+    case TClientMessage::Say:
+        Say(c, m);
+        return;
     }
 }
 
@@ -115,11 +109,13 @@ void TGameServer::NewTable(TConnection& c, const TClientMessage& m) {
     MakeTableOf(entry, std::make_unique<TTable>([feed] { return feed->Draw(); }), feed);
     entry.EmptySince = Clock.elapsed();
     entry.MoveClock = TMoveClock(clock);
+    entry.WatchersAllowed = m.Watchers;
     Tables.emplace(code, std::move(made));
     TStoreWrite write;
     write.Kind = TStoreWrite::TableMade;
     QJsonObject options;
     clock.WriteTo(options);
+    WriteWatchOptions(options, m.Watchers);
     write.Options = Frame(options);
     write.MadeMs = entry.MadeMs;
     write.Ordinal = entry.Ordinal;
@@ -173,6 +169,7 @@ void TGameServer::Join(TConnection& c, const TClientMessage& m) {
                  Frame({{"type", "joined"}, {"table", code}, {"seat", seat}, {"token", token}}));
     Log(QString("table %1: seat %2 joined").arg(code).arg(seat));
     Publish(entry);
+    SendTalkSoFar(entry, c.Socket, false);
 }
 
 void TGameServer::Resume(TConnection& c, const TClientMessage& m) {
@@ -233,6 +230,7 @@ void TGameServer::Resume(TConnection& c, const TClientMessage& m) {
                  Frame({{"type", "joined"}, {"table", code}, {"seat", seat}, {"token", m.Token}}));
     Log(QString("table %1: seat %2 is back").arg(code).arg(seat));
     Publish(entry);
+    SendTalkSoFar(entry, c.Socket, false);
 }
 
 void TGameServer::AddComputer(TConnection& c, const TClientMessage& m) {
@@ -357,6 +355,10 @@ void TGameServer::HintAnswer(const QString& code, uint64_t serial,
 }
 
 void TGameServer::Leave(TConnection& c) {
+    if (c.Table.isEmpty() && !c.Watching.isEmpty()) {
+        StopWatching(c);
+        return;
+    }
     const auto t = Tables.find(c.Table);
     if (c.Table.isEmpty() || t == Tables.end()) {
         Refuse(c, "leave", "this connection has no seat at a table");
@@ -386,7 +388,8 @@ void TGameServer::Publish(TTableEntry& entry) {
     entry.PublishDue = !Settled(entry);
     if (entry.PublishDue) return;
     const auto& sockets = entry.Sockets;
-    if (std::any_of(sockets.begin(), sockets.end(), [](QWebSocket* s) { return s != nullptr; })) {
+    if (entry.Watchers.Count() ||
+        std::any_of(sockets.begin(), sockets.end(), [](QWebSocket* s) { return s != nullptr; })) {
         // The shared parts once, then each seat's own.
         const TStateFrames frames(*entry.Table, entry.Code, entry.Sheet);
         for (int s = 1; s <= 3; ++s) {
@@ -396,6 +399,7 @@ void TGameServer::Publish(TTableEntry& entry) {
                 entry.Streams.Next(s, c ? c->Id : 0, c ? c->Version : 1, *entry.Table, frames);
             if (!frame.isEmpty()) Send(socket, frame);
         }
+        PublishWatchers(entry, frames);
     }
     if (TableIsEmpty(entry)) {
         if (entry.EmptySince == 0) entry.EmptySince = Clock.elapsed();
@@ -531,5 +535,6 @@ void TGameServer::DropTable(const QString& code) {
     TStoreWrite write;
     write.Kind = TStoreWrite::TableFinished;
     Record(*t->second, std::move(write));
+    ForgetWatchers(*t->second);
     Tables.erase(t);
 }

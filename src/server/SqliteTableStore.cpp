@@ -431,6 +431,8 @@ bool TSqliteTableStore::Write(const TStoreWrite& w, QString& error) {
             sqlite3_bind_int(s, 7, step.Command.First);
             sqlite3_bind_int(s, 8, step.Command.Second);
             if (step.Command.Kind == TCommand::Deal) BindBlob(s, 9, DeckBytes(step.Deck));
+        } else if (step.Kind == TStoredStep::Talk) {
+            BindText(s, 10, QByteArray::fromStdString(step.Name));
         } else if (step.Kind == TStoredStep::Join) {
             BindText(s, 10, QByteArray::fromStdString(step.Name));
             sqlite3_bind_int(s, 11, step.ComputerLevel);

@@ -3,6 +3,7 @@
 #include "JsonText.h"
 #include "TableState.h"
 #include "ViewJson.h"
+#include "WatcherView.h"
 
 using namespace JsonText;
 
@@ -32,7 +33,9 @@ void Moves(QByteArray& out, const TAllowedMoves& allowed) {
     out.append('}');
 }
 
-void View(QByteArray& out, const TDeal& deal, const TPlayerView& view) {
+// dealt: the hands as dealt, shown to a watcher once the deal is scored.
+void View(QByteArray& out, const TDeal& deal, const TPlayerView& view,
+          const std::vector<std::vector<uint16_t>>& dealt) {
     const bool taken = deal.Taker() != 0;
     out.append("{\"allPassed\":");
     Bool(out, deal.AllPassed());
@@ -43,6 +46,14 @@ void View(QByteArray& out, const TDeal& deal, const TPlayerView& view) {
     }
     out.append("],\"dealer\":");
     Int(out, view.Dealer);
+    if (!dealt.empty()) {
+        out.append(",\"dealt\":[");
+        for (std::size_t p = 0; p < dealt.size(); ++p) {
+            if (p) out.append(',');
+            Ints(out, dealt[p]);
+        }
+        out.append(']');
+    }
     out.append(",\"defenderPoints\":");
     Int(out, taken ? deal.DefenderPoints() : 0);
     out.append(",\"hand\":");
@@ -161,7 +172,11 @@ QByteArray TStateFrames::For(int seat, bool rows) const {
     out.append(Tail);
     if (const TDeal* deal = Table.Deal()) {
         out.append(",\"view\":");
-        View(out, *deal, deal->ViewFor(seat));
+        // Seat 0 is a watcher's.
+        if (seat == 0)
+            View(out, *deal, WatcherView(*deal), DealtHandsShown(Table));
+        else
+            View(out, *deal, deal->ViewFor(seat), {});
     }
     out.append('}');
     return out;

@@ -26,7 +26,7 @@ class TSheetJson {
 class TStateFrames {
   public:
     TStateFrames(const TTable& table, const QString& code, TSheetJson& sheet);
-    // The state frame of seat 1..3; without rows, its score sheet is left
+    // The state frame of seat 1..3, or of a watcher (seat 0); without rows, its score sheet is left
     // empty (a change frame of version 2 carries only the new rows).
     QByteArray For(int seat, bool rows = true) const;
 

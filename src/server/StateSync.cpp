@@ -17,6 +17,10 @@ void TGameServer::Sync(TConnection& c) {
         Fault(c, "unknown message type \"sync\"");
         return;
     }
+    if (c.Table.isEmpty() && !c.Watching.isEmpty()) {
+        SyncWatcher(c);
+        return;
+    }
     const auto t = Tables.find(c.Table);
     if (c.Table.isEmpty() || t == Tables.end()) {
         Refuse(c, "sync", "this connection has no seat at a table");

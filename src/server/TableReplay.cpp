@@ -21,6 +21,15 @@ std::string TReplayedTable::Apply(const TStoredStep& step) {
     if (step.Sequence != StepCount + 1)
         return "step " + std::to_string(step.Sequence) + " where step " +
                std::to_string(StepCount + 1) + " comes next";
+    // A watcher's line is said from no seat.
+    if (step.Kind == TStoredStep::Talk) {
+        TSaid said;
+        if (!SaidFromStored(step.Name, said) || said.Seat != step.Seat)
+            return "a line of talk that this server could not have said";
+        Said.Add(said);
+        ++StepCount;
+        return {};
+    }
     if (step.Seat < 1 || step.Seat > 3) return "no such seat at this table";
     std::string refusal;
     switch (step.Kind) {

@@ -5,6 +5,7 @@
 // could not be recorded goes back to its last recorded step.
 
 #include "TableStore.h"
+#include "TableTalk.h"
 
 #include <functional>
 #include <memory>
@@ -45,6 +46,8 @@ class TReplayedTable {
     // Hands the table over (with its deck source), for the server to play on.
     std::unique_ptr<TTable> TakeTable() { return std::move(LiveTable); }
     std::shared_ptr<TDeckFeed> Feed() const { return DeckFeed; }
+    // The last lines said at the table.
+    const TTableTalk& Talk() const { return Said; }
 
   private:
     std::string ApplyJoin(const TStoredStep& step);
@@ -55,6 +58,7 @@ class TReplayedTable {
     std::unique_ptr<TTable> LiveTable;
     std::array<TStoredSeat, 4> SeatRows{};
     int64_t StepCount = 0;
+    TTableTalk Said;
 };
 
 // The table steps[0..count) make; null with why when one is refused.

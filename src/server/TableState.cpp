@@ -2,6 +2,7 @@
 
 #include "StateFrames.h"
 #include "ViewJson.h"
+#include "WatcherView.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -94,7 +95,13 @@ QJsonObject TableStateFor(const TTable& table, const QString& code, int seat) {
                       {"left", table.LeftSeat()},
                       {"moves", MovesJson(table.AllowedFor(seat))}};
     if (deal) {
-        QJsonObject view = ViewToJson(deal->ViewFor(seat));
+        QJsonObject view = ViewToJson(seat == 0 ? WatcherView(*deal) : deal->ViewFor(seat));
+        if (seat == 0) {
+            QJsonArray dealt;
+            for (const std::vector<uint16_t>& hand : DealtHandsShown(table))
+                dealt.append(CardsToJson(hand));
+            if (!dealt.isEmpty()) view["dealt"] = dealt;
+        }
         // Both sides' points are on every table's score board.
         view["takerPoints"] = TakerPointsFor(*deal, seat);
         view["defenderPoints"] = deal->Taker() ? deal->DefenderPoints() : 0;

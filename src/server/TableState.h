@@ -21,7 +21,8 @@ const char* PhaseWord(const TDeal* deal);
 // would tell what was laid away.
 int TakerPointsFor(const TDeal& deal, int seat);
 
-// The state of seat as a JSON object: the plain description of a state.
+// The state of seat as a JSON object (seat 0: a watcher's, WatcherView.h):
+// the plain description of a state.
 // The server sends the same bytes written faster (StateFrames.h).
 QJsonObject TableStateFor(const TTable& table, const QString& code, int seat);
 // One state frame, as the server sends it.

@@ -44,7 +44,8 @@ struct TStoredStep {
     enum TKind : uint8_t {
         Join,  // Seat, Name, ComputerLevel, ComputerSeed, TokenHash
         Leave, // Seat: given up (left, or lost for good); its token no longer opens it
-        Move   // an accepted command: Seat, Command; Deck when it deals
+        Move,  // an accepted command: Seat, Command; Deck when it deals
+        Talk   // a line said at the table: Seat (0: a watcher's), Name the line (TableTalk.h)
     };
     TKind Kind = Move;
     // 1, 2, 3, ... per table, without gaps.

@@ -3,6 +3,7 @@
 #include "ErrorReport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGridLayout>
 #include <QLabel>
@@ -23,6 +24,11 @@ TOnlineDialog::TOnlineDialog(QWidget* parent) : QDialog(parent) {
     NewTableBtn->setObjectName("NewTableBtn");
     NewTableBtn->setToolTip("Make a table at this server and sit down at it");
     grid->addWidget(NewTableBtn, row++, 2);
+    WatchersBox = new QCheckBox("Others may watch a new table");
+    WatchersBox->setObjectName("WatchersBox");
+    WatchersBox->setChecked(true);
+    WatchersBox->setToolTip("Anyone with the table's link may watch, without seeing any hand");
+    grid->addWidget(WatchersBox, row++, 1);
 
     grid->addWidget(new QLabel("Table:"), row, 0);
     JoinEdit = new QLineEdit;

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,6 +22,7 @@ class TOnlineDialog : public QDialog {
 
     QLineEdit* ServerEdit = nullptr;
     QPushButton* NewTableBtn = nullptr;
+    QCheckBox* WatchersBox = nullptr;
     QLineEdit* JoinEdit = nullptr;
     QPushButton* JoinBtn = nullptr;
     QPushButton* HostBtn = nullptr;

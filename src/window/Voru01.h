@@ -29,6 +29,7 @@ struct THint;
 class QTimer;
 class TOnlineDialog;
 class TOnlineSeat;
+class TTalkPanel;
 class TComputerPlayers;
 class TTableNotes;
 class TTurnCall;
@@ -72,6 +73,8 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     TFileSeat FileSeat{*Voru1, Seat, DealGen, Computers};
     TPlayedSeat* Playing = &FileSeat;
     TOnlineSeat* Online = nullptr;
+    // The table talk of the game server's table, while playing there (TalkPanel.h).
+    TTalkPanel* Talk = nullptr;
     // The keyboard's way through the same commands (Voru01Keys.cpp).
     TWindowKeys* Keys = nullptr;
 
@@ -239,6 +242,7 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void ShowScored();
     // Back to the file game after the online table ended or failed.
     void EndOnline(const QString& why);
+    void ConnectTalk(TOnlineSeat* seat);
     void SaveSeat(const QString& code, const QString& token);
     QString SavedToken(const QUrl& server, const QString& code) const;
     // The seat is no longer played by this window: another may take it back.

@@ -14,8 +14,10 @@
 #include "OnlineDialog.h"
 #include "OnlineSeat.h"
 #include "TableNotes.h"
+#include "TalkPanel.h"
 #include "Voru01Keys.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QTimer>
 #include <utility>
@@ -83,6 +86,9 @@ void TForm1::ShowOnlineDialog() {
                 QString error;
                 if (!ParseServerAddress(text, server, error)) throw Exception(error);
                 PlayOnline({server, QString()});
+                if (Online)
+                    Online->Connection->NewTableOptions = {
+                        {"watchers", OnlineDialog->WatchersBox->isChecked()}};
             };
             OnlineDialog->OnJoin = [this](const QString& serverText, const QString& input) {
                 QUrl server;
@@ -165,6 +171,7 @@ void TForm1::PlayOnline(const TTableAddress& address) {
         OnlineDialog->ShowMessage(QString("Connecting to %1...").arg(address.Server.toString()));
     SetStatus(QString("Connecting to %1...").arg(address.Server.host()));
     TOnlineSeat* seat = Online;
+    ConnectTalk(seat);
     seat->OnAction = [this, seat](TAction action, bool newDeal) {
         if (seat != Online) return;
         if (action == actLeft) {
@@ -198,6 +205,7 @@ void TForm1::PlayOnline(const TTableAddress& address) {
         if (seat != Online) return;
         SaveSeat(code, token);
         setWindowTitle(QString("VORU %1 at %2").arg(Playing->NameOf(Playing->Me()), code));
+        Talk->ShowOnce(this);
         if (OnlineDialog) {
             const QUrl server = seat->Connection->Server();
             OnlineDialog->ShowTable(code, TableLink(server, code), BrowserTableLink(server, code));
@@ -227,6 +235,7 @@ void TForm1::PlayOnline(const TTableAddress& address) {
     };
     seat->Connection->OnRefused = [this, seat](const QString& request, const QString& reason) {
         if (seat != Online) return;
+        if (request == "say") return Talk->Refused(reason);
         seat->NoteRefusal(request);
         // The window had already shown the move; it draws the table as it is.
         Guarded([seat] { seat->Redraw(); });
@@ -255,6 +264,8 @@ void TForm1::EndOnline(const QString& why) {
     }
     seat->Connection->Leave();
     seat->deleteLater();
+    Talk->Send = nullptr;
+    Talk->hide();
     FAwayTimer->stop();
     FStatusBeforeLoss.reset();
     // The line no longer speaks of the table's away seats.
@@ -324,4 +335,20 @@ QUrl TForm1::HostServer(QString& error, const QString& listen) {
     QSettings settings(OnlineSettingsFile, QSettings::IniFormat);
     settings.setValue("server", ServerAddressText(url));
     return url;
+}
+
+void TForm1::ConnectTalk(TOnlineSeat* seat) {
+    if (!Talk) {
+        Talk = new TTalkPanel(this);
+        // T takes a deal; M (a message) shows the talk and hides it.
+        auto* toggle = new QShortcut(QKeySequence(Qt::Key_M), this);
+        connect(toggle, &QShortcut::activated, this, [this] {
+            if (Online) Talk->setVisible(!Talk->isVisible());
+        });
+    }
+    Talk->Clear();
+    Talk->Send = [seat](const QJsonObject& message) { seat->Connection->Send(message); };
+    seat->Connection->OnFrame = [this, seat](const QByteArray& frame) {
+        if (seat == Online) Guarded([&] { Talk->TakeFrame(frame); });
+    };
 }

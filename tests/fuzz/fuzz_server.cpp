@@ -1,12 +1,17 @@
 // Any sequence of frames at a server table: the message reader takes every
 // frame without a crash, and the table (the server's referee) takes every
 // message it reads, from any seat, in any order, without a crash and without
-// ever letting a seat's state show a card that seat may not see.
+// ever letting a seat's state show a card that seat may not see, nor a
+// watcher's state a card a player's opponent could not see. A line of table
+// talk (a say from a seat) comes out cleaned: no control character, no more
+// than its length, the same when cleaned again, and read back whole from its
+// talk frame and from the store's text of it.
 //
 // The input is lines. "1{...}" to "3{...}" is a frame from that seat; "c2"
 // lets a computer choose seat 2's move (so the input reaches deep into a
-// game); "l2" is seat 2 leaving, "a2" its connection lost or back; any other
-// line is a frame from a connection without a seat, for the reader alone.
+// game); "l2" is seat 2 leaving, "a2" its connection lost or back; "t..."
+// is the rest of the line said as table talk; any other line is a frame from
+// a connection without a seat, for the reader alone.
 //
 // links: voru_server_lib
 
@@ -14,6 +19,7 @@
 #include "FuzzSupport.h"
 #include "Protocol.h"
 #include "TableState.h"
+#include "TableTalk.h"
 #include "ViewJson.h"
 
 #include <QJsonArray>
@@ -82,6 +88,71 @@ void CheckState(const TTable& table, int seat) {
               "a played card that is not in the deck");
 }
 
+// A watcher's state: no move, no hand, no talon, no laid-away cards, only
+// cards played, and the hands as dealt once the deal is scored.
+void CheckWatcherState(const TTable& table) {
+    const QByteArray frame = StateFrame(table, "TEST-CODE", 0);
+    Check(frame ==
+              QJsonDocument(TableStateFor(table, "TEST-CODE", 0)).toJson(QJsonDocument::Compact),
+          "a watcher's state frame that is not the compact JSON of its state");
+    const QJsonObject state = QJsonDocument::fromJson(frame).object();
+    Check(state["seat"].toInt(-1) == 0, "a watcher's state names a seat");
+    const QJsonObject moves = state["moves"].toObject();
+    Check(!moves["deal"].toBool() && !moves["ok"].toBool() && !moves["layAway"].toBool() &&
+              moves["bids"].toArray().isEmpty() && moves["cards"].toArray().isEmpty(),
+          "a watcher is offered a move");
+    const TDeal* deal = table.Deal();
+    if (!deal) return;
+    const QJsonObject view = state["view"].toObject();
+    Check(view["hand"].toArray().isEmpty() && view["talon"].toArray().isEmpty() &&
+              view["laidAway"].toArray().isEmpty(),
+          "a hand, the talon or the laid-away cards in a watcher's state");
+    std::set<int> played, shown;
+    for (const TSeenTrick& t : deal->ViewFor(1).Tricks)
+        for (int p = 1; p <= 3; ++p)
+            played.insert(t.Cards[std::size_t(p)]);
+    for (int p = 1; p <= 3; ++p)
+        played.insert(deal->ViewFor(1).CurrentTrick[std::size_t(p)]);
+    for (const QJsonValue& t : view["tricks"].toArray())
+        AddCards(t.toObject()["cards"], shown);
+    AddCards(view["trick"], shown);
+    for (int c : shown)
+        Check(played.count(c) == 1, "a card in a watcher's state that was not played",
+              QString::number(c));
+    const bool scored =
+        deal->Phase() == TDealPhase::Done &&
+        (table.Stage() == TTableStage::NewDeal || table.Stage() == TTableStage::Over);
+    Check(view.contains("dealt") == scored, "the hands as dealt shown before the deal is scored");
+    if (scored)
+        for (int p = 1; p <= 3; ++p) {
+            std::vector<uint16_t> hand;
+            Check(CardsFromJson(view["dealt"].toArray()[p - 1], hand) &&
+                      hand == HandOf(deal->Deck(), p),
+                  "a hand shown otherwise than dealt");
+        }
+}
+
+// What a seat says, as the server would show it.
+void CheckTalk(const QString& text, int seat) {
+    const QString clean = CleanTalk(text);
+    const QList<uint> signs = clean.toUcs4();
+    Check(signs.size() <= MaxTalkLength, "a line of talk longer than its length");
+    for (uint c : signs)
+        Check(c >= 0x20 && c != 0x7F && (c < 0x80 || c >= 0xA0), "a control character in talk");
+    Check(CleanTalk(clean) == clean, "a line of talk that changes when cleaned again");
+    if (clean.isEmpty() || HoldsMarkup(text)) return;
+    TSaid said;
+    said.Seat = seat;
+    said.Name = "P" + QString::number(seat);
+    said.Text = clean;
+    const QJsonObject frame = QJsonDocument::fromJson(TalkFrame("TEST-CODE", said)).object();
+    Check(frame["type"] == "talk" && frame["text"].toString() == clean,
+          "a talk frame that does not read back as the line");
+    TSaid back;
+    Check(SaidFromStored(SaidToStored(said), back) && back.Text == clean && back.Seat == seat,
+          "a line of talk that does not read back from the store's text");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -109,6 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     table.Leave(mover);
                 else if (m.Type == TClientMessage::Hint) {
                     // An answer to the asker alone: the table does not change.
+                } else if (m.Type == TClientMessage::Say) {
+                    CheckTalk(m.SaysPhrase ? m.Phrase : m.Text, mover);
+                } else if (m.Type == TClientMessage::Watch) {
+                    Check(CleanName(m.Name, "W").size() <= 2 * TTable::MaxNameLength,
+                          "a name longer than a name may be");
                 } else
                     table.Command(mover, CommandOf(m));
             } else {
@@ -121,6 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             table.Leave(seat);
         } else if (first == 'a' && seat) {
             table.SetAway(seat, !table.Seat(seat).Away);
+        } else if (first == 't') {
+            CheckTalk(QString::fromUtf8(line.mid(1)), 1);
         } else {
             TClientMessage m;
             QString error;
@@ -134,8 +212,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         --checksLeft;
         for (int s = 1; s <= 3; ++s)
             CheckState(table, s);
+        CheckWatcherState(table);
     }
     for (int s = 1; s <= 3; ++s)
         CheckState(table, s);
+    CheckWatcherState(table);
     return 0;
 }

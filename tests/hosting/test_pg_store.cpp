@@ -117,6 +117,9 @@ void ExpectSameStep(const TStoredStep& a, const TStoredStep& b) {
     EXPECT_EQ(a.Kind, b.Kind);
     EXPECT_EQ(a.Sequence, b.Sequence);
     EXPECT_EQ(a.Seat, b.Seat);
+    if (a.Kind == TStoredStep::Talk) {
+        EXPECT_EQ(a.Name, b.Name);
+    }
     if (a.Kind == TStoredStep::Join) {
         EXPECT_EQ(a.Name, b.Name);
         EXPECT_EQ(a.ComputerLevel, b.ComputerLevel);
@@ -206,6 +209,13 @@ TEST_F(PgStore, WritesOfATableLoadBackAsWritten) {
     leave.Sequence = 9;
     leave.Seat = 3;
     ASSERT_TRUE(s.Write({Step("AAAAAAAA1", leave)}).Ok);
+    // A line of talk, said from no seat (a watcher's).
+    TStoredStep talk;
+    talk.Kind = TStoredStep::Talk;
+    talk.Sequence = 10;
+    talk.Seat = 0;
+    talk.Name = R"({"name":"W","phrase":false,"seat":0,"text":"ünïcode ☺","watcher":1})";
+    ASSERT_TRUE(s.Write({Step("AAAAAAAA1", talk)}).Ok);
 
     for (const QString& prefix : {QString("A"), QString()}) {
         SCOPED_TRACE("prefix '" + prefix.toStdString() + "'");
@@ -218,10 +228,11 @@ TEST_F(PgStore, WritesOfATableLoadBackAsWritten) {
         EXPECT_EQ(t.Ordinal, 1);
         EXPECT_EQ(t.MadeMs, 1700000000001);
         EXPECT_EQ(t.Options, R"({"grace":120})");
-        ASSERT_EQ(t.Steps.size(), steps.size() + 1);
+        ASSERT_EQ(t.Steps.size(), steps.size() + 2);
         for (std::size_t i = 0; i < steps.size(); ++i)
             ExpectSameStep(steps[i], t.Steps[i]);
-        ExpectSameStep(leave, t.Steps.back());
+        ExpectSameStep(leave, t.Steps[steps.size()]);
+        ExpectSameStep(talk, t.Steps.back());
         EXPECT_EQ(t.Rows, (std::vector<TScoreRow>{{3, 44, -22}, {1, -10, 5}}));
         EXPECT_EQ(t.Seats[1].Name, "Ann");
         EXPECT_EQ(t.Seats[1].TokenHash, steps[0].TokenHash);

@@ -1,6 +1,6 @@
 // The state frames the server writes are, byte for byte, the compact JSON of
 // the plain state (TableStateFor): over many random deals, at every change,
-// for every seat, in every stage, with names that need escaping.
+// for every seat and a watcher, in every stage, with names that need escaping.
 
 #include "RandomMoves.h"
 #include "StateFrames.h"
@@ -30,7 +30,8 @@ TEST_P(StateFrames, AreTheCompactJsonOfTheState) {
     int checked = 0;
     const auto check = [&] {
         const TStateFrames frames(table, code, sheet);
-        for (int s = 1; s <= 3; ++s) {
+        // Seat 0 is a watcher's.
+        for (int s = 0; s <= 3; ++s) {
             const QByteArray plain =
                 QJsonDocument(TableStateFor(table, code, s)).toJson(QJsonDocument::Compact);
             ASSERT_EQ(frames.For(s).toStdString(), plain.toStdString())

@@ -111,6 +111,13 @@ TEST_P(StoreContract, WritesComeBackAsQueuedAndEveryTicketIsReportedOnceInOrder)
     leave.Sequence = 6;
     leave.Seat = 1;
     Step("ABCD1234", leave);
+    // A line of a watcher, said from no seat.
+    TStoredStep talk;
+    talk.Kind = TStoredStep::Talk;
+    talk.Sequence = 7;
+    talk.Seat = 0;
+    talk.Name = R"({"name":"W","phrase":false,"seat":0,"text":"ünïcode ☺","watcher":1})";
+    Step("ABCD1234", talk);
     TStoreWrite row;
     row.Kind = TStoreWrite::ScoreRow;
     row.Code = "ABCD1234";
@@ -135,7 +142,7 @@ TEST_P(StoreContract, WritesComeBackAsQueuedAndEveryTicketIsReportedOnceInOrder)
     EXPECT_EQ(t.Code, "ABCD1234");
     EXPECT_EQ(t.Ordinal, 1);
     EXPECT_EQ(t.MadeMs, 1700000000001);
-    ASSERT_EQ(t.Steps.size(), 6u);
+    ASSERT_EQ(t.Steps.size(), 7u);
     for (std::size_t i = 0; i < t.Steps.size(); ++i)
         EXPECT_EQ(t.Steps[i].Sequence, int64_t(i + 1));
     EXPECT_EQ(t.Steps[0].TokenHash, TokenHash("1"));
@@ -148,6 +155,9 @@ TEST_P(StoreContract, WritesComeBackAsQueuedAndEveryTicketIsReportedOnceInOrder)
     EXPECT_EQ(t.Steps[4].Command.First, 47);
     EXPECT_EQ(t.Steps[4].Command.Second, 52);
     EXPECT_EQ(t.Steps[5].Kind, TStoredStep::Leave);
+    EXPECT_EQ(t.Steps[6].Kind, TStoredStep::Talk);
+    EXPECT_EQ(t.Steps[6].Seat, 0);
+    EXPECT_EQ(t.Steps[6].Name, talk.Name);
     // The seat given up keeps its row, but no token opens it.
     EXPECT_TRUE(t.Seats[1].Taken);
     EXPECT_TRUE(t.Seats[1].TokenHash.isEmpty());

@@ -12,6 +12,8 @@ import { FillReview, FinishedDeal } from "./review";
 import { TableView } from "./table";
 import { TurnCall } from "./turncall";
 import { RegisterWorker } from "./worker";
+import { TalkPanel } from "./talk";
+import { WantsToWatch, WatchersChoice, WatchLink, WatchView } from "./watch";
 
 declare const RULES_HTML: string;
 
@@ -93,6 +95,7 @@ function StartLobby(app: HTMLElement): void {
   name.value = localStorage.getItem(NameKey) ?? "";
   nameLabel.append(name);
   const create = Button("b-newtable", "New table");
+  const watchable = WatchersChoice();
   const codeLabel = El("label", "", "Table code ");
   const code = El("input");
   code.maxLength = 20;
@@ -102,7 +105,7 @@ function StartLobby(app: HTMLElement): void {
   const join = Button("b-join", "Join");
   const message = El("p", "message");
   message.setAttribute("role", "alert");
-  panel.append(nameLabel, create, codeLabel, join, message);
+  panel.append(nameLabel, create, watchable.Label, codeLabel, join, message);
   const rules = RulesDialog();
   const rulesButton = Button("b-rules", "Rules");
   rulesButton.addEventListener("click", () => OpenRules(rules));
@@ -134,7 +137,7 @@ function StartLobby(app: HTMLElement): void {
     create.disabled = true;
     message.textContent = "Making a table...";
     const connection: Connection = new Connection("/", {
-      Ready: () => connection.Send({ type: "newTable" }),
+      Ready: () => connection.Send({ type: "newTable", watchers: watchable.Box.checked }),
       Frame: (frame: ServerFrame) => {
         if (frame.type === "tableCreated") {
           connection.Stop();
@@ -185,7 +188,14 @@ function StartTable(app: HTMLElement, typed: string): void {
   sortBox.checked = localStorage.getItem(SortKey) !== "off";
   sortBox.title = "Trumps first, then spades, clubs and hearts, each by rank";
   sortLabel.append(sortBox);
-  header.append(tableName, link, copy, sortLabel, turnCall.Button, sheetToggle, leave);
+  const talk = new TalkPanel(code, (m) => connection.Send(m));
+  const watch = new WatchView();
+  let watching = false;
+  const copyWatch = Button("b-copywatch", "Watch link", "Copy the link that opens this table to watch it");
+  copyWatch.addEventListener("click", () => {
+    void navigator.clipboard?.writeText(WatchLink(code)).catch(() => {});
+  });
+  header.append(tableName, link, copy, copyWatch, watch.Count, sortLabel, turnCall.Button, sheetToggle, talk.Toggle, leave);
   const message = El("div", "message");
   message.setAttribute("role", "alert");
 
@@ -201,7 +211,12 @@ function StartTable(app: HTMLElement, typed: string): void {
   const joinButton = Button("b-joinnow", "Join");
   const joinMessage = El("p", "message");
   joinMessage.setAttribute("role", "alert");
-  joinDialog.append(El("h2", "", `Table ${code}`), joinLabel, joinButton, joinMessage);
+  const watchButton = Button("b-watch", "Watch", "Watch the game without a seat");
+  watchButton.addEventListener("click", () => {
+    joinDialog.close();
+    connection.Send({ type: "watch", code, name: joinName.value.trim() });
+  });
+  joinDialog.append(El("h2", "", `Table ${code}`), joinLabel, joinButton, watchButton, joinMessage);
   // Another tab or window of this browser took the seat up: this one says
   // so and waits, rather than taking it back at once for ever.
   const elsewhere = El("dialog", "confirm elsewhere");
@@ -248,7 +263,9 @@ function StartTable(app: HTMLElement, typed: string): void {
   });
   const wrap = El("div", "stage-wrap");
   wrap.append(view.Root);
-  app.append(header, message, wrap, rules, review, joinDialog, leaveDialog, elsewhere, over,
+  // A watcher has no hand: its note and the hands as dealt take the hand's place.
+  view.Root.append(watch.Root);
+  app.append(header, message, wrap, talk.Root, rules, review, joinDialog, leaveDialog, elsewhere, over,
     turnCall.Dialog);
 
   // Leaving forgets the table's token: the seat is given up for good.
@@ -280,6 +297,8 @@ function StartTable(app: HTMLElement, typed: string): void {
       return;
     }
     localStorage.setItem(NameKey, name);
+    // A watcher takes a seat: it watches no more first.
+    if (watching) connection.Send({ type: "leave" });
     connection.Send({ type: "join", code, name });
   };
   joinButton.addEventListener("click", join);
@@ -291,6 +310,7 @@ function StartTable(app: HTMLElement, typed: string): void {
   const onState = (state: State, arrived: number) => {
     view.Render(state);
     turnCall.Update(state);
+    watch.Render(state);
     if (state.stage === "over" && state.left && state.left !== state.seat && !overShown && !leaving) {
       overShown = true;
       const leaver = state.players[state.left - 1]?.name.trim() || `Player ${state.left}`;
@@ -368,6 +388,8 @@ function StartTable(app: HTMLElement, typed: string): void {
       message.textContent = "";
       view.Grace = connection.Grace;
       if (record.token) connection.Send({ type: "resume", code, token: record.token });
+      else if (watching || WantsToWatch())
+        connection.Send({ type: "watch", code, name: localStorage.getItem(NameKey) ?? "" });
       else if (sessionStorage.getItem(JoinNowKey(code)) && joinName.value.trim()) join();
       else if (!joinDialog.open) joinDialog.showModal();
       sessionStorage.removeItem(JoinNowKey(code));
@@ -380,12 +402,35 @@ function StartTable(app: HTMLElement, typed: string): void {
           break;
         case "joined":
           seated = true;
+          watching = false;
+          talk.Clear();
+          talk.SetWatching(false);
+          watch.SetWatching(false);
           view.Reconnected();
           record = { ...LoadRecord(code), token: frame.token };
           SaveRecord(code, record);
           if (joinDialog.open) joinDialog.close();
           break;
+        case "watching":
+          watching = true;
+          talk.Clear();
+          talk.SetWatching(true);
+          watch.SetWatching(true);
+          if (joinDialog.open) joinDialog.close();
+          break;
+        case "watchers":
+          watch.SetCount(frame.count);
+          break;
+        case "talk":
+          talk.Add(frame);
+          break;
         case "left":
+          if (watching) {
+            watching = false;
+            watch.SetWatching(false);
+            if (frame.reason) message.textContent = frame.reason;
+            break;
+          }
           seated = false;
           delete record.token;
           SaveRecord(code, record);
@@ -420,6 +465,11 @@ function StartTable(app: HTMLElement, typed: string): void {
             if (!joinDialog.open) joinDialog.showModal();
           } else if (frame.request === "leave" && leaving) {
             goHome();
+          } else if (frame.request === "say") {
+            talk.Refused(frame.reason);
+          } else if (frame.request === "watch") {
+            joinMessage.textContent = frame.reason;
+            if (!joinDialog.open) joinDialog.showModal();
           } else if (frame.request === "hint") {
             view.HintRefused(frame.reason);
           } else if (frame.request === "join" && frame.reason === NoTable && !seated) {
@@ -465,6 +515,7 @@ function StartTable(app: HTMLElement, typed: string): void {
     if (target && (target.tagName === "INPUT" || target.tagName === "SELECT")) return;
     let handled = true;
     if (event.key === "F1") OpenRules(rules);
+    else if (event.key === "m" || event.key === "M") talk.Open(!talk.IsOpen());
     else if (event.key === "r" || event.key === "R") view.Buttons.Review.click();
     else handled = view.Key(event);
     if (handled) event.preventDefault();

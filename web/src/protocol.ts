@@ -1,6 +1,8 @@
 // The frames of the online protocol (docs/online-protocol.md) as the page
 // reads them. The page draws from the last state alone.
 
+import type { TalkLine } from "./talk";
+
 export type Bid = "none" | "pass" | "take" | "solo";
 
 export interface PlayerInfo {
@@ -85,7 +87,10 @@ export type ServerFrame =
   | { type: "refused"; reason: string }
   | { type: "tableCreated"; code: string; link: string }
   | { type: "joined"; table: string; seat: number; token: string }
-  | { type: "left"; table: string }
+  | { type: "left"; table: string; reason?: string }
+  | { type: "watching"; table: string; watcher: number; name: string }
+  | { type: "watchers"; table: string; count: number }
+  | TalkLine
   | { type: "error"; request: string; reason: string }
   | { type: "hint"; move: Move }
   | { type: "clockPlayed"; seat: number; request: string }

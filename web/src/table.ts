@@ -256,9 +256,11 @@ export class TableView {
   }
 
   // Seats by place: the next seat sits on the left, the one after on the right.
+  // A watcher (seat 0) sees seat 3 at the bottom.
   private Seats(state: State): number[] {
-    const left = NextSeat(state.seat);
-    return [left, NextSeat(left), state.seat];
+    const bottom = state.seat || 3;
+    const left = NextSeat(bottom);
+    return [left, NextSeat(left), bottom];
   }
 
   private NameOf(state: State, seat: number): string {
