@@ -18,6 +18,8 @@ constexpr int OldestProtocolVersion = 1;
 static_assert(ProtocolVersion == OldestProtocolVersion + 1);
 // The largest frame a client may send; the messages are far smaller.
 constexpr int MaxClientFrameBytes = 4096;
+// The longest password, in characters; a pass phrase fits.
+constexpr int MaxPasswordLength = 256;
 
 struct TClientMessage {
     enum TType {
@@ -33,7 +35,14 @@ struct TClientMessage {
         Ok,          //
         Leave,       //
         Hint,        //
-        Sync         // (version 2)
+        Sync,        // (version 2)
+        // Accounts (docs/online-protocol.md, "Accounts"); any version.
+        MakeAccount,    // name, password
+        LogIn,          // name, password
+        LogInSession,   // token: the session
+        LogOut,         //
+        ChangePassword, // password, newPassword
+        DeleteAccount   // password
     };
     TType Type = Hello;
     int Version = 0;
@@ -41,6 +50,9 @@ struct TClientMessage {
     QString Name;
     QString Token;
     QString Level;
+    // Never logged, never echoed in a refusal.
+    QString Password;
+    QString NewPassword;
     TBid Choice = TBid::None;
     uint16_t First = 0;
     uint16_t Second = 0;

@@ -2,6 +2,8 @@
 // The limits and pacing of one game server. The defaults suit a server on
 // the open internet; tests make the times short.
 
+#include "Accounts.h"
+
 #include <QChar>
 #include <QString>
 #include <cstdint>
@@ -46,6 +48,8 @@ struct TServerConfig {
     // no seat; a resume with a seat's token is never one.
     int NewTablesPerMinute = 30;
     int FailedJoinsPerMinute = 30;
+    // The limits on accounts and logins (Accounts.h).
+    TAccountLimits AccountLimits;
     // A connection that said nothing (no message, no pong) this long is
     // pinged, and closed after IdleCloseMs.
     int IdlePingMs = 30000;

@@ -5,6 +5,7 @@
 #include "GameServer.h"
 
 #include "ErrorReport.h"
+#include "PlayerName.h"
 #include "Secrets.h"
 #include "TableState.h"
 #include "TokenHash.h"
@@ -21,19 +22,6 @@ namespace {
 
 QByteArray Frame(const QJsonObject& json) {
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
-}
-
-// At most the name length of the game, without control characters.
-// Names are UTF-8 end to end: whole characters are kept (an emoji is two
-// UTF-16 units, neither printable alone) and the cut counts characters.
-// The blanks at the ends go after the rest is dropped, so a dropped
-// character leaves no space behind.
-QString CleanName(const QString& name, const QString& fallback) {
-    QList<char32_t> kept;
-    for (const char32_t c : name.toUcs4())
-        if (QChar::isPrint(c) && kept.size() < TTable::MaxNameLength) kept.push_back(c);
-    const QString clean = QString::fromUcs4(kept.constData(), kept.size()).trimmed();
-    return clean.isEmpty() ? fallback : clean;
 }
 
 } // namespace
@@ -78,6 +66,14 @@ void TGameServer::Handle(TConnection& c, const TClientMessage& m) {
         return;
     case TClientMessage::Sync:
         Sync(c);
+        return;
+    case TClientMessage::MakeAccount:
+    case TClientMessage::LogIn:
+    case TClientMessage::LogInSession:
+    case TClientMessage::LogOut:
+    case TClientMessage::ChangePassword:
+    case TClientMessage::DeleteAccount:
+        AccountRequest(c, m);
         return;
     }
 }
@@ -146,7 +142,7 @@ void TGameServer::Join(TConnection& c, const TClientMessage& m) {
     TTableEntry& entry = *t->second;
     if (!Recordable(c, "join", entry)) return;
     std::string refusal;
-    const int seat = entry.Table->Join(CleanName(m.Name, "Player").toStdString(), false, refusal);
+    const int seat = entry.Table->Join(SeatName(c, m.Name).toStdString(), false, refusal);
     if (seat == 0) {
         ++count.FailedJoins;
         Refuse(c, "join", QString::fromStdString(refusal));
@@ -241,8 +237,8 @@ void TGameServer::AddComputer(TConnection& c, const TClientMessage& m) {
     if (!Recordable(c, "addComputer", entry)) return;
     std::string refusal;
     const int seat = entry.Table->Join(
-        CleanName(m.Name, QString("Computer (%1)").arg(LevelName(level))).toStdString(), true,
-        refusal);
+        GuestName(CleanName(m.Name, QString("Computer (%1)").arg(LevelName(level)))).toStdString(),
+        true, refusal);
     if (seat == 0) {
         Refuse(c, "addComputer", QString::fromStdString(refusal));
         return;

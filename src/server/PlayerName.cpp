@@ -1,0 +1,17 @@
+#include "PlayerName.h"
+
+#include "Table.h"
+
+#include <QList>
+
+QString CleanName(const QString& name, const QString& fallback) {
+    QList<char32_t> kept;
+    for (const char32_t c : name.toUcs4())
+        if (QChar::isPrint(c) && kept.size() < TTable::MaxNameLength) kept.push_back(c);
+    const QString clean = QString::fromUcs4(kept.constData(), kept.size()).trimmed();
+    return clean.isEmpty() ? fallback : clean;
+}
+
+QString NameKey(const QString& name) {
+    return name.normalized(QString::NormalizationForm_KC).toCaseFolded().simplified();
+}
