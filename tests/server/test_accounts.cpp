@@ -480,3 +480,36 @@ TEST(AccountStore, ADatabaseOfVersion2IsMigratedAndTakesAccounts) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AccountLog, NeitherAPasswordNorASessionReachesTheLog) {
+    QTemporaryDir dir;
+    TServerProcess server({"--state", dir.path()}, false);
+    const QString password = "a password for the log";
+    QString session, changed;
+    {
+        TRawClient c(server.Url);
+        session = Make(c, "Logged", password)["session"].toString();
+        ASSERT_FALSE(session.isEmpty());
+        EXPECT_EQ(
+            LogIn(*std::make_unique<TRawClient>(server.Url), "Logged", "wrong password")["type"],
+            "error");
+        EXPECT_EQ(Session(*std::make_unique<TRawClient>(server.Url), session)["type"], "loggedIn");
+        changed = Ask(c, {{"type", "changePassword"},
+                          {"password", password},
+                          {"newPassword", password + " 2"}})["session"]
+                      .toString();
+        ASSERT_FALSE(changed.isEmpty());
+        EXPECT_EQ(Ask(c, {{"type", "deleteAccount"}, {"password", password + " 2"}})["type"],
+                  "accountDeleted");
+    }
+    server.Process.terminate();
+    ASSERT_TRUE(server.Process.waitForFinished(10000));
+    const QByteArray log = server.Process.readAllStandardError();
+    EXPECT_TRUE(log.contains("account Logged: made")) << log.toStdString();
+    for (const QString& secret : {password, session, changed})
+        EXPECT_FALSE(log.contains(secret.toUtf8())) << log.toStdString();
+}
+
+} // namespace
