@@ -3,6 +3,7 @@
 // browser's storage under that table's code alone, so a reload or a dropped
 // connection takes the seat back.
 
+import { AccountName, AccountPanel, LogInFirst, TakeAccountFrame } from "./account";
 import { ShowCard } from "./cards";
 import { Connection } from "./connection";
 import { Button, El, Show } from "./dom";
@@ -104,7 +105,12 @@ function StartLobby(app: HTMLElement): void {
   const rulesButton = Button("b-rules", "Rules");
   rulesButton.addEventListener("click", () => OpenRules(rules));
   panel.append(rulesButton);
-  app.append(Header(), panel, rules);
+  // Logged in, the seat goes by the account's name.
+  const account = AccountPanel((accountName) => {
+    name.disabled = !!accountName;
+    name.value = accountName ?? localStorage.getItem(NameKey) ?? "";
+  });
+  app.append(Header(), panel, account, rules);
   // A table page whose code names no table comes back here and says so.
   const missing = new URLSearchParams(location.search).get("missing");
   if (missing) {
@@ -113,7 +119,9 @@ function StartLobby(app: HTMLElement): void {
     history.replaceState(null, "", "/");
   }
 
-  const keepName = () => localStorage.setItem(NameKey, name.value.trim());
+  const keepName = () => {
+    if (!name.disabled) localStorage.setItem(NameKey, name.value.trim());
+  };
   join.addEventListener("click", () => {
     const normal = NormalCode(code.value);
     if (!normal) {
@@ -192,7 +200,7 @@ function StartTable(app: HTMLElement, typed: string): void {
   joinDialog.setAttribute("aria-label", "Join the table");
   const joinName = El("input");
   joinName.maxLength = 25;
-  joinName.value = localStorage.getItem(NameKey) ?? "";
+  joinName.value = AccountName() ?? localStorage.getItem(NameKey) ?? "";
   const joinLabel = El("label", "", "Your name ");
   joinLabel.append(joinName);
   const joinButton = Button("b-joinnow", "Join");
@@ -275,7 +283,7 @@ function StartTable(app: HTMLElement, typed: string): void {
       joinMessage.textContent = "Type your name first.";
       return;
     }
-    localStorage.setItem(NameKey, name);
+    if (name !== AccountName()) localStorage.setItem(NameKey, name);
     connection.Send({ type: "join", code, name });
   };
   joinButton.addEventListener("click", join);
@@ -359,15 +367,17 @@ function StartTable(app: HTMLElement, typed: string): void {
 
   const Connect = () => {
   connection = new Connection(`/t/${code}`, {
-    Ready: () => {
-      message.textContent = "";
-      view.Grace = connection.Grace;
-      if (record.token) connection.Send({ type: "resume", code, token: record.token });
-      else if (sessionStorage.getItem(JoinNowKey(code)) && joinName.value.trim()) join();
-      else if (!joinDialog.open) joinDialog.showModal();
-      sessionStorage.removeItem(JoinNowKey(code));
-    },
+    Ready: () =>
+      LogInFirst(connection, () => {
+        message.textContent = "";
+        view.Grace = connection.Grace;
+        if (record.token) connection.Send({ type: "resume", code, token: record.token });
+        else if (sessionStorage.getItem(JoinNowKey(code)) && joinName.value.trim()) join();
+        else if (!joinDialog.open) joinDialog.showModal();
+        sessionStorage.removeItem(JoinNowKey(code));
+      }),
     Frame: (frame) => {
+      if (TakeAccountFrame(frame)) return;
       const arrived = performance.now();
       switch (frame.type) {
         case "state":
