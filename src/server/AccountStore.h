@@ -39,7 +39,8 @@ class TAccountStore {
                          int64_t nowMs, TStoredAccount& made, QString& error) = 0;
     virtual TResult Find(const QString& key, TStoredAccount& account, QString& error) = 0;
     virtual TResult SetPassword(int64_t id, const QByteArray& passwordHash, QString& error) = 0;
-    // The account and every session of it.
+    // The account and every session of it; its name in the tables' logs
+    // becomes "Player".
     virtual TResult Delete(int64_t id, QString& error) = 0;
 
     virtual TResult AddSession(int64_t id, const QByteArray& tokenHash, int64_t nowMs,

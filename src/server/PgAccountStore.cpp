@@ -76,9 +76,16 @@ TAccountStore::TResult TPgAccountStore::SetPassword(int64_t id, const QByteArray
 
 TAccountStore::TResult TPgAccountStore::Delete(int64_t id, QString& error) {
     std::lock_guard lock(Mutex);
-    // Its sessions go with it (ON DELETE CASCADE), in the same statement.
-    TPgResult r =
-        Query("DELETE FROM voru.accounts WHERE id = $1 RETURNING id", {Number(id)}, error);
+    // Its sessions go with it (ON DELETE CASCADE), and its name from the
+    // tables' logs (a guest is never seated under an account's name), in
+    // one statement.
+    TPgResult r = Query("WITH gone AS (DELETE FROM voru.accounts WHERE id = $1 RETURNING name),"
+                        " seats AS (UPDATE voru.seats SET name = 'Player'"
+                        "  WHERE name IN (SELECT name FROM gone)),"
+                        " steps AS (UPDATE voru.steps SET name = 'Player'"
+                        "  WHERE kind = 0 AND name IN (SELECT name FROM gone))"
+                        " SELECT name FROM gone",
+                        {Number(id)}, error);
     if (!r) return Failed;
     return PQntuples(r.get()) == 1 ? Done : NotFound;
 }

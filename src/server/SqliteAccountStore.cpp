@@ -123,14 +123,21 @@ TAccountStore::TResult TSqliteAccountStore::Delete(int64_t id, QString& error) {
     std::lock_guard lock(Mutex);
     if (sqlite3_exec(Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return Failure(Db, error);
+    // The name goes from the tables' logs too (a guest is never seated
+    // under an account's name): nothing of the person is left.
+    TStatement seats(Db, "UPDATE seats SET name = 'Player'"
+                         " WHERE name = (SELECT name FROM accounts WHERE id = ?1)");
+    TStatement steps(Db, "UPDATE steps SET name = 'Player'"
+                         " WHERE kind = 0 AND name = (SELECT name FROM accounts WHERE id = ?1)");
     TStatement sessions(Db, "DELETE FROM sessions WHERE account = ?1");
     TStatement account(Db, "DELETE FROM accounts WHERE id = ?1");
-    sessions.Bind(1, id);
-    account.Bind(1, id);
-    if (Run(Db, sessions, error) != Done || Run(Db, account, error) != Done) {
-        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return Failed;
-    }
+    for (TStatement* s : {&seats, &steps, &sessions, &account})
+        s->Bind(1, id);
+    for (TStatement* s : {&seats, &steps, &sessions, &account})
+        if (Run(Db, *s, error) != Done) {
+            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return Failed;
+        }
     const bool found = sqlite3_changes(Db) == 1;
     if (sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const TResult result = Failure(Db, error);

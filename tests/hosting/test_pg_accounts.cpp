@@ -31,11 +31,13 @@ class PgAccounts : public ::testing::Test {
         EXPECT_TRUE(admin.Run("CREATE DATABASE " + name, error)) << error;
         return Server.UrlOf(QString::fromStdString(name));
     }
-    // The first column of every row of sql, joined by '|'.
+    // The first column of every row of sql, joined by '|'; statements separated
+    // by ';' give "" when they ran.
     static std::string Sql(const QString& url, const std::string& sql) {
         TPgConnection db;
         std::string error;
         if (!db.Open(url.toStdString(), error)) return "error: " + error;
+        if (sql.find(';') != std::string::npos) return db.Run(sql, error) ? "" : "error: " + error;
         TPgResult r = db.Query(sql, {}, error);
         if (!r) return "error: " + error;
         std::string rows;
@@ -101,7 +103,14 @@ TEST_F(PgAccounts, AccountsAndSessionsAreKeptAsHashesOnly) {
     EXPECT_EQ(Sql(url, "SELECT count(*) FROM voru.sessions"), "0");
 
     ASSERT_EQ(a.AddSession(made.Id, TokenHash("fourth"), 40, error), TAccountStore::Done);
+    // Seated at a table, its name is in the table's log.
+    EXPECT_EQ(Sql(url, "INSERT INTO voru.seats VALUES ('A00000001', 1, 'Ann', -1, 0, NULL);"
+                       "INSERT INTO voru.steps (code, seq, kind, seat, name, computer_level, "
+                       "computer_seed) VALUES ('A00000001', 1, 0, 1, 'Ann', -1, 0)"),
+              "");
     ASSERT_EQ(b.Delete(made.Id, error), TAccountStore::Done);
+    EXPECT_EQ(Sql(url, "SELECT name FROM voru.seats UNION ALL SELECT name FROM voru.steps"),
+              "Player|Player");
     EXPECT_EQ(Sql(url, "SELECT count(*) FROM voru.accounts"), "0");
     EXPECT_EQ(Sql(url, "SELECT count(*) FROM voru.sessions"), "0");
     EXPECT_EQ(a.AddSession(made.Id, TokenHash("fifth"), 50, error), TAccountStore::NotFound);

@@ -246,8 +246,15 @@ TEST_F(Accounts, TheStoreKeepsOnlyArgon2idHashesAndNothingAfterADelete) {
     EXPECT_FALSE(bytes.contains(password.toUtf8()));
     EXPECT_FALSE(bytes.contains(session.toUtf8()));
 
+    // Seated, its name is in the table's log as well.
+    ASSERT_EQ(SeatNameAt(*c, ""), "Zebedee Quux");
+    Local->Server->Store()->Flush();
+    EXPECT_EQ(Rows(DbPath(), "SELECT name FROM seats"), QStringList{"Zebedee Quux"});
+
     ASSERT_EQ(Ask(*c, {{"type", "deleteAccount"}, {"password", password}})["type"],
               "accountDeleted");
+    EXPECT_EQ(Rows(DbPath(), "SELECT name FROM seats"), QStringList{"Player"});
+    EXPECT_EQ(Rows(DbPath(), "SELECT name FROM steps WHERE kind = 0"), QStringList{"Player"});
     EXPECT_EQ(Rows(DbPath(), "SELECT count(*) FROM accounts"), QStringList{"0"});
     EXPECT_EQ(Rows(DbPath(), "SELECT count(*) FROM sessions"), QStringList{"0"});
     // Not left in the file's free pages either, once the store has closed.
