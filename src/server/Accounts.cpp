@@ -68,7 +68,8 @@ QString AccountName(const QString& typed, QString& why) {
     }
     // Guests and computers are told apart by a closing bracket ("Ann
     // (guest)", "Computer (easy)"); no account may look like them.
-    if (name.endsWith(')')) {
+    // By the key: a full-width bracket is a bracket too.
+    if (NameKey(name).endsWith(')')) {
         why = "an account's name may not end in \")\"";
         return {};
     }

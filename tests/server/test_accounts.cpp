@@ -369,7 +369,8 @@ const THostileCase HostileCases[] = {
          // Kept as text, as long as any name: the page shows it as text.
          EXPECT_EQ(made["name"], "<b onclick=x>Eve</b>01234");
          EXPECT_EQ(SeatNameAt(*c, ""), "<b onclick=x>Eve</b>01234");
-         for (const char* name : {"\u0001\u0002 ", "Ann (guest)", "Computer (easy)"})
+         for (const char* name :
+              {"\u0001\u0002 ", "Ann (guest)", "Computer (easy)", "Bo \uff08guest\uff09"})
              EXPECT_EQ(Make(*s.Client(), name, "a password!")["type"], "error") << name;
          EXPECT_EQ(Make(*s.Client(), "ANN", "a password!")["reason"],
                    "that name is taken on this server");
