@@ -191,16 +191,15 @@ void TTableConnection::OnText(const QString& text) {
     if (Finished) return;
     const QJsonObject message = QJsonDocument::fromJson(frame).object();
     const QString type = message["type"].toString();
+    if (TakeLogin(message)) return;
     if (type == "welcome") {
         if (message["grace"].isDouble()) Grace = message["grace"].toInt();
-        if (!SeatToken.isEmpty())
-            Send({{"type", "resume"}, {"code", Code}, {"token", SeatToken}});
-        else if (Code.isEmpty()) {
-            QJsonObject made = NewTableOptions;
-            made["type"] = "newTable";
-            Send(made);
-        } else
-            Send({{"type", "join"}, {"code", Code}, {"name", Name}});
+        if (!Login.isEmpty()) {
+            LoginPending = true;
+            Send(Login);
+        } else {
+            AskForTable();
+        }
     } else if (type == "tableCreated") {
         Code = message["code"].toString();
         if (OnTableCreated) OnTableCreated(Code, message["link"].toString());
@@ -250,6 +249,42 @@ void TTableConnection::OnText(const QString& text) {
         if (seat >= 1 && seat <= 3 && OnClockPlayed)
             OnClockPlayed(seat, message["request"].toString().left(20));
     }
+}
+
+void TTableConnection::AskForTable() {
+    if (!SeatToken.isEmpty())
+        Send({{"type", "resume"}, {"code", Code}, {"token", SeatToken}});
+    else if (Code.isEmpty()) {
+        QJsonObject made = NewTableOptions;
+        made["type"] = "newTable";
+        Send(made);
+    } else
+        Send({{"type", "join"}, {"code", Code}, {"name", Name}});
+}
+
+bool TTableConnection::TakeLogin(const QJsonObject& message) {
+    const QString type = message["type"].toString();
+    const QString request = message["request"].toString();
+    if (type == "loggedOut") return true;
+    if (!LoginPending) return false;
+    if (type == "loggedIn") {
+        LoginPending = false;
+        const QString session = message["session"].toString();
+        // The password is not kept: a connection had again logs in with
+        // the session.
+        if (!session.isEmpty()) Login = {{"type", "logInSession"}, {"session", session}};
+        if (OnLoggedIn) OnLoggedIn(message["name"].toString(), session);
+        AskForTable();
+        return true;
+    }
+    if (type == "error" && (request == "logIn" || request == "logInSession")) {
+        LoginPending = false;
+        Login = {};
+        if (OnLoginRefused) OnLoginRefused(message["reason"].toString());
+        AskForTable();
+        return true;
+    }
+    return false;
 }
 
 void TTableConnection::TakeWholeState(const QJsonObject& message) {

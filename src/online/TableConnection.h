@@ -47,6 +47,17 @@ class TTableConnection : public QObject {
     // be taken back. The reason in plain words for a person.
     std::function<void(const QString& reason)> OnFailed;
 
+    // Logged in (loggedIn: the account's name, and a new session when the
+    // login was by password), or the login was refused: the connection goes
+    // on as a guest.
+    std::function<void(const QString& name, const QString& session)> OnLoggedIn;
+    std::function<void(const QString& reason)> OnLoginRefused;
+
+    // A login (logIn or logInSession, docs/online-protocol.md) sent after
+    // the hello and answered before the table is asked for, so the seat goes
+    // by the account's name; after a login by password, every later
+    // connection logs in with the session it gave. Empty: none.
+    void SetLogin(const QJsonObject& message) { Login = message; }
     void SetSslConfiguration(const QSslConfiguration& ssl) { Ssl = ssl; }
     // The protocol version its hello names from the next connection on: the
     // newest by default; 1 speaks as clients of version 1 do (benches, tests).
@@ -98,6 +109,10 @@ class TTableConnection : public QObject {
     void Connect();
     void OnConnected();
     void OnText(const QString& text);
+    // What follows the hello (and the login): the table asked for.
+    void AskForTable();
+    // Takes the answer to the login; false for any other frame.
+    bool TakeLogin(const QJsonObject& message);
     void OnDisconnected();
     void Fail(const QString& reason, const QString& detail);
     void TakeWholeState(const QJsonObject& message);
@@ -139,6 +154,8 @@ class TTableConnection : public QObject {
     qint64 StateNumber = -1;
     bool AskedForState = false;
     bool MissChange = false;
+    QJsonObject Login;
+    bool LoginPending = false;
 };
 
 // Why a frame refused a client, in words for a person.

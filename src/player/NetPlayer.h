@@ -44,6 +44,16 @@ class TNetPlayer : public QObject {
     // This player sent a move (not an OK): for measuring how soon others see it.
     std::function<void(const QJsonObject& move)> OnMoveSent;
 
+    // Logs in before it sits (TTableConnection::SetLogin); loggedIn tells
+    // the account's name, or an empty name and why not.
+    void SetLogin(const QJsonObject& message,
+                  std::function<void(const QString& name, const QString& why)> loggedIn) {
+        Connection->SetLogin(message);
+        Connection->OnLoggedIn = [loggedIn](const QString& name, const QString&) {
+            loggedIn(name, QString());
+        };
+        Connection->OnLoginRefused = [loggedIn](const QString& why) { loggedIn(QString(), why); };
+    }
     void SetThinkMs(int ms) { ThinkMs = ms; }
     void SetSslConfiguration(const QSslConfiguration& ssl) { Connection->SetSslConfiguration(ssl); }
     // The protocol version of its next connection (TTableConnection).

@@ -5,6 +5,7 @@
 #include "Random.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHostAddress>
 #include <QSslCertificate>
 #include <QTimer>
@@ -63,6 +64,22 @@ int RunNetPlayer(const TPlayerOptions& options) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.addCaCertificates(trusted);
         player.SetSslConfiguration(ssl);
+    }
+    if (!options.Account.isEmpty()) {
+        QFile file(options.PasswordFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            PrintLine(stderr, "Cannot read the password file " + options.PasswordFile);
+            return ExitFailure;
+        }
+        const QString password = QString::fromUtf8(file.readLine()).remove('\n').remove('\r');
+        player.SetLogin({{"type", "logIn"}, {"name", options.Account}, {"password", password}},
+                        [](const QString& account, const QString& why) {
+                            if (account.isEmpty())
+                                PrintLine(stderr,
+                                          "Not logged in (" + why + "); playing as a guest");
+                            else
+                                PrintLine(stdout, "logged in as " + account);
+                        });
     }
     player.OnSeated = [](const QString& tableCode, int seat) {
         PrintLine(stdout, QString("seat %1 at table %2").arg(seat).arg(tableCode));

@@ -113,8 +113,17 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
         "LEVEL");
     const QCommandLineOption caCert(
         "ca-cert", "With a wss:// server: trusts the certificate in FILE (PEM).", "FILE");
+    const QCommandLineOption account(
+        "account",
+        "With --server: logs in with the account NAME (and the password in the first line of "
+        "--password-file) before it sits, so its seat goes by the account's name; prints "
+        "\"logged in as NAME\", or why not and plays as a guest.",
+        "NAME");
+    const QCommandLineOption passwordFile(
+        "password-file", "With --account: the file whose first line is the password.", "FILE");
     parser.addOptions({help, name, games, seed, dir, level, thinkMs, pollMs, outageMs, stats,
-                       checkDir, server, table, newTable, addComputer, caCert});
+                       checkDir, server, table, newTable, addComputer, caCert, account,
+                       passwordFile});
 
     TParsedOptions result;
     if (!parser.parse(arguments)) {
@@ -169,6 +178,12 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
     options.NewTable = parser.isSet(newTable);
     options.Computers = parser.values(addComputer);
     options.CaCert = parser.value(caCert);
+    options.Account = parser.value(account);
+    options.PasswordFile = parser.value(passwordFile);
+    if (options.Account.isEmpty() != options.PasswordFile.isEmpty())
+        return bad("--account and --password-file go together.");
+    if (!options.Account.isEmpty() && options.Server.isEmpty())
+        return bad("--account needs --server.");
     if (!options.Server.isEmpty()) {
         const QString problem = ServerOptionsProblem(options);
         if (!problem.isEmpty()) return bad(problem);

@@ -26,6 +26,9 @@ struct TPlayerOptions {
     bool NewTable = false; // --new-table
     QStringList Computers; // --add-computer: levels of computers to seat at the table
     QString CaCert;        // --ca-cert: a certificate to trust for wss://
+    // --account and --password-file: logs in with the account before it sits.
+    QString Account;
+    QString PasswordFile;
 };
 
 // The result of reading the command line: the options, or the text to print

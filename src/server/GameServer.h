@@ -15,6 +15,8 @@
 // frames) is sent only once the store has committed it; a restarted server
 // restores every unfinished table from the store.
 
+#include "AccountStore.h"
+#include "Accounts.h"
 #include "ComputerSeat.h"
 #include "MoveClock.h"
 #include "Protocol.h"
@@ -40,6 +42,7 @@
 #include <QTimer>
 #include <QWebSocketServer>
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -132,6 +135,7 @@ class TGameServer : public QObject {
         QString Watching;
         int Watcher = 0;
         TTalkCredit TalkCredit;
+        TLogin Login;
     };
     // A frame that shows what is not yet committed: sent once the store has
     // committed every write up to Ticket.
@@ -263,6 +267,28 @@ class TGameServer : public QObject {
     // Forgets the table, and tells the store it is done with.
     void DropTable(const QString& code);
 
+    // Accounts (ServerAccounts.cpp).
+    using TAccountWork = std::function<TAccountOutcome(TAccountStore&)>;
+    using TAccountDone = std::function<void(TConnection&, const TAccountOutcome&)>;
+    void StartAccounts();
+    void AccountRequest(TConnection& c, const TClientMessage& m);
+    void MakeAccount(TConnection& c, const TClientMessage& m);
+    void LogIn(TConnection& c, const TClientMessage& m);
+    void LogInSession(TConnection& c, const TClientMessage& m);
+    void LogOut(TConnection& c);
+    void ChangePassword(TConnection& c, const TClientMessage& m);
+    void DeleteAccount(TConnection& c, const TClientMessage& m);
+    // Runs work on the workers (a few at a time: each hash holds its
+    // memory), then done with its outcome if the connection is still there.
+    void RunAccountJob(TConnection& c, const QString& request, TAccountWork work,
+                       TAccountDone done);
+    void StartAccountJobs();
+    // Logs out every other connection of the account (but keep's session).
+    void EndLogins(int64_t id, const QByteArray& keep, const QString& reason);
+    // The name a seat taken by c goes by; a guest's never an account's.
+    QString SeatName(const TConnection& c, const QString& typed) const;
+    QString GuestName(const QString& cleaned) const { return AccountGuard.GuestName(cleaned); }
+
     // The store's side (ServerStore.cpp).
     // The decks of the table of ordinal: a seeded server's depend on the
     // seed, the ordinal and the deal's number only, so a restored table
@@ -365,6 +391,10 @@ class TGameServer : public QObject {
     // Handling times of messages in microseconds (with Config.Stats).
     std::vector<float> HandlingUs;
     int Outstanding = 0;
+    TAccountGuard AccountGuard{Config.AccountLimits};
+    std::deque<std::function<void()>> AccountQueue;
+    int AccountJobs = 0;
+    QTimer AccountSweep;
     // Last, so it goes first: no answer of its jobs runs once this goes.
     TWorkerPool Workers{Config.Workers};
 };

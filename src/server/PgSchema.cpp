@@ -82,6 +82,25 @@ $$;
 ALTER TABLE voru.tables ADD COLUMN finished_ms bigint;
 CREATE INDEX tables_unfinished ON voru.tables (code) WHERE NOT finished;
 )sql",
+        // 2 -> 3: accounts and their sessions. An id is never given again,
+        // so nothing that names a deleted account's id comes to name a new
+        // one's.
+        R"sql(
+CREATE TABLE voru.accounts (
+    id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    name text NOT NULL,
+    name_key text NOT NULL UNIQUE,
+    password_hash text NOT NULL,
+    made_ms bigint NOT NULL
+);
+CREATE TABLE voru.sessions (
+    token_hash bytea PRIMARY KEY,
+    account bigint NOT NULL REFERENCES voru.accounts (id) ON DELETE CASCADE,
+    made_ms bigint NOT NULL,
+    used_ms bigint NOT NULL
+);
+CREATE INDEX sessions_account ON voru.sessions (account);
+)sql",
     };
     return steps;
 }

@@ -79,6 +79,7 @@ std::unique_ptr<TPgTableStore> TPgTableStore::Open(const QString& url, QString& 
         error = "PostgreSQL (" + store->Describe() + "): " + QString::fromStdString(why);
         return nullptr;
     }
+    store->AccountStore = std::make_unique<TPgAccountStore>(store->Url);
     store->Writer = std::thread([s = store.get()] { s->WriterLoop(); });
     return store;
 }

@@ -28,6 +28,7 @@
 // them unrecorded. A commit that PostgreSQL refuses for another reason (a
 // full disk, say) is reported failed, and the next one tries again.
 
+#include "PgAccountStore.h"
 #include "PgConnection.h"
 #include "TableStore.h"
 
@@ -58,6 +59,7 @@ class TPgTableStore final : public TTableStore {
     bool Healthy() const override;
     TStoreCounters Counters() const override;
     bool Lost() const override { return IsLost.load(); }
+    TAccountStore* Accounts() override { return AccountStore.get(); }
 
     // The process id of the backend that holds this store's locks (tests
     // end it to show a lost database).
@@ -107,6 +109,8 @@ class TPgTableStore final : public TTableStore {
     std::unique_ptr<QObject> Receiver; // on the context's thread
     TCommitted OnCommitted;
     TLost OnLost;
+
+    std::unique_ptr<TPgAccountStore> AccountStore;
 
     std::thread Writer;
 };

@@ -32,6 +32,12 @@ const TTypeName TypeNames[] = {
     {"sync", TClientMessage::Sync},
     {"watch", TClientMessage::Watch},
     {"say", TClientMessage::Say},
+    {"makeAccount", TClientMessage::MakeAccount},
+    {"logIn", TClientMessage::LogIn},
+    {"logInSession", TClientMessage::LogInSession},
+    {"logOut", TClientMessage::LogOut},
+    {"changePassword", TClientMessage::ChangePassword},
+    {"deleteAccount", TClientMessage::DeleteAccount},
 };
 
 // A string field of at most maxLength characters.
@@ -206,6 +212,17 @@ bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QStrin
     case TClientMessage::AddComputer:
         return Text(json, "level", 20, true, message.Level, error) &&
                Text(json, "name", 100, false, message.Name, error);
+    case TClientMessage::MakeAccount:
+    case TClientMessage::LogIn:
+        return Text(json, "name", 100, true, message.Name, error) &&
+               Text(json, "password", MaxPasswordLength, true, message.Password, error);
+    case TClientMessage::LogInSession:
+        return Text(json, "session", 100, true, message.Token, error);
+    case TClientMessage::ChangePassword:
+        return Text(json, "password", MaxPasswordLength, true, message.Password, error) &&
+               Text(json, "newPassword", MaxPasswordLength, true, message.NewPassword, error);
+    case TClientMessage::DeleteAccount:
+        return Text(json, "password", MaxPasswordLength, true, message.Password, error);
     case TClientMessage::Bid:
         if (!BidFromName(json["bid"].toString(), message.Choice) || message.Choice == TBid::None) {
             error = "a bid is \"pass\", \"take\" or \"solo\"";

@@ -21,6 +21,8 @@ constexpr int MaxClientFrameBytes = 4096;
 // The longest text a say may carry (UTF-16 units); what is said is cut
 // shorter still (TableTalk.h).
 constexpr int MaxSaidLength = 1000;
+// The longest password, in characters; a pass phrase fits.
+constexpr int MaxPasswordLength = 256;
 
 struct TClientMessage {
     enum TType {
@@ -38,7 +40,14 @@ struct TClientMessage {
         Hint,        //
         Sync,        // (version 2)
         Watch,       // code, name (optional)
-        Say          // text or phrase
+        Say,         // text or phrase
+        // Accounts (docs/online-protocol.md, "Accounts"); any version.
+        MakeAccount,    // name, password
+        LogIn,          // name, password
+        LogInSession,   // token: the session
+        LogOut,         //
+        ChangePassword, // password, newPassword
+        DeleteAccount   // password
     };
     TType Type = Hello;
     int Version = 0;
@@ -46,6 +55,9 @@ struct TClientMessage {
     QString Name;
     QString Token;
     QString Level;
+    // Never logged, never echoed in a refusal.
+    QString Password;
+    QString NewPassword;
     TBid Choice = TBid::None;
     uint16_t First = 0;
     uint16_t Second = 0;

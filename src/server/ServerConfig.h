@@ -3,6 +3,7 @@
 // the open internet; tests make the times short.
 
 #include "TableTalk.h"
+#include "Accounts.h"
 
 #include <QChar>
 #include <QString>
@@ -50,6 +51,8 @@ struct TServerConfig {
     int FailedJoinsPerMinute = 30;
     // What a connection and an address may say at tables.
     TTalkLimits Talk;
+    // The limits on accounts and logins (Accounts.h).
+    TAccountLimits AccountLimits;
     // A connection that said nothing (no message, no pong) this long is
     // pinged, and closed after IdleCloseMs.
     int IdlePingMs = 30000;

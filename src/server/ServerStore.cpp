@@ -56,6 +56,7 @@ void TGameServer::SetStore(std::unique_ptr<TTableStore> store) {
             StoreProbe.start(ProbeMs);
         }
     });
+    StartAccounts();
 }
 
 TDeckFeed::TFresh TGameServer::FreshDecks(int64_t ordinal) const {

@@ -5,6 +5,7 @@
 #include "GameServer.h"
 
 #include "ErrorReport.h"
+#include "PlayerName.h"
 #include "Secrets.h"
 #include "TableState.h"
 #include "TokenHash.h"
@@ -72,6 +73,14 @@ void TGameServer::Handle(TConnection& c, const TClientMessage& m) {
         return;
     case TClientMessage::Say:
         Say(c, m);
+        return;
+    case TClientMessage::MakeAccount:
+    case TClientMessage::LogIn:
+    case TClientMessage::LogInSession:
+    case TClientMessage::LogOut:
+    case TClientMessage::ChangePassword:
+    case TClientMessage::DeleteAccount:
+        AccountRequest(c, m);
         return;
     }
 }
@@ -151,7 +160,7 @@ void TGameServer::Join(TConnection& c, const TClientMessage& m) {
     TTableEntry& entry = *t->second;
     if (!Recordable(c, "join", entry)) return;
     std::string refusal;
-    const int seat = entry.Table->Join(CleanName(m.Name, "Player").toStdString(), false, refusal);
+    const int seat = entry.Table->Join(SeatName(c, m.Name).toStdString(), false, refusal);
     if (seat == 0) {
         ++count.FailedJoins;
         Refuse(c, "join", QString::fromStdString(refusal));
@@ -248,8 +257,8 @@ void TGameServer::AddComputer(TConnection& c, const TClientMessage& m) {
     if (!Recordable(c, "addComputer", entry)) return;
     std::string refusal;
     const int seat = entry.Table->Join(
-        CleanName(m.Name, QString("Computer (%1)").arg(LevelName(level))).toStdString(), true,
-        refusal);
+        GuestName(CleanName(m.Name, QString("Computer (%1)").arg(LevelName(level)))).toStdString(),
+        true, refusal);
     if (seat == 0) {
         Refuse(c, "addComputer", QString::fromStdString(refusal));
         return;

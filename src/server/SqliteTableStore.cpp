@@ -40,6 +40,14 @@ const char* const Migrations[] = {
     // ones found at once at a restart.
     "ALTER TABLE tables ADD COLUMN finished_ms INTEGER;"
     "CREATE INDEX tables_unfinished ON tables(finished, code);",
+    // 3: accounts and their sessions. An id is never given again
+    // (AUTOINCREMENT), so nothing that names a deleted account's id comes to
+    // name a new one's.
+    "CREATE TABLE accounts(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
+    " name_key TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL, made_ms INTEGER NOT NULL);"
+    "CREATE TABLE sessions(token_hash BLOB PRIMARY KEY, account INTEGER NOT NULL,"
+    " made_ms INTEGER NOT NULL, used_ms INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE INDEX sessions_account ON sessions(account);",
 };
 static_assert(std::size(Migrations) == TSqliteTableStore::SchemaVersion);
 
@@ -272,6 +280,8 @@ std::unique_ptr<TSqliteTableStore> TSqliteTableStore::Open(const QString& folder
         error = store->Path + ": " + error;
         return nullptr;
     }
+    store->AccountStore = TSqliteAccountStore::Open(store->Path, error);
+    if (!store->AccountStore) return nullptr;
     store->Writer = std::thread([s = store.get()] { s->Run(); });
     return store;
 }
@@ -286,6 +296,7 @@ TSqliteTableStore::~TSqliteTableStore() {
         Writer.join();
     }
     Statements.reset();
+    AccountStore.reset();
     sqlite3_close_v2(Db);
     if (LockFd >= 0) ::close(LockFd);
 }

@@ -9,6 +9,7 @@
 // QVariants between; every call and every error code is in plain sight, and
 // the layer would only hide which step failed and why.
 
+#include "SqliteAccountStore.h"
 #include "TableStore.h"
 
 #include <QPointer>
@@ -24,7 +25,7 @@ class TSqliteTableStore : public TTableStore {
   public:
     // The version of the schema this server writes; see Migrations in the
     // .cpp for the steps to it.
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
     static constexpr const char* FileName = "voru-server.db";
 
     ~TSqliteTableStore() override;
@@ -41,6 +42,7 @@ class TSqliteTableStore : public TTableStore {
     bool Healthy() const override { return IsHealthy && !IsLost && SameFile(); }
     TStoreCounters Counters() const override;
     bool Lost() const override { return IsLost.load(); }
+    TAccountStore* Accounts() override { return AccountStore.get(); }
 
   private:
     struct TQueued {
@@ -67,6 +69,7 @@ class TSqliteTableStore : public TTableStore {
     bool SameFile() const;
     struct TStatements;
     std::unique_ptr<TStatements> Statements;
+    std::unique_ptr<TSqliteAccountStore> AccountStore;
 
     QPointer<QObject> Context;
     TCommitted Committed;

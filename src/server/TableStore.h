@@ -32,6 +32,7 @@
 #include <vector>
 
 class QObject;
+class TAccountStore;
 
 // The first version of the tables' schema. Each store keeps the version of
 // its own schema in its database and a list of steps from one version to
@@ -184,6 +185,10 @@ class TTableStore {
     // tables: TLost was (or is about to be) called, and every later write
     // fails.
     virtual bool Lost() const = 0;
+
+    // The accounts kept in the same database (AccountStore.h); it lives as
+    // long as this store.
+    virtual TAccountStore* Accounts() = 0;
 };
 
 // The store a server is started with: an empty url is SQLite in stateDir

@@ -8,6 +8,8 @@
 // who join, resume or watch later, and the store keeps them with the table
 // (a talk step of its log) and no longer than it.
 
+#include "PlayerName.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -29,9 +31,6 @@ constexpr int MaxTalkLength = 200;
 // The ready phrases, as sent and shown.
 constexpr const char* ReadyPhrases[] = {"Well played", "Thanks", "Oops", "Good luck"};
 
-// A seat's or a watcher's name: at most the name length of the game,
-// without control characters; fallback when nothing is left.
-QString CleanName(const QString& name, const QString& fallback);
 bool IsReadyPhrase(const QString& phrase);
 // The line as it is shown: control characters as their pictures (a tab as
 // U+2409, a line break as U+240A), other characters that show nothing or

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 TOnlineDialog::TOnlineDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Play at a game server");
@@ -78,6 +79,8 @@ TOnlineDialog::TOnlineDialog(QWidget* parent) : QDialog(parent) {
     HostLabel->hide();
     grid->addWidget(HostLabel, row++, 0, 1, 3);
 
+    Panels = new QVBoxLayout;
+    grid->addLayout(Panels, row++, 0, 1, 3);
     MessageLabel = new QLabel;
     MessageLabel->setObjectName("MessageLabel");
     MessageLabel->setTextFormat(Qt::PlainText);
@@ -136,6 +139,10 @@ void TOnlineDialog::ShowHosting(const QString& address) {
     HostBtn->setEnabled(false);
     ServerEdit->setText(address);
     adjustSize();
+}
+
+void TOnlineDialog::AddPanel(QWidget* panel) {
+    Panels->addWidget(panel);
 }
 
 void TOnlineDialog::ShowMessage(const QString& text) {

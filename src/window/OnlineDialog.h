@@ -14,6 +14,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 class TOnlineDialog : public QDialog {
     Q_OBJECT
@@ -46,4 +47,9 @@ class TOnlineDialog : public QDialog {
     void ShowHosting(const QString& address);
     // What went wrong, or what is going on, in plain words.
     void ShowMessage(const QString& text);
+    // A part of its own (the account, say), above the message.
+    void AddPanel(QWidget* panel);
+
+  private:
+    QVBoxLayout* Panels = nullptr;
 };

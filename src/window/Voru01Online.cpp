@@ -8,6 +8,7 @@
 #include "Voru01.h"
 
 #include "ClockNote.h"
+#include "AccountPanel.h"
 #include "ErrorReport.h"
 #include "Exceptions.h"
 #include "LocalServer.h"
@@ -81,6 +82,12 @@ void TForm1::ShowOnlineDialog() {
             OnlineDialog->ServerEdit->setText(settings.value("server").toString());
             OnlineDialog->JoinEdit->setText(settings.value("table").toString());
             if (FLocalServer) OnlineDialog->ShowHosting(settings.value("server").toString());
+            auto* account = new TAccountPanel(
+                OnlineSettingsFile, [d = OnlineDialog.data()] { return d->ServerEdit->text(); });
+            OnlineDialog->AddPanel(account);
+            connect(OnlineDialog->ServerEdit, &QLineEdit::textChanged, account,
+                    &TAccountPanel::Refresh);
+            account->Refresh();
             OnlineDialog->OnNewTable = [this](const QString& text) {
                 QUrl server;
                 QString error;
@@ -154,11 +161,16 @@ void TForm1::PlayOnline(const TTableAddress& address) {
         address.Code.isEmpty() ? QString() : SavedToken(address.Server, address.Code);
     QSettings settings(OnlineSettingsFile, QSettings::IniFormat);
     QString name = settings.value("name").toString();
+    // Logged in at this server, the seat goes by the account's name.
+    QString accountName;
+    const QString session =
+        TAccountPanel::SessionFor(OnlineSettingsFile, address.Server, &accountName);
+    if (!session.isEmpty()) name = accountName;
     // A seat kept for this machine is taken back under its own name.
-    if (token.isEmpty() || name.isEmpty()) {
+    if (session.isEmpty() && (token.isEmpty() || name.isEmpty())) {
         if (!AskName(name)) return;
     }
-    settings.setValue("name", name.left(255));
+    if (session.isEmpty()) settings.setValue("name", name.left(255));
     settings.sync();
 
     Online = new TOnlineSeat(Sheet, this);
@@ -247,6 +259,13 @@ void TForm1::PlayOnline(const TTableAddress& address) {
         if (OnlineDialog) OnlineDialog->ShowMessage(reason);
         ReportError(reason);
     };
+    if (!session.isEmpty()) {
+        seat->Connection->SetLogin({{"type", "logInSession"}, {"session", session}});
+        seat->Connection->OnLoginRefused = [this, server = address.Server](const QString& why) {
+            TAccountPanel::ForgetSession(OnlineSettingsFile, server);
+            SetStatus("Not logged in (" + why + "); you play as a guest.");
+        };
+    }
     seat->Connection->Open(address.Server, name.left(255), address.Code, token, true);
     ShowOnlineControl();
 }

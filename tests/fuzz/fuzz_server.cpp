@@ -12,11 +12,16 @@
 // game); "l2" is seat 2 leaving, "a2" its connection lost or back; "t..."
 // is the rest of the line said as table talk; any other line is a frame from
 // a connection without a seat, for the reader alone.
+// An account message from a seat has its name cleaned as the server cleans
+// an account's: never a control character, never past the name length, and
+// no guest (nor computer) ever goes by a name that is an account's.
 //
 // links: voru_server_lib
 
+#include "Accounts.h"
 #include "ComputerSeat.h"
 #include "FuzzSupport.h"
+#include "PlayerName.h"
 #include "Protocol.h"
 #include "TableState.h"
 #include "TableTalk.h"
@@ -153,6 +158,33 @@ void CheckTalk(const QString& text, int seat) {
           "a line of talk that does not read back from the store's text");
 }
 
+bool PrintableAndShort(const QString& name) {
+    const QList<uint> chars = name.toUcs4();
+    return chars.size() <= TTable::MaxNameLength &&
+           std::all_of(chars.begin(), chars.end(), [](uint c) { return QChar::isPrint(c); });
+}
+
+void CheckAccount(TAccountGuard& accounts, const TClientMessage& m) {
+    Check(m.Password.size() <= MaxPasswordLength && m.NewPassword.size() <= MaxPasswordLength,
+          "a password past its cap");
+    if (m.Type == TClientMessage::MakeAccount) {
+        QString why;
+        const QString name = AccountName(m.Name, why);
+        if (name.isEmpty()) {
+            Check(!why.isEmpty(), "an account's name refused without a reason");
+            return;
+        }
+        Check(PrintableAndShort(name), "an account's name not cleaned", name);
+        accounts.AddKey(NameKey(name));
+    }
+    if (m.Type == TClientMessage::Join || m.Type == TClientMessage::AddComputer ||
+        m.Type == TClientMessage::MakeAccount) {
+        const QString guest = accounts.GuestName(CleanName(m.Name, "Player"));
+        Check(!accounts.IsAccountName(guest), "a guest goes by an account's name", guest);
+        Check(PrintableAndShort(guest), "a guest's name not cleaned", guest);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -166,6 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   {2, TLevel::Random, 2},
                                   {3, TLevel::Random, 3}};
     const QList<QByteArray> lines = Bytes(data, size).split('\n');
+    TAccountGuard accounts;
     uint64_t checked = ~uint64_t(0);
     int checksLeft = 40;
     for (const QByteArray& line : lines) {
@@ -176,7 +209,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             QString error;
             if (ParseClientMessage(line.mid(1), m, error)) {
                 const int mover = first - '0';
-                if (m.Type == TClientMessage::Leave)
+                CheckAccount(accounts, m);
+                if (m.Type >= TClientMessage::MakeAccount) {
+                    // Not the table's: the server answers them apart.
+                } else if (m.Type == TClientMessage::Leave)
                     table.Leave(mover);
                 else if (m.Type == TClientMessage::Hint) {
                     // An answer to the asker alone: the table does not change.

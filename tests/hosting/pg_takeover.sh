@@ -153,8 +153,10 @@ until [ "$(sql "SELECT count(*) FROM (SELECT code FROM voru.steps WHERE code IN 
 done
 rows_before="$(sql "SELECT count(*) FROM voru.score_rows WHERE code LIKE 'A%'")"
 if [ "$how" = cut ]; then
+  # The store's writer and lock connections, and the accounts' when open.
   [ "$(sql "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity
-            WHERE application_name = 'voru-server-A'")" = 2 ] || fail "A had not two connections"
+            WHERE application_name = 'voru-server-A'")" -ge 2 ] ||
+    fail "A had not its two connections"
   what="lost its database"
 else
   kill -9 "${server_pid[A]}"

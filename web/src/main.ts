@@ -3,6 +3,7 @@
 // browser's storage under that table's code alone, so a reload or a dropped
 // connection takes the seat back.
 
+import { AccountName, AccountPanel, LogInFirst, TakeAccountFrame } from "./account";
 import { ShowCard } from "./cards";
 import { ClockNote, ClockNoteMs } from "./clocknote";
 import { Connection } from "./connection";
@@ -110,7 +111,12 @@ function StartLobby(app: HTMLElement): void {
   const rulesButton = Button("b-rules", "Rules");
   rulesButton.addEventListener("click", () => OpenRules(rules));
   panel.append(rulesButton);
-  app.append(Header(), panel, rules);
+  // Logged in, the seat goes by the account's name.
+  const account = AccountPanel((accountName) => {
+    name.disabled = !!accountName;
+    name.value = accountName ?? localStorage.getItem(NameKey) ?? "";
+  });
+  app.append(Header(), panel, account, rules);
   // A table page whose code names no table comes back here and says so.
   const missing = new URLSearchParams(location.search).get("missing");
   if (missing) {
@@ -119,7 +125,9 @@ function StartLobby(app: HTMLElement): void {
     history.replaceState(null, "", "/");
   }
 
-  const keepName = () => localStorage.setItem(NameKey, name.value.trim());
+  const keepName = () => {
+    if (!name.disabled) localStorage.setItem(NameKey, name.value.trim());
+  };
   join.addEventListener("click", () => {
     const normal = NormalCode(code.value);
     if (!normal) {
@@ -205,7 +213,7 @@ function StartTable(app: HTMLElement, typed: string): void {
   joinDialog.setAttribute("aria-label", "Join the table");
   const joinName = El("input");
   joinName.maxLength = 25;
-  joinName.value = localStorage.getItem(NameKey) ?? "";
+  joinName.value = AccountName() ?? localStorage.getItem(NameKey) ?? "";
   const joinLabel = El("label", "", "Your name ");
   joinLabel.append(joinName);
   const joinButton = Button("b-joinnow", "Join");
@@ -296,7 +304,7 @@ function StartTable(app: HTMLElement, typed: string): void {
       joinMessage.textContent = "Type your name first.";
       return;
     }
-    localStorage.setItem(NameKey, name);
+    if (name !== AccountName()) localStorage.setItem(NameKey, name);
     // A watcher takes a seat: it watches no more first.
     if (watching) connection.Send({ type: "leave" });
     connection.Send({ type: "join", code, name });
@@ -384,17 +392,19 @@ function StartTable(app: HTMLElement, typed: string): void {
 
   const Connect = () => {
   connection = new Connection(`/t/${code}`, {
-    Ready: () => {
-      message.textContent = "";
-      view.Grace = connection.Grace;
-      if (record.token) connection.Send({ type: "resume", code, token: record.token });
-      else if (watching || WantsToWatch())
-        connection.Send({ type: "watch", code, name: localStorage.getItem(NameKey) ?? "" });
-      else if (sessionStorage.getItem(JoinNowKey(code)) && joinName.value.trim()) join();
-      else if (!joinDialog.open) joinDialog.showModal();
-      sessionStorage.removeItem(JoinNowKey(code));
-    },
+    Ready: () =>
+      LogInFirst(connection, () => {
+        message.textContent = "";
+        view.Grace = connection.Grace;
+        if (record.token) connection.Send({ type: "resume", code, token: record.token });
+        else if (watching || WantsToWatch())
+          connection.Send({ type: "watch", code, name: AccountName() || (localStorage.getItem(NameKey) ?? "") });
+        else if (sessionStorage.getItem(JoinNowKey(code)) && joinName.value.trim()) join();
+        else if (!joinDialog.open) joinDialog.showModal();
+        sessionStorage.removeItem(JoinNowKey(code));
+      }),
     Frame: (frame) => {
+      if (TakeAccountFrame(frame)) return;
       const arrived = performance.now();
       switch (frame.type) {
         case "state":
