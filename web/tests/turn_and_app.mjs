@@ -82,7 +82,10 @@ if (which === "turn")
     await Drawn(page, now);
     Check(await Calls(page) === before, "a wait that began in front is not called");
     await Act(page, now);
-    await watch.until((s) => !HasMove(s), 10000, "the move answered");
+    // Answered: the seat waits no more, or waits for another move (its card
+    // may end the trick, and then its OK is due at once).
+    await watch.until((s) => !HasMove(s) || JSON.stringify(s.moves) !== JSON.stringify(now.moves) ||
+      s.view.tricks.length !== now.view.tricks.length, 10000, "the move answered");
     const next = await PlayUntil(page, watch, HasMove);
     await Drawn(page, next);
     await page.waitForFunction((n) => window.voruTurnCalls.length === n + 1, before, { timeout: 10000 });
