@@ -104,6 +104,8 @@ class TGameServer : public QObject {
     bool Reopen(const QHostAddress& address, quint16 port, QString& error);
 
     TServerMetrics Metrics() const;
+    // The id the game at table code is kept under; empty when there is no such table.
+    QString GameIdOf(const QString& code) const;
 
   private:
     struct TConnection {
@@ -125,6 +127,8 @@ class TGameServer : public QObject {
         bool Pinged = false;
         // Closed by the server: what it still sends is read, not answered.
         bool Closing = false;
+        // The token hashes of the seats it has held, for its list of games.
+        std::vector<QByteArray> SeatHashes;
     };
     // A frame that shows what is not yet committed: sent once the store has
     // committed every write up to Ticket.
@@ -139,6 +143,8 @@ class TGameServer : public QObject {
         static inline uint64_t LastSerial = 0;
         const uint64_t Serial = ++LastSerial;
         QString Code;
+        // The id its game is kept under (GameArchive.h).
+        QString GameId;
         std::unique_ptr<TTable> Table;
         std::shared_ptr<TDeckFeed> Feed;
         TSheetJson Sheet;
@@ -206,6 +212,18 @@ class TGameServer : public QObject {
     void SeatLost(const QString& code, int seat, uint64_t epoch);
     // Sends the whole state again to a version 2 client that missed a frame.
     void Sync(TConnection& c);
+
+    // The kept games (ServerHistory.cpp): a list for a connection, a record
+    // for GET /games/ID.json, and the guests' games that are due removed.
+    void RememberSeat(TConnection& c, const TTableEntry& entry, int seat);
+    void ListGames(TConnection& c, const TClientMessage& m);
+    void AnswerGameRecord(const QString& id,
+                          std::function<void(int status, const QByteArray& body)> reply);
+    void PruneGames();
+    // The game id is being kept by the write of ticket (its table is gone).
+    void KeepingGame(const QString& id, uint64_t ticket);
+    // Removes guests' games due removed now and every hour (with a store).
+    void StartKeepingGames();
     // The connection of socket, null when there is none.
     const TConnection* ConnectionOf(const QWebSocket* socket) const;
 
@@ -327,6 +345,11 @@ class TGameServer : public QObject {
     // Handling times of messages in microseconds (with Config.Stats).
     std::vector<float> HandlingUs;
     int Outstanding = 0;
+    // Reads of kept games handed to the workers and not yet answered.
+    int HistoryReads = 0;
+    // Games whose tables are gone, with the ticket of the write that keeps them.
+    QHash<QString, uint64_t> GamesBeingKept;
+    QTimer PruneTimer;
     // Last, so it goes first: no answer of its jobs runs once this goes.
     TWorkerPool Workers{Config.Workers};
 };

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The newest protocol version; the server still speaks every one from the
 // oldest on, as its hello names.
@@ -33,7 +34,9 @@ struct TClientMessage {
         Ok,          //
         Leave,       //
         Hint,        //
-        Sync         // (version 2)
+        Sync,        // (version 2)
+        MyGames,     // tokens (optional): the games of this connection's seats
+        RecentGames  //  the server's most recent finished games
     };
     TType Type = Hello;
     int Version = 0;
@@ -44,7 +47,11 @@ struct TClientMessage {
     TBid Choice = TBid::None;
     uint16_t First = 0;
     uint16_t Second = 0;
+    QStringList Tokens; // seat tokens of earlier tables (myGames)
 };
+
+// The most seat tokens one myGames names.
+constexpr int MaxHistoryTokens = 20;
 
 // Reads one frame; false, with why in error, when it is no message of the protocol.
 bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QString& error);

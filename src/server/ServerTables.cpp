@@ -5,6 +5,7 @@
 #include "GameServer.h"
 
 #include "ErrorReport.h"
+#include "GameArchive.h"
 #include "Secrets.h"
 #include "TableState.h"
 #include "TokenHash.h"
@@ -79,6 +80,10 @@ void TGameServer::Handle(TConnection& c, const TClientMessage& m) {
     case TClientMessage::Sync:
         Sync(c);
         return;
+    case TClientMessage::MyGames:
+    case TClientMessage::RecentGames:
+        ListGames(c, m);
+        return;
     }
 }
 
@@ -114,6 +119,8 @@ void TGameServer::NewTable(TConnection& c) {
     write.Kind = TStoreWrite::TableMade;
     write.MadeMs = entry.MadeMs;
     write.Ordinal = entry.Ordinal;
+    entry.GameId = NewGameId();
+    write.GameId = entry.GameId;
     entry.MadeTicket = Record(entry, std::move(write));
     const QString host = !Config.PublicHost.isEmpty() ? Config.PublicHost : Address().toString();
     const QString hostPart = host.contains(':') ? "[" + host + "]" : host;
@@ -160,8 +167,13 @@ void TGameServer::Join(TConnection& c, const TClientMessage& m) {
     entry.Sockets[std::size_t(seat)] = c.Socket;
     c.Table = code;
     c.Seat = seat;
+    RememberSeat(c, entry, seat);
     SendRecorded(entry, c.Socket,
-                 Frame({{"type", "joined"}, {"table", code}, {"seat", seat}, {"token", token}}));
+                 Frame({{"type", "joined"},
+                        {"table", code},
+                        {"seat", seat},
+                        {"token", token},
+                        {"game", entry.GameId}}));
     Log(QString("table %1: seat %2 joined").arg(code).arg(seat));
     Publish(entry);
 }
@@ -220,8 +232,13 @@ void TGameServer::Resume(TConnection& c, const TClientMessage& m) {
     entry.Table->SetAway(seat, false);
     c.Table = code;
     c.Seat = seat;
+    RememberSeat(c, entry, seat);
     SendRecorded(entry, c.Socket,
-                 Frame({{"type", "joined"}, {"table", code}, {"seat", seat}, {"token", m.Token}}));
+                 Frame({{"type", "joined"},
+                        {"table", code},
+                        {"seat", seat},
+                        {"token", m.Token},
+                        {"game", entry.GameId}}));
     Log(QString("table %1: seat %2 is back").arg(code).arg(seat));
     Publish(entry);
 }
@@ -520,6 +537,6 @@ void TGameServer::DropTable(const QString& code) {
     if (t == Tables.end()) return;
     TStoreWrite write;
     write.Kind = TStoreWrite::TableFinished;
-    Record(*t->second, std::move(write));
+    KeepingGame(t->second->GameId, Record(*t->second, std::move(write)));
     Tables.erase(t);
 }

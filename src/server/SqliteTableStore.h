@@ -24,7 +24,7 @@ class TSqliteTableStore : public TTableStore {
   public:
     // The version of the schema this server writes; see Migrations in the
     // .cpp for the steps to it.
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 4;
     static constexpr const char* FileName = "voru-server.db";
 
     ~TSqliteTableStore() override;
@@ -41,6 +41,10 @@ class TSqliteTableStore : public TTableStore {
     bool Healthy() const override { return IsHealthy && !IsLost && SameFile(); }
     TStoreCounters Counters() const override;
     bool Lost() const override { return IsLost.load(); }
+    // SqliteGameArchive.cpp
+    bool ListGames(const TGameQuery& query, std::vector<TGameSummary>& games,
+                   QString& error) override;
+    bool ReadGame(const QString& id, QByteArray& record, bool& found, QString& error) override;
 
   private:
     struct TQueued {
