@@ -47,8 +47,9 @@ QJsonObject RowJson(const TScoreRow& row) {
         {"taker", row.Taker}, {"takerDelta", row.TakerDelta}, {"defenderDelta", row.DefenderDelta}};
 }
 
-// What a finished deal came to, for a reader of the text: it follows from
-// the deck and the moves, and reading does not need it.
+// What a finished deal came to, for a reader of the text (a replay shows it
+// without rules of its own): it follows from the deck and the moves, and
+// reading does not need it.
 QJsonObject ResultJson(const TDeal& deal) {
     const TDealResult result = deal.Result();
     if (result.Taker == 0) return {{"taker", 0}};
@@ -247,8 +248,14 @@ QByteArray GameRecordText(const TPlayedGame& game) {
             following = refusal.empty();
         }
         o.insert("moves", moves);
-        if (following && flow.CurrentDeal() && flow.CurrentDeal()->Phase() == TDealPhase::Done)
-            o.insert("result", ResultJson(*flow.CurrentDeal()));
+        if (following && flow.CurrentDeal()) {
+            QJsonArray tricks;
+            for (const TSeenTrick& trick : flow.CurrentDeal()->Tricks())
+                tricks.append(QJsonObject{{"winner", trick.Winner}, {"points", trick.Points}});
+            o.insert("tricks", tricks);
+            if (flow.CurrentDeal()->Phase() == TDealPhase::Done)
+                o.insert("result", ResultJson(*flow.CurrentDeal()));
+        }
         deals.append(o);
     }
     record.insert("deals", deals);

@@ -106,6 +106,10 @@ void TGameServer::ListGames(TConnection& c, const TClientMessage& m) {
     ++HistoryReads;
     Workers.Run(
         [store, query] {
+            // A list asked for just after a game ended shows it: what was
+            // queued before the question is committed first (on this
+            // worker, never the event loop).
+            store->Flush();
             TListAnswer answer;
             answer.Ok = store->ListGames(query, answer.Games, answer.Error);
             return answer;

@@ -7,6 +7,8 @@ import { ShowCard } from "./cards";
 import { Connection } from "./connection";
 import { Button, El, Show } from "./dom";
 import { NormalCode, ServerFrame, State } from "./protocol";
+import { HistoryPanel, RememberSeat } from "./history";
+import { StartReplay } from "./replay";
 import { FillReview, FinishedDeal } from "./review";
 import { TableView } from "./table";
 
@@ -14,6 +16,7 @@ declare const RULES_HTML: string;
 
 interface TableRecord {
   token?: string;
+  game?: string; // the id the table's game is kept under
   talon?: { deal: number; cards: number[] };
 }
 
@@ -104,7 +107,7 @@ function StartLobby(app: HTMLElement): void {
   const rulesButton = Button("b-rules", "Rules");
   rulesButton.addEventListener("click", () => OpenRules(rules));
   panel.append(rulesButton);
-  app.append(Header(), panel, rules);
+  app.append(Header(), panel, HistoryPanel(), rules);
   // A table page whose code names no table comes back here and says so.
   const missing = new URLSearchParams(location.search).get("missing");
   if (missing) {
@@ -213,7 +216,8 @@ function StartTable(app: HTMLElement, typed: string): void {
   const home = Button("b-home", "Back to the first page");
   const overMessage = El("p", "message");
   overMessage.setAttribute("role", "alert");
-  over.append(overText, again, home, overMessage);
+  const replay = El("a", "b-replay", "Replay this game");
+  over.append(overText, again, home, replay, overMessage);
   const leaveDialog = El("dialog", "confirm");
   leaveDialog.setAttribute("aria-label", "Leave the table");
   const leaveNow = Button("b-leavenow", "Leave the table");
@@ -292,6 +296,8 @@ function StartTable(app: HTMLElement, typed: string): void {
       overText.textContent = `The game is over: ${leaver} has left the table.`;
       const computers = state.players.filter((p) => p.taken && p.computer && p.seat !== state.left).length;
       again.dataset.computers = String(computers);
+      replay.href = `/g/${record.game ?? ""}`;
+      replay.hidden = !record.game;
       if (!over.open) over.showModal();
     }
     if (state.stage !== "over") overShown = false;
@@ -376,8 +382,9 @@ function StartTable(app: HTMLElement, typed: string): void {
         case "joined":
           seated = true;
           view.Reconnected();
-          record = { ...LoadRecord(code), token: frame.token };
+          record = { ...LoadRecord(code), token: frame.token, game: frame.game };
           SaveRecord(code, record);
+          RememberSeat(frame.token, frame.game);
           if (joinDialog.open) joinDialog.close();
           break;
         case "left":
@@ -496,6 +503,8 @@ function Fit(wrap: HTMLElement, stage: HTMLElement, header: HTMLElement, message
 
 const app = document.getElementById("app")!;
 const match = location.pathname.match(/^\/t\/([A-Za-z0-9-]+)$/);
+const game = location.pathname.match(/^\/g\/([0-9a-f]+)$/);
 if (match) StartTable(app, match[1]);
+else if (game) void StartReplay(app, Header(), game[1]);
 else StartLobby(app);
 Show(app, true);

@@ -84,11 +84,23 @@ export type ServerFrame =
   | { type: "welcome"; version: number }
   | { type: "refused"; reason: string }
   | { type: "tableCreated"; code: string; link: string }
-  | { type: "joined"; table: string; seat: number; token: string }
+  | { type: "joined"; table: string; seat: number; token: string; game?: string }
+  | { type: "games"; request: string; games: KeptGame[] }
   | { type: "left"; table: string }
   | { type: "error"; request: string; reason: string }
   | { type: "hint"; move: Move }
   | State;
+
+// A kept game as a list of games shows it (docs/online-protocol.md).
+export interface KeptGame {
+  id: string;
+  link: string;
+  started: number;
+  ended: number;
+  deals: number;
+  left: number;
+  players: { seat: number; name: string; total: number; computer: string | null }[];
+}
 
 export const ProtocolVersion = 2;
 

@@ -29,7 +29,8 @@ export function SkipUnlessReady() {
 export async function StartServer(extra = [], program = "voru-server") {
   const server = spawn(
     `${Bin}/${program}`,
-    ["--port", "0", "--computer-pace-ms", "0", "--grace", "60", "--no-store", ...extra],
+    ["--port", "0", "--computer-pace-ms", "0", "--grace", "60",
+      ...(extra.includes("--state") ? [] : ["--no-store"]), ...extra],
     { stdio: [program === "voru-server" ? "ignore" : "pipe", "pipe", "pipe"] },
   );
   let log = "";
