@@ -50,7 +50,7 @@ std::string ApplyMove(TTableFlow& flow, const TRecordMove& move) {
 // (all of them when moveCount < 0); the problem, or empty.
 std::string Replay(const TPlayedGame& game, std::size_t dealCount, int moveCount,
                    TTableFlow& flow) {
-    flow.Begin();
+    flow.Begin(game.FirstDealer, game.StartPool);
     for (std::size_t d = 0; d < game.Deals.size() && d <= dealCount; ++d) {
         const TRecordDeal& deal = game.Deals[d];
         const std::string where = "deal " + std::to_string(d + 1);

@@ -1,7 +1,5 @@
 #include "GameRecordText.h"
 
-#include "Strategy.h"
-
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -110,11 +108,15 @@ struct TReader {
         const QString kind = o.value("player").toString();
         if (kind == "person") return true;
         if (kind != "computer") return Fail(where, "\"player\" is \"person\" or \"computer\"");
-        TLevel level;
-        const std::string levelName = o.value("level").toString().toStdString();
-        if (!ParseLevel(levelName, level))
-            return Fail(where, "a computer's \"level\" is random, easy, normal or strong");
-        player.Level = levelName;
+        // The levels a player meets, or a contender of the match runner's.
+        const QString levelName = o.value("level").toString();
+        bool named = !levelName.isEmpty() && levelName.size() <= 20;
+        for (QChar c : levelName)
+            named = named && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-');
+        if (!o.value("level").isString() || !named)
+            return Fail(where, "a computer's \"level\" is a short name such as random, easy, "
+                               "normal or strong");
+        player.Level = levelName.toStdString();
         return true;
     }
     bool Move(const QJsonValue& v, TRecordMove& move, const std::string& where) {
@@ -227,8 +229,10 @@ QByteArray GameRecordText(const TPlayedGame& game) {
     record.insert("options", options.isObject() ? options.object() : QJsonObject());
     // The flow follows the deals only for the results written beside them;
     // a game the rules refuse is written as it is, without them.
+    if (game.FirstDealer != FirstDealer || game.StartPool != 0)
+        record.insert("begin", QJsonObject{{"dealer", game.FirstDealer}, {"pool", game.StartPool}});
     TTableFlow flow;
-    flow.Begin();
+    flow.Begin(game.FirstDealer, game.StartPool);
     bool following = true;
     QJsonArray deals;
     for (const TRecordDeal& deal : game.Deals) {
@@ -312,6 +316,13 @@ bool ReadGameRecord(const QByteArray& text, TPlayedGame& game, std::string& prob
         game.Options = QJsonDocument(o.value("options").toObject())
                            .toJson(QJsonDocument::Compact)
                            .toStdString();
+    }
+    if (o.contains("begin")) {
+        const QJsonObject begin = o.value("begin").toObject();
+        if (!o.value("begin").isObject()) return fail("\"begin\" is no object");
+        if (!r.Int(begin, "dealer", 1, 3, game.FirstDealer, "begin") ||
+            !r.Int(begin, "pool", 0, 1000, game.StartPool, "begin"))
+            return fail(r.Problem);
     }
     const QJsonArray deals = o.value("deals").toArray();
     if (!o.value("deals").isArray()) return fail("\"deals\" is no list");

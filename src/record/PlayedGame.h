@@ -53,6 +53,10 @@ struct TPlayedGame {
     std::array<TGamePlayer, 4> Players{}; // seats 1..3
     // The table's options as a JSON object's text.
     std::string Options = "{}";
+    // Who deals first and the pool's units then: seat 2 and none at a table;
+    // a deal played apart (the match runner's) may begin otherwise.
+    int FirstDealer = ::FirstDealer;
+    int StartPool = 0;
     std::vector<TRecordDeal> Deals;
     // The seat whose leave ended the game; 0 when it ended otherwise (the
     // table was closed, the runner's games were done).

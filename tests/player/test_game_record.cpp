@@ -117,7 +117,7 @@ TEST(GameRecord, ABrokenRecordIsRefusedNamingWhereItBreaks) {
          [](QJsonObject& o) {
              QJsonArray p = o["players"].toArray();
              QJsonObject c = p[1].toObject();
-             c["level"] = "genius";
+             c["level"] = "Genius <b>";
              p[1] = c;
              o["players"] = p;
          },
@@ -285,6 +285,41 @@ TEST(GameRecord, PlayerReplayChecksAFileAndPrintsItsRows) {
     const TRun missing = Replay(dir.filePath("missing.json"));
     EXPECT_EQ(missing.Exit, 2);
     EXPECT_TRUE(missing.Err.contains("Cannot read")) << missing.Err.toStdString();
+}
+
+} // namespace
+
+#include "DealRecord.h"
+#include "PlayDeal.h"
+
+namespace {
+
+// The match runner's deals, each with its own dealer and pool, kept as
+// games of one deal: they replay to the deal's own row.
+TEST(GameRecord, ADealPlayedApartIsAGameOfOneDeal) {
+    for (int d = 0; d < 6; ++d) {
+        SCOPED_TRACE("deal " + std::to_string(d));
+        TShuffleGenerator gen(uint64_t(100 + d));
+        TDeal deal(ShuffledDeck(gen), d % 3 + 1, d % 3);
+        std::array<std::unique_ptr<TStrategy>, 4> owned;
+        std::array<TStrategy*, 4> players{};
+        for (int p = 1; p <= 3; ++p) {
+            owned[std::size_t(p)] =
+                MakeStrategy(p == 1 ? TLevel::Normal : TLevel::Easy, uint64_t(d * 3 + p));
+            players[std::size_t(p)] = owned[std::size_t(p)].get();
+        }
+        PlayDeal(deal, players);
+        const TPlayedGame game = PlayedGameOfDeal(
+            deal, {TGamePlayer{}, {"normal", "normal"}, {"easy", "easy"}, {"easy", "easy"}});
+        TPlayedGame read;
+        std::string problem;
+        ASSERT_TRUE(ReadGameRecord(GameRecordText(game), read, problem)) << problem;
+        EXPECT_EQ(read, game);
+        const TGameCheck check = CheckPlayedGame(read);
+        ASSERT_TRUE(check.Ok) << check.Problem;
+        for (int p = 1; p <= 3; ++p)
+            EXPECT_EQ(check.Totals[std::size_t(p)], deal.ScoreChange(p));
+    }
 }
 
 } // namespace
