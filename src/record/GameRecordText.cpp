@@ -71,7 +71,8 @@ struct TReader {
         const QJsonValue v = o.value(key);
         if (!v.isDouble()) return Fail(where, std::string("\"") + key + "\" is no number");
         const double d = v.toDouble();
-        if (d != double(int64_t(d)) || d < low || d > high)
+        // The range first: converting a number outside it is undefined.
+        if (!(d >= low && d <= high) || d != double(int64_t(d)))
             return Fail(where, std::string("\"") + key + "\" is not a whole number from " +
                                    std::to_string(low) + " to " + std::to_string(high));
         value = int(d);
@@ -79,7 +80,7 @@ struct TReader {
     }
     bool Card(const QJsonValue& v, uint16_t& card, const std::string& where) {
         const double d = v.isDouble() ? v.toDouble() : -1;
-        if (d != double(int(d)) || !IsCardCode(int(d)))
+        if (!(d >= 1 && d <= MaxCardCode) || d != double(int(d)))
             return Fail(where, "a card is a number from 1 to 52");
         card = uint16_t(d);
         return true;
