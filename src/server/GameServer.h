@@ -222,7 +222,8 @@ class TGameServer : public QObject {
     void PruneGames();
     // The game id is being kept by the write of ticket (its table is gone).
     void KeepingGame(const QString& id, uint64_t ticket);
-    // Removes guests' games due removed now and every hour (with a store).
+    // Removes guests' games due removed now and every hour (with a store,
+    // once Restore has claimed its tables).
     void StartKeepingGames();
     // The connection of socket, null when there is none.
     const TConnection* ConnectionOf(const QWebSocket* socket) const;

@@ -57,7 +57,6 @@ void TGameServer::SetStore(std::unique_ptr<TTableStore> store) {
             StoreProbe.start(ProbeMs);
         }
     });
-    StartKeepingGames();
 }
 
 TDeckFeed::TFresh TGameServer::FreshDecks(int64_t ordinal) const {
@@ -358,7 +357,11 @@ void TGameServer::OnStoreLost(const QString& why) {
 
 bool TGameServer::Restore(QString& error) {
     if (!TableStore) return true;
-    return RestoreSign(Config.CodePrefix.isNull() ? QString() : QString(Config.CodePrefix), error);
+    if (!RestoreSign(Config.CodePrefix.isNull() ? QString() : QString(Config.CodePrefix), error))
+        return false;
+    // Once the tables are claimed: a store may write nothing before.
+    StartKeepingGames();
+    return true;
 }
 
 bool TGameServer::RestoreSign(const QString& prefix, QString& error) {
