@@ -6,12 +6,15 @@
 // took and won as taker, and how long its decisions took.
 //
 //   voru-match [--deals N] [--seed S] [--pairs strong:normal,normal:easy,...]
-//              [--threads N] [--progress N] [--per-deal FILE]
+//              [--threads N] [--progress N] [--per-deal FILE] [--records DIR]
 //
 // --progress N prints the first contender's mean so far every N deals.
 // --per-deal FILE writes the first contender's mean of every deal, one line
 // "pairing deal mean" each, so two runs on the same deals can be compared
 // deal by deal (their difference varies far less than either mean).
+// --records DIR writes every deal of every seating as a game record of one
+// deal (docs/game-record.md), DIR/A-B-DEAL-SEATING.json, for voru-player
+// --replay or any reader of records.
 //
 // With two pairings against the same contender (strong:normal,bound:normal)
 // it also prints the share of the room between that contender and the
@@ -48,6 +51,8 @@
 // Decision times are the processor time of the deciding thread, so they
 // stay close to an idle machine's while other work shares the cores.
 
+#include "DealRecord.h"
+#include "GameRecordText.h"
 #include "HandJudge.h"
 #include "NormalStrategy.h"
 #include "PlayDeal.h"
@@ -62,6 +67,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -370,6 +376,23 @@ void Report(const std::string& name, const TTally& t) {
         t.DecisionMs.empty() ? 0.0 : *std::max_element(t.DecisionMs.begin(), t.DecisionMs.end()));
 }
 
+// Where --records writes, empty for nowhere.
+std::string RecordsDir;
+
+// The deal as a record of one deal, its seats named by their contenders.
+void WriteRecord(const std::array<std::string, 2>& names, int d, int seating, const TDeal& deal,
+                 const int (&who)[3]) {
+    std::array<TGamePlayer, 4> players{};
+    for (int p = 1; p <= 3; ++p)
+        players[std::size_t(p)] = {names[std::size_t(who[p - 1])], names[std::size_t(who[p - 1])]};
+    const QByteArray text = GameRecordText(PlayedGameOfDeal(deal, players));
+    const std::string path = RecordsDir + "/" + names[0] + "-" + names[1] + "-" +
+                             std::to_string(d) + "-" + std::to_string(seating) + ".json";
+    std::ofstream out(path, std::ios::binary);
+    out.write(text.constData(), text.size());
+    if (!out) std::fprintf(stderr, "voru-match: cannot write %s\n", path.c_str());
+}
+
 // One duplicate deal: the deck and the seeds come from the deal's number
 // alone, so a run repeats whatever the number of threads.
 void PlayDuplicate(const std::array<std::string, 2>& names, int d, uint64_t seed,
@@ -384,6 +407,7 @@ void PlayDuplicate(const std::array<std::string, 2>& names, int d, uint64_t seed
     std::array<double, 2> sum{};
     std::array<int, 2> seats{};
     for (const auto& seating : seatings) {
+        const int seatingIndex = int(&seating - seatings);
         TDeal deal(deck, dealer, pool);
         std::vector<std::unique_ptr<TStrategy>> owned;
         std::array<TStrategy*, 4> players{};
@@ -395,6 +419,7 @@ void PlayDuplicate(const std::array<std::string, 2>& names, int d, uint64_t seed
             players[p] = owned.back().get();
         }
         PlayDeal(deal, players);
+        if (!RecordsDir.empty()) WriteRecord(names, d, seatingIndex, deal, seating);
         for (int p = 1; p <= 3; ++p) {
             const int who = seating[p - 1];
             sum[who] += deal.ScoreChange(p);
@@ -541,12 +566,14 @@ int main(int argc, char** argv) {
             every = std::max(0, std::atoi(argv[++i]));
         else if (arg == "--per-deal" && hasValue)
             perDeal = argv[++i];
+        else if (arg == "--records" && hasValue)
+            RecordsDir = argv[++i];
         else if (arg == "--pairs" && hasValue && ParsePairs(argv[++i], pairs))
             continue;
         else {
             std::fprintf(
                 stderr, "usage: voru-match [--deals N] [--seed S] [--pairs a:b,c:d] [--threads N] "
-                        "[--progress N] [--per-deal FILE]\n"
+                        "[--progress N] [--per-deal FILE] [--records DIR]\n"
                         "contenders: random, easy, normal, strong, strong-ref, strong-ref2, bound, "
                         "bound-first, bid-bound\n");
             return 2;

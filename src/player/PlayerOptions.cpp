@@ -42,7 +42,8 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
         "of the game file or the card set (at a server: a refusal, a connection that could "
         "not be had again, or \"This table is no longer on the server.\"), 3 the game ended "
         "because another player left, 4 the game was stopped because a step broke the rules, "
-        "64 bad arguments, 130 stopped by a signal before its games.\n"
+        "64 bad arguments, 130 stopped by a signal before its games. With --replay: 0 the "
+        "record holds, 2 it cannot be read or is no game record, 4 it breaks the rules.\n"
         "At the end it prints one line: games=N scores=T1,T2,T3 violations=V.");
     const QCommandLineOption help({"h", "help"}, "Shows this help and exits.");
     const QCommandLineOption name("name",
@@ -73,6 +74,14 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
                                       "prints what it found and exits: 0 when it does, 2 with "
                                       "the reason when it does not. Plays nothing.",
                                       "FOLDER");
+    const QCommandLineOption replay(
+        "replay",
+        "Checks the game record FILE (docs/game-record.md) against the rules, replaying every "
+        "deal and move, prints its score rows (\"row N taker=T changes=C1,C2,C3 "
+        "totals=S1,S2,S3\") and a last line \"deals=D rows=R totals=T1,T2,T3\", and exits: "
+        "0 when it holds, 2 when it cannot be read or is no game record, 4 when it breaks the "
+        "rules (the message names the deal and the move). Plays nothing.",
+        "FILE");
     const QCommandLineOption pollMs("poll-ms",
                                     "Polls the game file every MS milliseconds "
                                     "(default 100).",
@@ -122,7 +131,7 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
     const QCommandLineOption passwordFile(
         "password-file", "With --account: the file whose first line is the password.", "FILE");
     parser.addOptions({help, name, games, seed, dir, level, thinkMs, pollMs, outageMs, stats,
-                       checkDir, server, table, newTable, addComputer, caCert, account,
+                       checkDir, replay, server, table, newTable, addComputer, caCert, account,
                        passwordFile});
 
     TParsedOptions result;
@@ -144,6 +153,11 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
         return bad("Unexpected argument: " + parser.positionalArguments().first());
 
     TPlayerOptions options;
+    if (parser.isSet(replay)) {
+        options.Replay = parser.value(replay);
+        result.Options = options;
+        return result;
+    }
     if (parser.isSet(checkDir)) {
         options.CheckDir = parser.value(checkDir);
         result.Options = options;

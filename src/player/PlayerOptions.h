@@ -19,6 +19,7 @@ struct TPlayerOptions {
     int OutageMs = 30000; // how long the seat is kept while the file does not answer
     bool Stats = false;
     QString CheckDir; // --check-dir: only check this folder's locks, play nothing
+    QString Replay;   // --replay: only check this game record and print its rows
 
     // Play at a game server instead of through the game file.
     QString Server;        // --server: ws://, wss:// or voru:// URL; empty: the file

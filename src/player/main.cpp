@@ -11,6 +11,7 @@
 #include "NetPlayerRun.h"
 #include "PlayerOptions.h"
 #include "Random.h"
+#include "ReplayCheck.h"
 #include "Strategy.h"
 
 #include <QCoreApplication>
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
         return parsed.ExitCode;
     }
     const TPlayerOptions options = *parsed.Options;
+    if (!options.Replay.isEmpty()) return RunReplayCheck(options.Replay);
     if (!options.CheckDir.isEmpty()) {
         const TDirCheck check = CheckGameDir(options.CheckDir);
         PrintLine(check.Ok ? stdout : stderr, check.Lines.join('\n'));

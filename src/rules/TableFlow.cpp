@@ -8,10 +8,10 @@ bool IsSeat(int seat) {
 
 } // namespace
 
-void TTableFlow::Begin() {
+void TTableFlow::Begin(int dealer, int pool) {
     if (CurrentStage != TTableStage::Waiting) return;
-    DealerNo = FirstDealer;
-    PoolUnits = 0;
+    DealerNo = IsSeat(dealer) ? dealer : FirstDealer;
+    PoolUnits = pool > 0 ? pool : 0;
     CurrentStage = TTableStage::NewDeal;
 }
 

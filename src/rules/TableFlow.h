@@ -49,7 +49,9 @@ struct TAllowedMoves {
 class TTableFlow {
   public:
     // All three seats are taken: the first dealer deals next, with no pool.
-    void Begin();
+    // A deal played apart from any table (the match runner's) begins with
+    // its own dealer and pool.
+    void Begin(int dealer = FirstDealer, int pool = 0);
     // seat leaves: a running game is over, and the first to leave is named.
     // Before the game begins nothing changes (the seat is simply free again).
     void Leave(int seat);

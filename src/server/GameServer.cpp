@@ -84,6 +84,9 @@ TGameServer::TGameServer(TServerConfig config, bool secure, QObject* parent)
     // handshake that fails costs nothing more: the socket never comes here.
     Front = new THttpFront([this](QTcpSocket* tcp) { OnUpgrade(tcp); }, ":/web", this);
     Front->SetProbes([this] { return StoreAnswers(); }, [this] { return MetricsText(Metrics()); });
+    Front->SetGames([this](const QString& id, THttpFront::TReply reply) {
+        Guarded([&] { AnswerGameRecord(id, std::move(reply)); });
+    });
     connect(Listener, &QTcpServer::pendingConnectionAvailable, this, [this] { TakeConnections(); });
     connect(Listener, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         // Out of descriptors (used elsewhere in the process) or of memory:

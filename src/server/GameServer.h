@@ -110,6 +110,8 @@ class TGameServer : public QObject {
     bool Reopen(const QHostAddress& address, quint16 port, QString& error);
 
     TServerMetrics Metrics() const;
+    // The id the game at table code is kept under; empty when there is no such table.
+    QString GameIdOf(const QString& code) const;
 
   private:
     struct TConnection {
@@ -136,6 +138,8 @@ class TGameServer : public QObject {
         int Watcher = 0;
         TTalkCredit TalkCredit;
         TLogin Login;
+        // The token hashes of the seats it has held, for its list of games.
+        std::vector<QByteArray> SeatHashes;
     };
     // A frame that shows what is not yet committed: sent once the store has
     // committed every write up to Ticket.
@@ -150,6 +154,8 @@ class TGameServer : public QObject {
         static inline uint64_t LastSerial = 0;
         const uint64_t Serial = ++LastSerial;
         QString Code;
+        // The id its game is kept under (GameArchive.h).
+        QString GameId;
         std::unique_ptr<TTable> Table;
         std::shared_ptr<TDeckFeed> Feed;
         TSheetJson Sheet;
@@ -241,6 +247,19 @@ class TGameServer : public QObject {
     void SendTalkSoFar(TTableEntry& entry, QWebSocket* socket, bool watcher);
     // The table goes: its watchers are told.
     void ForgetWatchers(TTableEntry& entry);
+
+    // The kept games (ServerHistory.cpp): a list for a connection, a record
+    // for GET /games/ID.json, and the guests' games that are due removed.
+    void RememberSeat(TConnection& c, const TTableEntry& entry, int seat);
+    void ListGames(TConnection& c, const TClientMessage& m);
+    void AnswerGameRecord(const QString& id,
+                          std::function<void(int status, const QByteArray& body)> reply);
+    void PruneGames();
+    // The game id is being kept by the write of ticket (its table is gone).
+    void KeepingGame(const QString& id, uint64_t ticket);
+    // Removes guests' games due removed now and every hour (with a store,
+    // once Restore has claimed its tables).
+    void StartKeepingGames();
     // The connection of socket, null when there is none.
     const TConnection* ConnectionOf(const QWebSocket* socket) const;
 
@@ -395,6 +414,11 @@ class TGameServer : public QObject {
     std::deque<std::function<void()>> AccountQueue;
     int AccountJobs = 0;
     QTimer AccountSweep;
+    // Reads of kept games handed to the workers and not yet answered.
+    int HistoryReads = 0;
+    // Games whose tables are gone, with the ticket of the write that keeps them.
+    QHash<QString, uint64_t> GamesBeingKept;
+    QTimer PruneTimer;
     // Last, so it goes first: no answer of its jobs runs once this goes.
     TWorkerPool Workers{Config.Workers};
 };

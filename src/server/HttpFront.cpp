@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <cctype>
@@ -45,6 +46,8 @@ QByteArray Reason(int status) {
         return "Bad Request";
     case 404:
         return "Not Found";
+    case 409:
+        return "Conflict";
     case 405:
         return "Method Not Allowed";
     case 431:
@@ -59,6 +62,14 @@ bool IsTablePath(const QByteArray& path) {
     if (!path.startsWith("/t/") || path.size() < 4 || path.size() > 3 + 40) return false;
     for (char c : path.mid(3))
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return false;
+    return true;
+}
+
+// A kept game's own path, /g/ID: the page opens it as a replay.
+bool IsGamePath(const QByteArray& path) {
+    if (!path.startsWith("/g/") || path.size() < 4 || path.size() > 3 + 40) return false;
+    for (char c : path.mid(3))
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
     return true;
 }
 
@@ -166,6 +177,7 @@ void THttpFront::Read(QTcpSocket* socket) {
             Refuse(socket, 400, "A request to this server has no body.\n");
             return;
         }
+        if (AskForGame(socket, request)) return;
         TAnswer answer = Lookup(request);
         const int served = ++Sockets[socket];
         if (served >= MaxRequestsPerConnection || request.Version == "HTTP/1.0" ||
@@ -204,7 +216,7 @@ THttpFront::TAnswer THttpFront::Lookup(const TRequest& request) const {
         return answer;
     }
     QString name;
-    if (path == "/" || IsTablePath(path)) name = "index.html";
+    if (path == "/" || IsTablePath(path) || IsGamePath(path)) name = "index.html";
     // The page's worker serves every page of the server only from its root;
     // browsers ask for the icon there too.
     else if (path == "/sw.js" || path == "/favicon.ico")
@@ -221,6 +233,32 @@ THttpFront::TAnswer THttpFront::Lookup(const TRequest& request) const {
     answer.File = &file.value();
     if (request.Headers.value("if-none-match") == answer.File->Tag) answer.Status = 304;
     return answer;
+}
+
+bool THttpFront::AskForGame(QTcpSocket* socket, const TRequest& request) {
+    QByteArray path = request.Target;
+    const qsizetype query = path.indexOf('?');
+    if (query >= 0) path.truncate(query);
+    if (!Games || (request.Method != "GET" && request.Method != "HEAD") ||
+        !path.startsWith("/games/") || !path.endsWith(".json") || path.size() > 7 + 40 + 5)
+        return false;
+    const QString id = QString::fromLatin1(path.mid(7, path.size() - 7 - 5));
+    // The connection takes no more requests: the answer comes later and
+    // ends it, and until then only a close of the peer's is heard.
+    Forget(socket);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QPointer<QTcpSocket> held(socket);
+    Games(id, [this, held, request](int status, const QByteArray& body) {
+        if (!held || held->state() != QAbstractSocket::ConnectedState) return;
+        TAnswer answer;
+        answer.Status = status;
+        answer.Text = body;
+        if (status == 200) answer.Type = "application/json";
+        answer.Close = true;
+        Write(held, request, answer);
+        held->disconnectFromHost();
+    });
+    return true;
 }
 
 void THttpFront::Write(QTcpSocket* socket, const TRequest& request, const TAnswer& answer) {

@@ -56,6 +56,14 @@ class THttpFront : public QObject {
         Metrics = std::move(metrics);
     }
 
+    // The answer of GET /games/ID.json, given later (the record is read off
+    // the event loop): reply(status, body), a body of JSON when the status
+    // is 200, else a short plain text. Unset, the path is unknown here.
+    using TReply = std::function<void(int status, const QByteArray& body)>;
+    void SetGames(std::function<void(const QString& id, TReply reply)> games) {
+        Games = std::move(games);
+    }
+
     bool HasPage() const { return Files.contains("index.html"); }
     int Waiting() const { return int(Sockets.size()); }
 
@@ -81,6 +89,9 @@ class THttpFront : public QObject {
     };
 
     void Read(QTcpSocket* socket);
+    // Hands a request for a kept game's record on; its answer closes the
+    // connection. False when the request is no such one.
+    bool AskForGame(QTcpSocket* socket, const TRequest& request);
     TAnswer Lookup(const TRequest& request) const;
     void Write(QTcpSocket* socket, const TRequest& request, const TAnswer& answer);
     void Refuse(QTcpSocket* socket, int status, const QByteArray& text);
@@ -92,6 +103,7 @@ class THttpFront : public QObject {
     int HeadTimeout = HeadTimeoutMs;
     std::function<bool()> Healthy;
     std::function<QByteArray()> Metrics;
+    std::function<void(const QString& id, TReply reply)> Games;
     QHash<QString, TFile> Files;
     // Each connection in front of the door, with the requests it has sent.
     QHash<QTcpSocket*, int> Sockets;

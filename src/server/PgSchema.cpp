@@ -101,6 +101,36 @@ CREATE TABLE voru.sessions (
 );
 CREATE INDEX sessions_account ON voru.sessions (account);
 )sql",
+        // 3 -> 4: every game kept (GameArchive.h): its id, given to a table
+        // when it is made (and now to every unfinished one), its record, and
+        // its players, found by seat token or account.
+        R"sql(
+ALTER TABLE voru.tables ADD COLUMN game_id text;
+UPDATE voru.tables SET game_id = substr(replace(gen_random_uuid()::text, '-', ''), 1, 20)
+    WHERE NOT finished;
+CREATE TABLE voru.games (
+    id text PRIMARY KEY,
+    code text NOT NULL,
+    started_ms bigint NOT NULL,
+    ended_ms bigint NOT NULL,
+    deals integer NOT NULL,
+    left_seat smallint NOT NULL,
+    record text NOT NULL
+);
+CREATE INDEX games_ended ON voru.games (ended_ms);
+CREATE TABLE voru.game_players (
+    game_id text NOT NULL REFERENCES voru.games (id) ON DELETE CASCADE,
+    seat smallint NOT NULL,
+    name text NOT NULL,
+    computer_level smallint NOT NULL,
+    token_hash bytea,
+    account text,
+    total integer NOT NULL,
+    PRIMARY KEY (game_id, seat)
+);
+CREATE INDEX game_players_token ON voru.game_players (token_hash);
+CREATE INDEX game_players_account ON voru.game_players (account);
+)sql",
     };
     return steps;
 }

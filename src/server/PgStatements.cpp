@@ -30,10 +30,11 @@ const std::vector<std::pair<const char*, const char*>>& Statements() {
         // A code is drawn again only after its table finished (40 random
         // bits): the new table takes the code over.
         {"make_table",
-         "INSERT INTO voru.tables (code, ordinal, made_ms, options) VALUES ($1, $2, $3, $4) "
+         "INSERT INTO voru.tables (code, ordinal, made_ms, options, game_id) "
+         "VALUES ($1, $2, $3, $4, $5) "
          "ON CONFLICT (code) DO UPDATE SET ordinal = EXCLUDED.ordinal, "
          "made_ms = EXCLUDED.made_ms, options = EXCLUDED.options, steps = 0, finished = false, "
-         "finished_ms = NULL WHERE voru.tables.finished"},
+         "finished_ms = NULL, game_id = EXCLUDED.game_id WHERE voru.tables.finished"},
         {"forget_steps", "DELETE FROM voru.steps WHERE code = $1 "
                          "AND $1 IN (SELECT code FROM voru.tables WHERE steps = 0)"},
         {"forget_seats", "DELETE FROM voru.seats WHERE code = $1 "
@@ -48,6 +49,11 @@ const std::vector<std::pair<const char*, const char*>>& Statements() {
          "DO UPDATE SET taker = EXCLUDED.taker, taker_delta = EXCLUDED.taker_delta, "
          "defender_delta = EXCLUDED.defender_delta"},
         {"finish", "UPDATE voru.tables SET finished = true, finished_ms = $2 WHERE code = $1"},
+        // A game goes with its players (ON DELETE CASCADE).
+        {"prune_games",
+         "DELETE FROM voru.games g WHERE ended_ms < $1::bigint AND NOT EXISTS (SELECT 1 FROM "
+         "voru.game_players p WHERE p.game_id = g.id AND p.account IS NOT NULL)"},
+        {"forget_account", "UPDATE voru.game_players SET account = NULL WHERE account = $1"},
     };
     return statements;
 }
@@ -82,7 +88,9 @@ void PgStatementsOf(const TStoreWrite& w, std::vector<TPgStatement>& out) {
     switch (w.Kind) {
     case TStoreWrite::TableMade:
         out.push_back(
-            {"make_table", {code, Number(w.Ordinal), Number(w.MadeMs), w.Options.toStdString()}});
+            {"make_table",
+             {code, Number(w.Ordinal), Number(w.MadeMs), w.Options.toStdString(),
+              w.GameId.isEmpty() ? std::nullopt : std::optional(w.GameId.toStdString())}});
         out.push_back({"forget_steps", {code}});
         out.push_back({"forget_seats", {code}});
         out.push_back({"forget_rows", {code}});
@@ -120,6 +128,14 @@ void PgStatementsOf(const TStoreWrite& w, std::vector<TPgStatement>& out) {
         return;
     case TStoreWrite::Probe:
         return; // the owner check of every commit is the probe
+    case TStoreWrite::GameOver:
+        return; // kept after the commit (PgKeepGame), from the log it wrote
+    case TStoreWrite::PruneGames:
+        out.push_back({"prune_games", {Number(w.KeepFromMs)}});
+        return;
+    case TStoreWrite::ForgetAccount:
+        out.push_back({"forget_account", {w.Account.toStdString()}});
+        return;
     }
 }
 

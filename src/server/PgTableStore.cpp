@@ -347,7 +347,10 @@ bool TPgTableStore::Commit(const std::vector<TQueued>& batch, std::string& error
         WriteDb.Close();
         return false;
     }
-    if (failedAt == statements.size()) return true;
+    if (failedAt == statements.size()) {
+        KeepGames(batch);
+        return true;
+    }
     if (failedAt == 0) MarkLost(error); // another process owns a prefix of ours now
     return false;
 }
@@ -374,7 +377,8 @@ bool TPgTableStore::Load(const QString& prefixText, TStoredTables& tables, QStri
     const std::string unfinished = " JOIN voru.tables t ON t.code = x.code WHERE NOT t.finished"
                                    " AND left(x.code, length($1)) = $1 ORDER BY x.code";
     const char* sql[] = {
-        "SELECT code, ordinal, made_ms, options::text FROM voru.tables x WHERE NOT finished"
+        "SELECT code, ordinal, made_ms, options::text, game_id FROM voru.tables x WHERE NOT "
+        "finished"
         " AND left(code, length($1)) = $1 ORDER BY code",
         "SELECT x.code, seat, name, computer_level, computer_seed, encode(token_hash, 'hex')"
         " FROM voru.seats x",
@@ -404,6 +408,7 @@ bool TPgTableStore::Load(const QString& prefixText, TStoredTables& tables, QStri
         t.Ordinal = PgInteger(made, i, 1);
         t.MadeMs = PgInteger(made, i, 2);
         t.Options = QByteArray::fromStdString(PgText(made, i, 3));
+        t.GameId = QString::fromStdString(PgText(made, i, 4));
         index[PgText(made, i, 0)] = result.Tables.size();
         result.Tables.push_back(std::move(t));
     }

@@ -60,6 +60,10 @@ class TPgTableStore final : public TTableStore {
     TStoreCounters Counters() const override;
     bool Lost() const override { return IsLost.load(); }
     TAccountStore* Accounts() override { return AccountStore.get(); }
+    // PgGameArchive.cpp
+    bool ListGames(const TGameQuery& query, std::vector<TGameSummary>& games,
+                   QString& error) override;
+    bool ReadGame(const QString& id, QByteArray& record, bool& found, QString& error) override;
 
     // The process id of the backend that holds this store's locks (tests
     // end it to show a lost database).
@@ -76,6 +80,9 @@ class TPgTableStore final : public TTableStore {
     void WriterLoop();
     // One transaction for the whole batch; false with why.
     bool Commit(const std::vector<TQueued>& batch, std::string& error);
+    // Keeps the games the committed batch ended, each in a transaction of
+    // its own on the write connection (PgGameArchive.cpp).
+    void KeepGames(const std::vector<TQueued>& batch);
     // Whether the lock connection still answers; false with why.
     bool CheckLocks(std::string& error);
     void MarkLost(const std::string& why);

@@ -38,6 +38,8 @@ const TTypeName TypeNames[] = {
     {"logOut", TClientMessage::LogOut},
     {"changePassword", TClientMessage::ChangePassword},
     {"deleteAccount", TClientMessage::DeleteAccount},
+    {"myGames", TClientMessage::MyGames},
+    {"recentGames", TClientMessage::RecentGames},
 };
 
 // A string field of at most maxLength characters.
@@ -244,6 +246,22 @@ bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QStrin
             return false;
         }
         return true;
+    case TClientMessage::MyGames: {
+        const QJsonValue tokens = json["tokens"];
+        if (tokens.isUndefined()) return true;
+        if (!tokens.isArray() || tokens.toArray().size() > MaxHistoryTokens) {
+            error = QString("\"tokens\" is a list of at most %1 seat tokens").arg(MaxHistoryTokens);
+            return false;
+        }
+        for (const QJsonValue& t : tokens.toArray()) {
+            if (!t.isString() || t.toString().isEmpty() || t.toString().size() > 100) {
+                error = "a seat token is a text of 1 to 100 characters";
+                return false;
+            }
+            message.Tokens << t.toString();
+        }
+        return true;
+    }
     default:
         return true;
     }

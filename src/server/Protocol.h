@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The newest protocol version; the server still speaks every one from the
 // oldest on, as its hello names.
@@ -47,7 +48,9 @@ struct TClientMessage {
         LogInSession,   // token: the session
         LogOut,         //
         ChangePassword, // password, newPassword
-        DeleteAccount   // password
+        DeleteAccount,  // password
+        MyGames,     // tokens (optional): the games of this connection's seats
+        RecentGames  //  the server's most recent finished games
     };
     TType Type = Hello;
     int Version = 0;
@@ -69,7 +72,11 @@ struct TClientMessage {
     QString Text;   // say: a line of the sender's own
     QString Phrase; // say: one of the ready phrases (TableTalk.h)
     bool SaysPhrase = false;
+    QStringList Tokens; // seat tokens of earlier tables (myGames)
 };
+
+// The most seat tokens one myGames names.
+constexpr int MaxHistoryTokens = 20;
 
 // Reads one frame; false, with why in error, when it is no message of the protocol.
 bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QString& error);

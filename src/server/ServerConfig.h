@@ -60,6 +60,9 @@ struct TServerConfig {
     // A table that nobody is at (no connection, no seat kept for a lost one)
     // is dropped after this long.
     int EmptyTableMs = 60000;
+    // A finished game in which nobody with an account played is kept this
+    // many days (GameArchive.h).
+    int KeepGamesDays = 90;
     // Writes one line per table and connection event to standard error
     // (never a token).
     bool Log = true;

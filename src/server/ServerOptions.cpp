@@ -45,6 +45,11 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
         "Keeps the seat of a lost connection SECONDS seconds for its player "
         "(default 120; fractions allowed).",
         "SECONDS", "120");
+    const QCommandLineOption keepGames(
+        "keep-games-days",
+        "Keeps a finished game in which nobody with an account played DAYS days, then removes "
+        "it (default 90).",
+        "DAYS", "90");
     const QCommandLineOption pace(
         "computer-pace-ms",
         "The pause of a computer at a table before each of its moves (default 700).", "MS", "700");
@@ -105,6 +110,7 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
                        grace,      pace,   workers,   seed,        maxTables,  maxConnections,
                        perAddress, rate,   newTables, failedJoins, publicHost, publicPort,
                        codePrefix, quiet,  stats,     state,       store,      noStore});
+    parser.addOption(keepGames);
 
     TParsedServerOptions result;
     auto bad = [&](const QString& problem) {
@@ -139,6 +145,9 @@ TParsedServerOptions ParseServerOptions(const QStringList& arguments) {
     if (!ok || graceSeconds < 0 || graceSeconds > 86400)
         return bad("--grace needs seconds from 0 to 86400.");
     o.Config.GraceMs = int(graceSeconds * 1000);
+    o.Config.KeepGamesDays = parser.value(keepGames).toInt(&ok);
+    if (!ok || o.Config.KeepGamesDays < 1 || o.Config.KeepGamesDays > 36500)
+        return bad("--keep-games-days needs a whole number of days from 1 to 36500.");
     o.Config.ComputerPaceMs = parser.value(pace).toInt(&ok);
     if (!ok || o.Config.ComputerPaceMs < 0)
         return bad("--computer-pace-ms needs a whole number of at least 0.");

@@ -6,6 +6,7 @@
 #include "GameServer.h"
 
 #include "ErrorReport.h"
+#include "GameArchive.h"
 #include "Secrets.h"
 #include "TokenHash.h"
 
@@ -157,11 +158,19 @@ std::string TGameServer::ApplyCommand(TTableEntry& entry, int seat, const TComma
 void TGameServer::LeaveSeat(TTableEntry& entry, int seat) {
     entry.TokenHashes[std::size_t(seat)].clear();
     if (!entry.Table->Seat(seat).Taken) return;
+    const TTableStage before = entry.Table->Stage();
     entry.Table->Leave(seat);
     TStoredStep step;
     step.Kind = TStoredStep::Leave;
     step.Seat = seat;
     RecordStep(entry, std::move(step));
+    // The game is over: it is kept now, and its link opens while its
+    // players still look at the last deal.
+    if (before != TTableStage::Over && entry.Table->Stage() == TTableStage::Over) {
+        TStoreWrite over;
+        over.Kind = TStoreWrite::GameOver;
+        Record(entry, std::move(over));
+    }
 }
 
 bool TGameServer::Settled(const TTableEntry& entry) const {
@@ -350,7 +359,11 @@ void TGameServer::OnStoreLost(const QString& why) {
 
 bool TGameServer::Restore(QString& error) {
     if (!TableStore) return true;
-    return RestoreSign(Config.CodePrefix.isNull() ? QString() : QString(Config.CodePrefix), error);
+    if (!RestoreSign(Config.CodePrefix.isNull() ? QString() : QString(Config.CodePrefix), error))
+        return false;
+    // Once the tables are claimed: a store may write nothing before.
+    StartKeepingGames();
+    return true;
 }
 
 bool TGameServer::RestoreSign(const QString& prefix, QString& error) {
@@ -373,6 +386,7 @@ bool TGameServer::RestoreSign(const QString& prefix, QString& error) {
         entry->Code = table.Code;
         entry->Ordinal = table.Ordinal;
         entry->MadeMs = table.MadeMs;
+        entry->GameId = table.GameId.isEmpty() ? NewGameId() : table.GameId;
         entry->Steps = replayed->Steps();
         entry->WatchersAllowed = WatchersAllowedBy(table.Options);
         entry->Talk = replayed->Talk();

@@ -6,6 +6,7 @@
 
 #include "ErrorReport.h"
 #include "PlayerName.h"
+#include "GameArchive.h"
 #include "Secrets.h"
 #include "TableState.h"
 #include "TokenHash.h"
@@ -82,6 +83,10 @@ void TGameServer::Handle(TConnection& c, const TClientMessage& m) {
     case TClientMessage::DeleteAccount:
         AccountRequest(c, m);
         return;
+    case TClientMessage::MyGames:
+    case TClientMessage::RecentGames:
+        ListGames(c, m);
+        return;
     }
 }
 
@@ -128,6 +133,8 @@ void TGameServer::NewTable(TConnection& c, const TClientMessage& m) {
     write.Options = Frame(options);
     write.MadeMs = entry.MadeMs;
     write.Ordinal = entry.Ordinal;
+    entry.GameId = NewGameId();
+    write.GameId = entry.GameId;
     entry.MadeTicket = Record(entry, std::move(write));
     const QString host = !Config.PublicHost.isEmpty() ? Config.PublicHost : Address().toString();
     const QString hostPart = host.contains(':') ? "[" + host + "]" : host;
@@ -174,8 +181,13 @@ void TGameServer::Join(TConnection& c, const TClientMessage& m) {
     entry.Sockets[std::size_t(seat)] = c.Socket;
     c.Table = code;
     c.Seat = seat;
+    RememberSeat(c, entry, seat);
     SendRecorded(entry, c.Socket,
-                 Frame({{"type", "joined"}, {"table", code}, {"seat", seat}, {"token", token}}));
+                 Frame({{"type", "joined"},
+                        {"table", code},
+                        {"seat", seat},
+                        {"token", token},
+                        {"game", entry.GameId}}));
     Log(QString("table %1: seat %2 joined").arg(code).arg(seat));
     Publish(entry);
     SendTalkSoFar(entry, c.Socket, false);
@@ -235,8 +247,13 @@ void TGameServer::Resume(TConnection& c, const TClientMessage& m) {
     entry.Table->SetAway(seat, false);
     c.Table = code;
     c.Seat = seat;
+    RememberSeat(c, entry, seat);
     SendRecorded(entry, c.Socket,
-                 Frame({{"type", "joined"}, {"table", code}, {"seat", seat}, {"token", m.Token}}));
+                 Frame({{"type", "joined"},
+                        {"table", code},
+                        {"seat", seat},
+                        {"token", m.Token},
+                        {"game", entry.GameId}}));
     Log(QString("table %1: seat %2 is back").arg(code).arg(seat));
     Publish(entry);
     SendTalkSoFar(entry, c.Socket, false);
@@ -543,7 +560,7 @@ void TGameServer::DropTable(const QString& code) {
     if (t == Tables.end()) return;
     TStoreWrite write;
     write.Kind = TStoreWrite::TableFinished;
-    Record(*t->second, std::move(write));
+    KeepingGame(t->second->GameId, Record(*t->second, std::move(write)));
     ForgetWatchers(*t->second);
     Tables.erase(t);
 }

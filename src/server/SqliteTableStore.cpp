@@ -1,5 +1,7 @@
 #include "SqliteTableStore.h"
 
+#include "SqliteGameArchive.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,6 +50,20 @@ const char* const Migrations[] = {
     "CREATE TABLE sessions(token_hash BLOB PRIMARY KEY, account INTEGER NOT NULL,"
     " made_ms INTEGER NOT NULL, used_ms INTEGER NOT NULL) WITHOUT ROWID;"
     "CREATE INDEX sessions_account ON sessions(account);",
+    // 4: every game kept (GameArchive.h): its id, given to a table when it
+    // is made (and now to every unfinished one), its record, and its
+    // players, found by seat token or account.
+    "ALTER TABLE tables ADD COLUMN game_id TEXT;"
+    "UPDATE tables SET game_id = lower(hex(randomblob(10))) WHERE finished = 0;"
+    "CREATE TABLE games(id TEXT PRIMARY KEY, code TEXT NOT NULL, started_ms INTEGER NOT NULL,"
+    " ended_ms INTEGER NOT NULL, deals INTEGER NOT NULL, left_seat INTEGER NOT NULL,"
+    " record TEXT NOT NULL);"
+    "CREATE INDEX games_ended ON games(ended_ms);"
+    "CREATE TABLE game_players(game_id TEXT NOT NULL, seat INTEGER NOT NULL, name TEXT NOT NULL,"
+    " computer_level INTEGER NOT NULL, token_hash BLOB, account TEXT, total INTEGER NOT NULL,"
+    " PRIMARY KEY(game_id, seat)) WITHOUT ROWID;"
+    "CREATE INDEX game_players_token ON game_players(token_hash);"
+    "CREATE INDEX game_players_account ON game_players(account);",
 };
 static_assert(std::size(Migrations) == TSqliteTableStore::SchemaVersion);
 
@@ -149,10 +165,11 @@ struct TSqliteTableStore::TStatements {
         const char* sql[] = {
             // A code is drawn again only after its table finished (40 random
             // bits): the new table takes the code over.
-            "INSERT INTO tables(code, ordinal, made_ms, options) VALUES(?1, ?2, ?3, ?4)"
+            "INSERT INTO tables(code, ordinal, made_ms, options, game_id)"
+            " VALUES(?1, ?2, ?3, ?4, ?5)"
             " ON CONFLICT(code) DO UPDATE SET ordinal = excluded.ordinal, made_ms ="
             " excluded.made_ms, options = excluded.options, steps = 0, finished = 0,"
-            " finished_ms = NULL WHERE finished = 1",
+            " finished_ms = NULL, game_id = excluded.game_id WHERE finished = 1",
             "DELETE FROM steps WHERE code = ?1 AND ?1 IN (SELECT code FROM tables WHERE steps = 0)",
             "DELETE FROM seats WHERE code = ?1 AND ?1 IN (SELECT code FROM tables WHERE steps = 0)",
             "DELETE FROM score_rows WHERE code = ?1"
@@ -417,6 +434,7 @@ bool TSqliteTableStore::Write(const TStoreWrite& w, QString& error) {
         sqlite3_bind_int64(st.MakeTable, 2, w.Ordinal);
         sqlite3_bind_int64(st.MakeTable, 3, w.MadeMs);
         BindText(st.MakeTable, 4, w.Options);
+        BindText(st.MakeTable, 5, w.GameId.toUtf8());
         if (!RunOnce(Db, st.MakeTable, error)) return false;
         // A code taken over leaves its old table's rows behind; a code still
         // in play was not taken over, and its table has steps.
@@ -478,7 +496,14 @@ bool TSqliteTableStore::Write(const TStoreWrite& w, QString& error) {
     case TStoreWrite::TableFinished:
         BindText(st.Finish, 1, code);
         sqlite3_bind_int64(st.Finish, 2, QDateTime::currentMSecsSinceEpoch());
-        return RunOnce(Db, st.Finish, error);
+        return RunOnce(Db, st.Finish, error) &&
+               SqliteKeepGame(Db, code, QDateTime::currentMSecsSinceEpoch(), error);
+    case TStoreWrite::GameOver:
+        return SqliteKeepGame(Db, code, QDateTime::currentMSecsSinceEpoch(), error);
+    case TStoreWrite::PruneGames:
+        return SqlitePruneGames(Db, w.KeepFromMs, error);
+    case TStoreWrite::ForgetAccount:
+        return SqliteForgetAccount(Db, w.Account.toUtf8(), error);
     case TStoreWrite::Probe:
         sqlite3_bind_int64(st.Probe, 1, QDateTime::currentMSecsSinceEpoch());
         return RunOnce(Db, st.Probe, error);
@@ -527,7 +552,7 @@ bool TSqliteTableStore::Load(const QString& prefix, TStoredTables& tables, QStri
     // Each query walks the unfinished tables of the prefix, in the order of
     // their codes.
     const char* sql[] = {
-        "SELECT code, ordinal, made_ms, options FROM tables"
+        "SELECT code, ordinal, made_ms, options, game_id FROM tables"
         " WHERE finished = 0 AND substr(code, 1, length(?1)) = ?1 ORDER BY code",
         "SELECT s.code, seat, name, computer_level, computer_seed, token_hash FROM seats s"
         " JOIN tables t ON t.code = s.code WHERE t.finished = 0"
@@ -552,6 +577,7 @@ bool TSqliteTableStore::Load(const QString& prefix, TStoredTables& tables, QStri
                 table.Ordinal = sqlite3_column_int64(s, 1);
                 table.MadeMs = sqlite3_column_int64(s, 2);
                 table.Options = TextOf(s, 3).toUtf8();
+                table.GameId = TextOf(s, 4);
                 index.insert(code, tables.Tables.size());
                 tables.Tables.push_back(std::move(table));
                 continue;

@@ -25,7 +25,7 @@ class TSqliteTableStore : public TTableStore {
   public:
     // The version of the schema this server writes; see Migrations in the
     // .cpp for the steps to it.
-    static constexpr int SchemaVersion = 3;
+    static constexpr int SchemaVersion = 4;
     static constexpr const char* FileName = "voru-server.db";
 
     ~TSqliteTableStore() override;
@@ -43,6 +43,10 @@ class TSqliteTableStore : public TTableStore {
     TStoreCounters Counters() const override;
     bool Lost() const override { return IsLost.load(); }
     TAccountStore* Accounts() override { return AccountStore.get(); }
+    // SqliteGameArchive.cpp
+    bool ListGames(const TGameQuery& query, std::vector<TGameSummary>& games,
+                   QString& error) override;
+    bool ReadGame(const QString& id, QByteArray& record, bool& found, QString& error) override;
 
   private:
     struct TQueued {

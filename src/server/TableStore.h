@@ -20,6 +20,7 @@
 // folder, for one process; PostgreSQL, for several processes on one or more
 // machines sharing one database, each owning the tables of its code prefix.
 
+#include "KeptGames.h"
 #include "Table.h"
 
 #include <QByteArray>
@@ -68,8 +69,11 @@ struct TStoreWrite {
         TableMade,     // Code, MadeMs, Ordinal, Options
         TableStep,     // Code, Step (its Join and Leave also set the seat's row)
         ScoreRow,      // Code, RowIndex, Row
-        TableFinished, // Code: over or dropped; not restored again
-        Probe          // nothing: a write that shows the store takes writes again
+        TableFinished, // Code: over or dropped; not restored again; its game is kept
+        Probe,         // nothing: a write that shows the store takes writes again
+        GameOver,      // Code: the game at the table is over; it is kept now (GameArchive.h)
+        PruneGames,    // KeepFromMs: guests' games that ended before it are removed
+        ForgetAccount  // Account: its games are kept as guests' games from now on
     };
     TKind Kind = Probe;
     QString Code;
@@ -80,9 +84,13 @@ struct TStoreWrite {
     int64_t Ordinal = 0;
     // The table's options as a JSON object (its text); "{}" for none.
     QByteArray Options = "{}";
+    // The id of the table's game (GameArchive.h), with TableMade.
+    QString GameId;
     TStoredStep Step;
     int RowIndex = 0; // from 0
     TScoreRow Row;
+    int64_t KeepFromMs = 0;
+    QString Account;
 };
 
 // A seat as its row says now.
@@ -100,6 +108,7 @@ struct TStoredTable {
     int64_t MadeMs = 0;
     int64_t Ordinal = 0;
     QByteArray Options = "{}";
+    QString GameId;
     std::array<TStoredSeat, 4> Seats{}; // 1..3
     std::vector<TStoredStep> Steps;     // by Sequence
     std::vector<TScoreRow> Rows;        // by RowIndex
@@ -189,6 +198,25 @@ class TTableStore {
     // The accounts kept in the same database (AccountStore.h); it lives as
     // long as this store.
     virtual TAccountStore* Accounts() = 0;
+    // The kept games (GameArchive.h) query asks for, newest first; blocks, on
+    // a connection of its own, so any thread but the event loop's may ask.
+    // False with why.
+    virtual bool ListGames(const TGameQuery& query, std::vector<TGameSummary>& games,
+                           QString& error) {
+        (void)query;
+        games.clear();
+        error = "this store keeps no games";
+        return false;
+    }
+    // The record of the kept game id; found false when there is none. Blocks
+    // as ListGames. False with why when the store cannot be read.
+    virtual bool ReadGame(const QString& id, QByteArray& record, bool& found, QString& error) {
+        (void)id;
+        record.clear();
+        found = false;
+        error = "this store keeps no games";
+        return false;
+    }
 };
 
 // The store a server is started with: an empty url is SQLite in stateDir

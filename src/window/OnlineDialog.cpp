@@ -86,6 +86,11 @@ TOnlineDialog::TOnlineDialog(QWidget* parent) : QDialog(parent) {
     MessageLabel->setTextFormat(Qt::PlainText);
     MessageLabel->setWordWrap(true);
     grid->addWidget(MessageLabel, row++, 0, 1, 3);
+    GamesBtn = new QPushButton("Games...");
+    GamesBtn->setObjectName("GamesBtn");
+    GamesBtn->setToolTip("The games this server keeps, to replay");
+    GamesBtn->setAutoDefault(false);
+    grid->addWidget(GamesBtn, row, 0);
     auto* close = new QPushButton("Close");
     close->setAutoDefault(false);
     grid->addWidget(close, row++, 2);
@@ -100,6 +105,11 @@ TOnlineDialog::TOnlineDialog(QWidget* parent) : QDialog(parent) {
     connect(JoinBtn, &QPushButton::clicked, this, [this] {
         Guarded([this] {
             if (OnJoin) OnJoin(ServerEdit->text(), JoinEdit->text());
+        });
+    });
+    connect(GamesBtn, &QPushButton::clicked, this, [this] {
+        Guarded([this] {
+            if (OnGames) OnGames(ServerEdit->text());
         });
     });
     connect(HostBtn, &QPushButton::clicked, this, [this] {

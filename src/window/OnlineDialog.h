@@ -35,10 +35,12 @@ class TOnlineDialog : public QDialog {
     QPushButton* CopyPageBtn = nullptr;
     QLabel* HostLabel = nullptr;
     QLabel* MessageLabel = nullptr;
+    QPushButton* GamesBtn = nullptr;
 
     std::function<void(const QString& server)> OnNewTable;
     std::function<void(const QString& server, const QString& codeOrLink)> OnJoin;
     std::function<void()> OnHost;
+    std::function<void(const QString& server)> OnGames;
 
     // A table was made (or joined): its code, its link and its page's
     // address, ready to be passed on.

@@ -11,6 +11,7 @@
 #include "AccountPanel.h"
 #include "ErrorReport.h"
 #include "Exceptions.h"
+#include "GamesWindow.h"
 #include "LocalServer.h"
 #include "OnlineDialog.h"
 #include "OnlineSeat.h"
@@ -105,6 +106,14 @@ void TForm1::ShowOnlineDialog() {
                 TTableAddress address;
                 if (!ParseTableInput(input, server, address, error)) throw Exception(error);
                 PlayOnline(address);
+            };
+            OnlineDialog->OnGames = [this](const QString& text) {
+                QUrl server;
+                QString error;
+                if (!ParseServerAddress(text, server, error)) throw Exception(error);
+                auto* games = new TGamesWindow(server, OnlineSettingsFile, this);
+                games->setAttribute(Qt::WA_DeleteOnClose);
+                games->show();
             };
             OnlineDialog->OnHost = [this] {
                 QString error;

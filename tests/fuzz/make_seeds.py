@@ -224,9 +224,45 @@ def websocket_seeds():
           bytes(range(256)))
 
 
+def game_record_seeds():
+    """Game records (docs/game-record.md): sound ones and broken ones."""
+    import json
+    t = "fuzz_game_record"
+    players = [{"seat": 1, "name": "Ann", "player": "person"},
+               {"seat": 2, "name": "Computer", "player": "computer", "level": "normal"},
+               {"seat": 3, "name": "Bo <b>", "player": "person"}]
+
+    def passed(dealer):
+        order = [dealer % 3 + 1, (dealer + 1) % 3 + 1, dealer]
+        return {"dealer": dealer, "deck": STANDARD_SET,
+                "moves": [{"seat": s, "bid": "pass"} for s in order]}
+
+    def text(**changes):
+        fields = {"format": "voru-game", "version": 1, "id": "0123456789abcdef0123",
+                  "started": "2027-01-04T18:00:00.000Z", "players": players, "options": {},
+                  "deals": [passed(2), passed(3)], "end": {"left": 1}, "rows": [],
+                  "totals": [0, 0, 0]}
+        fields.update(changes)
+        return json.dumps(fields, separators=(",", ":")).encode()
+
+    write(t, "passed_twice", text())
+    write(t, "begun_apart", text(begin={"dealer": 1, "pool": 2}, deals=[passed(1)]))
+    write(t, "taken_and_cut", text(deals=[{"dealer": 2, "deck": STANDARD_SET, "moves": [
+        {"seat": 3, "bid": "pass"}, {"seat": 1, "bid": "take"}, {"seat": 2, "bid": "pass"},
+        {"seat": 1, "layAway": [STANDARD_SET[24], STANDARD_SET[25]]}]}]))
+    write(t, "wrong_dealer", text(deals=[passed(1)]))
+    write(t, "version2", text(version=2))
+    write(t, "row_without_deal", text(rows=[{"taker": 1, "takerDelta": 4, "defenderDelta": -2}]))
+    write(t, "huge_numbers", text(end={"left": 1e300}, begin={"dealer": -1e300, "pool": 3}))
+    write(t, "deep", b"[" * 5000 + b"]" * 5000)
+    write(t, "truncated", text()[:200])
+    write(t, "not_json", b"\xff\xfe{\"format\"")
+
+
 if __name__ == "__main__":
     record_seeds()
     window_seeds()
     cardset_seeds()
     replay_seeds()
     websocket_seeds()
+    game_record_seeds()

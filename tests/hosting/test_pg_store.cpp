@@ -483,3 +483,103 @@ TEST_F(PgStore, ACommitWhoseConnectionBreaksLosesTheDatabase) {
     EXPECT_TRUE(WaitFor([&] { return backup.Store->Claim("A", error); }, 10000))
         << error.toStdString();
 }
+
+#include "GameArchive.h"
+#include "GameRecordCheck.h"
+#include "GameRecordText.h"
+
+#include <QDateTime>
+
+namespace {
+
+TEST_F(PgStore, AGameOverIsKeptListedAndReadAndAGuestsGameGoesAfterItsDays) {
+    const QString url = NewDatabase("kept");
+    TOpenStore s;
+    QString error;
+    ASSERT_TRUE(s.Open(url, error)) << error.toStdString();
+    ASSERT_TRUE(s.Store->Claim("A", error)) << error.toStdString();
+    TStoreWrite made = Made("A00000001", 1);
+    made.GameId = NewGameId();
+    TStoreWrite over;
+    over.Kind = TStoreWrite::GameOver;
+    over.Code = "A00000001";
+    TCommand deal{TCommand::Deal};
+    TCommand pass{TCommand::Bid, TBid::Pass};
+    TStoredStep leave;
+    leave.Kind = TStoredStep::Leave;
+    leave.Sequence = 6;
+    leave.Seat = 1;
+    EXPECT_TRUE(
+        s.Write({made, Step("A00000001", JoinStep(1, 1, "Ann")),
+                 Step("A00000001", JoinStep(2, 2, "Computer", 2)),
+                 Step("A00000001", JoinStep(3, 3, "Bo")), Step("A00000001", MoveStep(4, 2, deal)),
+                 Step("A00000001", MoveStep(5, 3, pass)), Step("A00000001", leave), over,
+                 Finished("A00000001")})
+            .Ok);
+    QByteArray record;
+    bool found = false;
+    ASSERT_TRUE(s.Store->ReadGame(made.GameId, record, found, error)) << error.toStdString();
+    ASSERT_TRUE(found);
+    TPlayedGame game;
+    std::string problem;
+    ASSERT_TRUE(ReadGameRecord(record, game, problem)) << problem;
+    EXPECT_EQ(game.Id, made.GameId.toStdString());
+    EXPECT_EQ(game.LeftSeat, 1);
+    ASSERT_EQ(game.Deals.size(), 1u);
+    EXPECT_EQ(game.Deals[0].Moves.size(), 1u);
+    EXPECT_EQ(game.Players[2].Level, "normal");
+    EXPECT_TRUE(CheckPlayedGame(game).Ok);
+    // Kept once, though two writes ended it.
+    EXPECT_EQ(Sql(url, "SELECT count(*) FROM voru.game_players"), "3");
+
+    std::vector<TGameSummary> games;
+    TGameQuery bo;
+    bo.TokenHashes = {QByteArray(32, char(0xA3))};
+    ASSERT_TRUE(s.Store->ListGames(bo, games, error)) << error.toStdString();
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(games[0].Players[3].Name, "Bo");
+    EXPECT_EQ(games[0].Players[2].ComputerLevel, 2);
+    TGameQuery nobody;
+    nobody.TokenHashes = {QByteArray(32, char(0xA2))};
+    ASSERT_TRUE(s.Store->ListGames(nobody, games, error));
+    EXPECT_TRUE(games.empty());
+
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    TStoreWrite prune;
+    prune.Kind = TStoreWrite::PruneGames;
+    prune.KeepFromMs = GuestGamesKeptFrom(now, 90);
+    EXPECT_TRUE(s.Write({prune}).Ok);
+    ASSERT_TRUE(s.Store->ListGames(TGameQuery{}, games, error));
+    EXPECT_EQ(games.size(), 1u);
+    prune.KeepFromMs = GuestGamesKeptFrom(now + int64_t(91) * 24 * 3600 * 1000, 90);
+    EXPECT_TRUE(s.Write({prune}).Ok);
+    ASSERT_TRUE(s.Store->ReadGame(made.GameId, record, found, error));
+    EXPECT_FALSE(found);
+    EXPECT_EQ(Sql(url, "SELECT count(*) FROM voru.game_players"), "0");
+}
+
+TEST_F(PgStore, ADatabaseOfVersionTwoGivesItsTablesInPlayTheirGamesIds) {
+    const QString url = NewDatabase("version2");
+    {
+        TPgConnection db;
+        std::string error;
+        ASSERT_TRUE(db.Open(url.toStdString(), error)) << error;
+        ASSERT_TRUE(PgPrepareSchema(db, 2, error)) << error;
+        ASSERT_TRUE(db.Run("INSERT INTO voru.tables (code, ordinal, made_ms, options, steps) "
+                           "VALUES ('A00000002', 4, 5, '{}', 0)",
+                           error))
+            << error;
+    }
+    TOpenStore s;
+    QString error;
+    ASSERT_TRUE(s.Open(url, error)) << error.toStdString();
+    EXPECT_EQ(Sql(url, "SELECT version FROM voru.schema_version"),
+              std::to_string(PgSchemaVersion()));
+    ASSERT_TRUE(s.Store->Claim("A", error));
+    TStoredTables loaded;
+    ASSERT_TRUE(s.Store->Load("A", loaded, error)) << error.toStdString();
+    ASSERT_EQ(loaded.Tables.size(), 1u);
+    EXPECT_TRUE(IsGameId(loaded.Tables[0].GameId)) << loaded.Tables[0].GameId.toStdString();
+}
+
+} // namespace

@@ -9,6 +9,8 @@ import { ClockNote, ClockNoteMs } from "./clocknote";
 import { Connection } from "./connection";
 import { Button, El, Show } from "./dom";
 import { NormalCode, ServerFrame, State } from "./protocol";
+import { HistoryPanel, RememberSeat } from "./history";
+import { StartReplay } from "./replay";
 import { FillReview, FinishedDeal } from "./review";
 import { TableView } from "./table";
 import { TurnCall } from "./turncall";
@@ -20,6 +22,7 @@ declare const RULES_HTML: string;
 
 interface TableRecord {
   token?: string;
+  game?: string; // the id the table's game is kept under
   talon?: { deal: number; cards: number[] };
 }
 
@@ -116,7 +119,7 @@ function StartLobby(app: HTMLElement): void {
     name.disabled = !!accountName;
     name.value = accountName ?? localStorage.getItem(NameKey) ?? "";
   });
-  app.append(Header(), panel, account, rules);
+  app.append(Header(), panel, account, HistoryPanel(), rules);
   // A table page whose code names no table comes back here and says so.
   const missing = new URLSearchParams(location.search).get("missing");
   if (missing) {
@@ -239,7 +242,8 @@ function StartTable(app: HTMLElement, typed: string): void {
   const home = Button("b-home", "Back to the first page");
   const overMessage = El("p", "message");
   overMessage.setAttribute("role", "alert");
-  over.append(overText, again, home, overMessage);
+  const replay = El("a", "b-replay", "Replay this game");
+  over.append(overText, again, home, replay, overMessage);
   const leaveDialog = El("dialog", "confirm");
   leaveDialog.setAttribute("aria-label", "Leave the table");
   const leaveNow = Button("b-leavenow", "Leave the table");
@@ -325,6 +329,8 @@ function StartTable(app: HTMLElement, typed: string): void {
       overText.textContent = `The game is over: ${leaver} has left the table.`;
       const computers = state.players.filter((p) => p.taken && p.computer && p.seat !== state.left).length;
       again.dataset.computers = String(computers);
+      replay.href = `/g/${record.game ?? ""}`;
+      replay.hidden = !record.game;
       if (!over.open) over.showModal();
     }
     if (state.stage !== "over") overShown = false;
@@ -417,8 +423,9 @@ function StartTable(app: HTMLElement, typed: string): void {
           talk.SetWatching(false);
           watch.SetWatching(false);
           view.Reconnected();
-          record = { ...LoadRecord(code), token: frame.token };
+          record = { ...LoadRecord(code), token: frame.token, game: frame.game };
           SaveRecord(code, record);
+          RememberSeat(frame.token, frame.game);
           if (joinDialog.open) joinDialog.close();
           break;
         case "watching":
@@ -570,7 +577,9 @@ function Fit(wrap: HTMLElement, stage: HTMLElement, header: HTMLElement, message
 
 const app = document.getElementById("app")!;
 const match = location.pathname.match(/^\/t\/([A-Za-z0-9-]+)$/);
+const game = location.pathname.match(/^\/g\/([0-9a-f]+)$/);
 if (match) StartTable(app, match[1]);
+else if (game) void StartReplay(app, Header(), game[1]);
 else StartLobby(app);
 Show(app, true);
 RegisterWorker();

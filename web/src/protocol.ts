@@ -86,15 +86,27 @@ export type ServerFrame =
   | { type: "welcome"; version: number }
   | { type: "refused"; reason: string }
   | { type: "tableCreated"; code: string; link: string }
-  | { type: "joined"; table: string; seat: number; token: string }
+  | { type: "joined"; table: string; seat: number; token: string; game?: string }
   | { type: "left"; table: string; reason?: string }
   | { type: "watching"; table: string; watcher: number; name: string }
   | { type: "watchers"; table: string; count: number }
   | TalkLine
+  | { type: "games"; request: string; games: KeptGame[] }
   | { type: "error"; request: string; reason: string }
   | { type: "hint"; move: Move }
   | { type: "clockPlayed"; seat: number; request: string }
   | State;
+
+// A kept game as a list of games shows it (docs/online-protocol.md).
+export interface KeptGame {
+  id: string;
+  link: string;
+  started: number;
+  ended: number;
+  deals: number;
+  left: number;
+  players: { seat: number; name: string; total: number; computer: string | null }[];
+}
 
 export const ProtocolVersion = 2;
 

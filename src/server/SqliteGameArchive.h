@@ -1,0 +1,18 @@
+#pragma once
+// The kept games in the SQLite store (GameArchive.h): written by the store's
+// writer in the transaction of the write that ends a game, read on
+// connections of their own (TSqliteTableStore::ListGames and ReadGame).
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+struct sqlite3;
+
+// Keeps the game of the table code from its log, once; a table whose log
+// holds no game keeps nothing. False with why only when the database fails.
+bool SqliteKeepGame(sqlite3* db, const QByteArray& code, int64_t endedMs, QString& error);
+// Removes the games that ended before keepFromMs and have no player with an account.
+bool SqlitePruneGames(sqlite3* db, int64_t keepFromMs, QString& error);
+// The account's games are kept as guests' games from now on.
+bool SqliteForgetAccount(sqlite3* db, const QByteArray& account, QString& error);
