@@ -7,6 +7,7 @@
 #include "HttpFront.h"
 #include "Secrets.h"
 #include "TableState.h"
+#include "WebSocket.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,7 +16,6 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QWebSocket>
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -75,7 +75,7 @@ bool PathTableCode(const QString& path, QString& code) {
 TGameServer::TGameServer(TServerConfig config, bool secure, QObject* parent)
     : QObject(parent), Config(std::move(config)), Secure(secure),
       Listener(secure ? static_cast<QTcpServer*>(new QSslServer(this)) : new TDirectServer(this)),
-      Server(new QWebSocketServer("voru-server", QWebSocketServer::NonSecureMode, this)) {
+      Server(new TWebSocketServer("voru-server", TWebSocketServer::NonSecureMode, this)) {
     Clock.start();
     // The server takes the connections itself: so it can tell TCP to send
     // every frame at once (see LowDelay.h), which QWebSocketServer gives no
@@ -100,7 +100,7 @@ TGameServer::TGameServer(TServerConfig config, bool secure, QObject* parent)
     // Loaded now, while descriptors are free: the WebSocket module asks for
     // the TLS library for every new connection.
     QSslSocket::supportsSsl();
-    connect(Server, &QWebSocketServer::newConnection, this,
+    connect(Server, &TWebSocketServer::newConnection, this,
             [this] { Guarded([this] { OnNewConnection(); }); });
     connect(&SweepTimer, &QTimer::timeout, this, [this] { Guarded([this] { Sweep(); }); });
     SweepTimer.start(SweepMs);
@@ -128,7 +128,7 @@ TGameServer::~TGameServer() {
     }
     // The sockets are the server's children; their signals must not reach a
     // half-destroyed server.
-    for (QWebSocket* socket : Connections.keys())
+    for (TWebSocket* socket : Connections.keys())
         socket->disconnect(this);
 }
 
@@ -271,13 +271,13 @@ void TGameServer::OnUpgrade(QTcpSocket* tcp) {
     Server->handleConnection(tcp);
 }
 
-void TGameServer::RefuseConnection(QWebSocket* socket, int code, const QString& reason) {
+void TGameServer::RefuseConnection(TWebSocket* socket, int code, const QString& reason) {
     Send(socket, Frame({{"type", "refused"}, {"reason", reason}}));
     CloseWhenWritten(socket, code, reason);
 }
 
 void TGameServer::OnNewConnection() {
-    while (QWebSocket* socket = Server->nextPendingConnection()) {
+    while (TWebSocket* socket = Server->nextPendingConnection()) {
         socket->setParent(this);
         // An upgrade that was under way when the server began to stop.
         if (Stopping) {
@@ -313,7 +313,7 @@ void TGameServer::OnNewConnection() {
     }
 }
 
-void TGameServer::Accept(QWebSocket* socket, QTcpSocket* tcp, const QString& address,
+void TGameServer::Accept(TWebSocket* socket, QTcpSocket* tcp, const QString& address,
                          const QString& pathTable) {
     TConnection c;
     c.Socket = socket;
@@ -325,22 +325,22 @@ void TGameServer::Accept(QWebSocket* socket, QTcpSocket* tcp, const QString& add
     c.CreditTime = c.LastHeard = Clock.elapsed();
     Connections.insert(socket, c);
     ++ConnectionsFrom[address];
-    connect(socket, &QWebSocket::textMessageReceived, this,
+    connect(socket, &TWebSocket::textMessageReceived, this,
             [this, socket](const QString& text) { Guarded([&] { OnMessage(socket, text); }); });
-    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray&) {
+    connect(socket, &TWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray&) {
         Guarded([&] {
             auto it = Connections.find(socket);
             if (it != Connections.end() && !it->Closing)
                 Fault(*it, "messages are JSON text frames");
         });
     });
-    connect(socket, &QWebSocket::pong, this, [this, socket](quint64, const QByteArray&) {
+    connect(socket, &TWebSocket::pong, this, [this, socket](quint64, const QByteArray&) {
         auto it = Connections.find(socket);
         if (it == Connections.end()) return;
         it->LastHeard = Clock.elapsed();
         it->Pinged = false;
     });
-    connect(socket, &QWebSocket::disconnected, this,
+    connect(socket, &TWebSocket::disconnected, this,
             [this, socket] { Guarded([&] { OnDisconnected(socket); }); });
 }
 
@@ -354,7 +354,7 @@ bool TGameServer::TakeCredit(TConnection& c) {
     return true;
 }
 
-void TGameServer::OnMessage(QWebSocket* socket, const QString& text) {
+void TGameServer::OnMessage(TWebSocket* socket, const QString& text) {
     // Once stopping, a message would change a table after its last commit.
     if (Stopping) return;
     if (!Config.Stats) {
@@ -369,7 +369,7 @@ void TGameServer::OnMessage(QWebSocket* socket, const QString& text) {
         HandlingUs.push_back(float(handling.nsecsElapsed()) / 1000.0f);
 }
 
-void TGameServer::Receive(QWebSocket* socket, const QString& text) {
+void TGameServer::Receive(TWebSocket* socket, const QString& text) {
     auto it = Connections.find(socket);
     if (it == Connections.end()) return;
     TConnection& c = *it;
@@ -432,7 +432,7 @@ bool TGameServer::FitsPath(TConnection& c, const TClientMessage& m) {
     return false;
 }
 
-void TGameServer::OnDisconnected(QWebSocket* socket) {
+void TGameServer::OnDisconnected(TWebSocket* socket) {
     auto it = Connections.find(socket);
     if (it == Connections.end()) return;
     const QString code = it->Table;
@@ -486,7 +486,7 @@ void TGameServer::Sweep() {
         LowestFree = LowestFreeDescriptor();
         if (AtSocketLimit()) TakeConnections();
     }
-    std::vector<QWebSocket*> idle;
+    std::vector<TWebSocket*> idle;
     for (auto it = Connections.begin(); it != Connections.end(); ++it) {
         TConnection& c = *it;
         const qint64 quiet = now - c.LastHeard;
@@ -498,7 +498,7 @@ void TGameServer::Sweep() {
         }
     }
     // Closed after the walk: a close may take the connection out of the list.
-    for (QWebSocket* socket : idle)
+    for (TWebSocket* socket : idle)
         Close(socket, "idle");
     std::vector<QString> empty;
     for (const auto& [code, entry] : Tables)
@@ -519,7 +519,7 @@ TGameServer::TAddressCount& TGameServer::CountFor(const QString& address) {
     return count;
 }
 
-void TGameServer::Send(QWebSocket* socket, const QByteArray& frame) {
+void TGameServer::Send(TWebSocket* socket, const QByteArray& frame) {
     // Nothing goes after a close frame.
     if (!ClosingSockets.isEmpty() && ClosingSockets.contains(socket)) return;
     socket->sendTextMessage(QString::fromUtf8(frame));
@@ -543,7 +543,7 @@ void TGameServer::Fault(TConnection& c, const QString& reason) {
     }
 }
 
-void TGameServer::Close(QWebSocket* socket, const QString& reason, int code) {
+void TGameServer::Close(TWebSocket* socket, const QString& reason, int code) {
     auto it = Connections.find(socket);
     if (it != Connections.end()) {
         if (it->Closing) return;
@@ -552,12 +552,12 @@ void TGameServer::Close(QWebSocket* socket, const QString& reason, int code) {
     CloseWhenWritten(socket, code, reason);
 }
 
-void TGameServer::CloseWhenWritten(QWebSocket* socket, int code, const QString& reason) {
+void TGameServer::CloseWhenWritten(TWebSocket* socket, int code, const QString& reason) {
     if (ClosingSockets.contains(socket)) return;
     ClosingSockets.insert(socket);
     connect(socket, &QObject::destroyed, this, [this, socket] { ClosingSockets.remove(socket); });
     if (!Connections.contains(socket))
-        connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &TWebSocket::disconnected, socket, &QObject::deleteLater);
     const auto connection = Connections.constFind(socket);
     const QPointer<QTcpSocket> tcp =
         connection != Connections.cend()

@@ -30,6 +30,7 @@
 #include "TableStore.h"
 #include "TableTalk.h"
 #include "TableWatchers.h"
+#include "WebSocketServer.h"
 #include "WorkerPool.h"
 
 #include <QElapsedTimer>
@@ -40,7 +41,6 @@
 #include <QSet>
 #include <QSslConfiguration>
 #include <QTimer>
-#include <QWebSocketServer>
 #include <array>
 #include <deque>
 #include <functional>
@@ -50,7 +50,7 @@
 class QTcpServer;
 class THttpFront;
 class QTcpSocket;
-class QWebSocket;
+class TWebSocket;
 
 class TGameServer : public QObject {
     Q_OBJECT
@@ -115,7 +115,7 @@ class TGameServer : public QObject {
 
   private:
     struct TConnection {
-        QWebSocket* Socket = nullptr;
+        TWebSocket* Socket = nullptr;
         QPointer<QTcpSocket> Tcp; // under the WebSocket
         QString Address;
         bool Greeted = false;
@@ -145,7 +145,7 @@ class TGameServer : public QObject {
     // committed every write up to Ticket.
     struct TPendingFrame {
         uint64_t Ticket = 0;
-        QPointer<QWebSocket> Socket;
+        QPointer<TWebSocket> Socket;
         QByteArray Frame;
     };
     struct TTableEntry {
@@ -162,7 +162,7 @@ class TGameServer : public QObject {
         // SHA-256 of each seat's token (TokenHash.h); empty for none.
         std::array<QByteArray, 4> TokenHashes;
         TStateStreams Streams;
-        std::array<QWebSocket*, 4> Sockets{};
+        std::array<TWebSocket*, 4> Sockets{};
         std::array<std::unique_ptr<TComputerSeat>, 4> Computers;
         std::array<bool, 4> ComputerDue{};
         // Grows when a seat goes away or comes back: a grace timer of an
@@ -207,13 +207,13 @@ class TGameServer : public QObject {
     void OnNewTcp(QTcpSocket* tcp);
     void OnUpgrade(QTcpSocket* tcp);
     void OnNewConnection();
-    void Accept(QWebSocket* socket, QTcpSocket* tcp, const QString& address,
+    void Accept(TWebSocket* socket, QTcpSocket* tcp, const QString& address,
                 const QString& pathTable);
     // Refuses a new connection with reason and closes it with code.
-    void RefuseConnection(QWebSocket* socket, int code, const QString& reason);
-    void OnMessage(QWebSocket* socket, const QString& text);
-    void Receive(QWebSocket* socket, const QString& text);
-    void OnDisconnected(QWebSocket* socket);
+    void RefuseConnection(TWebSocket* socket, int code, const QString& reason);
+    void OnMessage(TWebSocket* socket, const QString& text);
+    void Receive(TWebSocket* socket, const QString& text);
+    void OnDisconnected(TWebSocket* socket);
     void Sweep();
 
     // False, having refused it, when m is for a table other than the path's.
@@ -234,17 +234,17 @@ class TGameServer : public QObject {
     void Watch(TConnection& c, const TClientMessage& m);
     // A watcher's leave: it watches no more.
     void StopWatching(TConnection& c);
-    void WatcherGone(QWebSocket* socket, const QString& code);
+    void WatcherGone(TWebSocket* socket, const QString& code);
     // True, having refused it, for what a watcher may not ask.
     bool WatcherRefused(TConnection& c, const TClientMessage& m);
     // Sends the watchers (or only the one of socket) their state.
     void PublishWatchers(TTableEntry& entry, const TStateFrames& frames,
-                         const QWebSocket* only = nullptr);
+                         const TWebSocket* only = nullptr);
     void TellWatcherCount(TTableEntry& entry);
     void SyncWatcher(TConnection& c);
     void Say(TConnection& c, const TClientMessage& m);
     // The table's last lines the socket may hear, and the watchers' count.
-    void SendTalkSoFar(TTableEntry& entry, QWebSocket* socket, bool watcher);
+    void SendTalkSoFar(TTableEntry& entry, TWebSocket* socket, bool watcher);
     // The table goes: its watchers are told.
     void ForgetWatchers(TTableEntry& entry);
 
@@ -261,7 +261,7 @@ class TGameServer : public QObject {
     // once Restore has claimed its tables).
     void StartKeepingGames();
     // The connection of socket, null when there is none.
-    const TConnection* ConnectionOf(const QWebSocket* socket) const;
+    const TConnection* ConnectionOf(const TWebSocket* socket) const;
 
     // Sends every seat at the table its state and sets the computers going.
     void Publish(TTableEntry& entry);
@@ -326,7 +326,7 @@ class TGameServer : public QObject {
     void RecordRows(TTableEntry& entry);
     bool Settled(const TTableEntry& entry) const;
     // Sends the frame once what the table has queued so far is committed.
-    void SendRecorded(TTableEntry& entry, QWebSocket* socket, const QByteArray& frame);
+    void SendRecorded(TTableEntry& entry, TWebSocket* socket, const QByteArray& frame);
     // False, having refused it, when the table's changes cannot be recorded now.
     bool Recordable(TConnection& c, const QString& request, const TTableEntry& entry);
     void OnCommitted(const TStoreCommit& report);
@@ -334,7 +334,7 @@ class TGameServer : public QObject {
     // Takes the table back to what the store holds of it, or drops it when
     // the store holds none of it.
     void RollBack(const QString& code);
-    void Unseat(QWebSocket* socket, const QString& request, const QString& reason);
+    void Unseat(TWebSocket* socket, const QString& request, const QString& reason);
     // The seat is away: kept for its player through the grace period.
     void KeepAway(TTableEntry& entry, int seat);
     // Serves again every unfinished table of the store whose code begins
@@ -346,16 +346,16 @@ class TGameServer : public QObject {
     // its unfinished tables (ServerTakeOver.cpp).
     void TakeOver(const QString& code);
 
-    void Send(QWebSocket* socket, const QByteArray& frame);
+    void Send(TWebSocket* socket, const QByteArray& frame);
     void Refuse(TConnection& c, const QString& request, const QString& reason);
     void Fault(TConnection& c, const QString& reason);
-    void Close(QWebSocket* socket, const QString& reason, int code = 1008);
+    void Close(TWebSocket* socket, const QString& reason, int code = 1008);
     // Closes once every frame before the close is written: the peer's end of
     // the stream, its answer to the close, or a peer that reads nothing for
     // CloseWaitMs ends it, never a reset while the peer still reads.
-    void CloseWhenWritten(QWebSocket* socket, int code, const QString& reason);
+    void CloseWhenWritten(TWebSocket* socket, int code, const QString& reason);
     // Closes with 1012 and keeps the socket until it is closed (Shutdown).
-    void CloseForRestart(QWebSocket* socket);
+    void CloseForRestart(TWebSocket* socket);
     // Whether the store answers: always without one.
     bool StoreAnswers() const { return !StoreHealthy || StoreHealthy(); }
     bool TakeCredit(TConnection& c);
@@ -366,8 +366,8 @@ class TGameServer : public QObject {
     bool Secure;
     QTcpServer* Listener;
     THttpFront* Front = nullptr;
-    QWebSocketServer* Server;
-    QHash<QWebSocket*, TConnection> Connections;
+    TWebSocketServer* Server;
+    QHash<TWebSocket*, TConnection> Connections;
     std::unordered_map<QString, std::unique_ptr<TTableEntry>> Tables;
     QHash<QString, TAddressCount> Addresses;
     // WebSocket connections by address.
@@ -377,7 +377,7 @@ class TGameServer : public QObject {
     // key and slot less for every connection the server keeps.
     QHash<QString, QTcpSocket*> TcpOf;
     // Sockets whose close frame is written: nothing more is sent on them.
-    QSet<QWebSocket*> ClosingSockets;
+    QSet<TWebSocket*> ClosingSockets;
     int OpenSockets = 0;
     // Sockets the server may hold: the descriptor limit less room for the
     // listener, the store, the log and the libraries' own files.
@@ -404,7 +404,7 @@ class TGameServer : public QObject {
     // Set by Shutdown: nothing changes a table any more.
     bool Stopping = false;
     // Sockets closed by Shutdown, until they are gone.
-    std::vector<QPointer<QWebSocket>> ClosedForRestart;
+    std::vector<QPointer<TWebSocket>> ClosedForRestart;
     uint64_t MovesAccepted = 0;
     uint64_t ConnectionIds = 0;
     // Handling times of messages in microseconds (with Config.Stats).

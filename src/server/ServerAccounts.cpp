@@ -10,11 +10,11 @@
 #include "PlayerName.h"
 #include "Secrets.h"
 #include "TokenHash.h"
+#include "WebSocket.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QWebSocket>
 #include <stdexcept>
 
 namespace {
@@ -391,7 +391,7 @@ void TGameServer::RunAccountJob(TConnection& c, const QString& request, TAccount
         return;
     }
     c.Login.Busy = true;
-    const QPointer<QWebSocket> socket = c.Socket;
+    const QPointer<TWebSocket> socket = c.Socket;
     const uint64_t id = c.Id;
     TAccountStore* store = TableStore->Accounts();
     AccountQueue.push_back([this, socket, id, request, store, work, done] {

@@ -6,10 +6,10 @@
 #include "GameServer.h"
 
 #include "ErrorReport.h"
+#include "WebSocket.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QWebSocket>
 
 namespace {
 
@@ -117,6 +117,6 @@ void TGameServer::ClockMoves(TTableEntry& entry, int seat, const TCommand& comma
             QJsonObject{{"type", "clockPlayed"}, {"seat", seat}, {"request", RequestOf(command)}})
             .toJson(QJsonDocument::Compact);
     for (int s = 1; s <= 3; ++s)
-        if (QWebSocket* socket = entry.Sockets[std::size_t(s)]) SendRecorded(entry, socket, said);
+        if (TWebSocket* socket = entry.Sockets[std::size_t(s)]) SendRecorded(entry, socket, said);
     Publish(entry);
 }

@@ -10,12 +10,12 @@
 #include "HttpFront.h"
 #include "Strategy.h"
 #include "TokenHash.h"
+#include "WebSocket.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QWebSocket>
 
 namespace {
 
@@ -102,7 +102,7 @@ void TGameServer::ListGames(TConnection& c, const TClientMessage& m) {
         }
     }
     TTableStore* store = TableStore.get();
-    QPointer<QWebSocket> socket(c.Socket);
+    QPointer<TWebSocket> socket(c.Socket);
     ++HistoryReads;
     Workers.Run(
         [store, query] {

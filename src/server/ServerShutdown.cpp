@@ -11,10 +11,10 @@
 #include "GameServer.h"
 
 #include "ErrorReport.h"
+#include "WebSocket.h"
+#include "WebSocketServer.h"
 
 #include <QTcpServer>
-#include <QWebSocket>
-#include <QWebSocketServer>
 
 namespace {
 constexpr auto ServiceRestart = QWebSocketProtocol::CloseCode(1012);
@@ -22,7 +22,7 @@ constexpr auto ServiceRestart = QWebSocketProtocol::CloseCode(1012);
 constexpr int CloseCheckMs = 10;
 } // namespace
 
-void TGameServer::CloseForRestart(QWebSocket* socket) {
+void TGameServer::CloseForRestart(TWebSocket* socket) {
     ClosedForRestart.emplace_back(socket);
     // Said in a frame as well as by the close code: some WebSocket clients
     // (Qt's among them) take 1012 for a protocol error and hand on 1002.
@@ -39,11 +39,11 @@ void TGameServer::Shutdown(std::function<void()> done, int waitMs) {
     Listener->close();
     if (FlushStore) FlushStore();
     // Upgrades the WebSocket server finished but nobody took yet.
-    while (QWebSocket* socket = Server->nextPendingConnection()) {
+    while (TWebSocket* socket = Server->nextPendingConnection()) {
         socket->setParent(this);
         CloseForRestart(socket);
     }
-    for (QWebSocket* socket : Connections.keys())
+    for (TWebSocket* socket : Connections.keys())
         CloseForRestart(socket);
     // Each client answers the close; the server then closes the TCP
     // connection, and the socket goes (OnDisconnected). A client that does
@@ -52,14 +52,14 @@ void TGameServer::Shutdown(std::function<void()> done, int waitMs) {
     QElapsedTimer waited;
     waited.start();
     connect(check, &QTimer::timeout, this, [this, check, waited, waitMs, done] {
-        std::erase_if(ClosedForRestart, [](const QPointer<QWebSocket>& s) {
+        std::erase_if(ClosedForRestart, [](const QPointer<TWebSocket>& s) {
             return !s || s->state() == QAbstractSocket::UnconnectedState;
         });
         if (!ClosedForRestart.empty() && waited.elapsed() < waitMs) return;
         if (!ClosedForRestart.empty())
             Log(QString("stopping: %1 connections did not answer the close")
                     .arg(ClosedForRestart.size()));
-        for (const QPointer<QWebSocket>& s : ClosedForRestart)
+        for (const QPointer<TWebSocket>& s : ClosedForRestart)
             if (s) s->abort();
         ClosedForRestart.clear();
         check->deleteLater();

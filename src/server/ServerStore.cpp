@@ -9,13 +9,13 @@
 #include "GameArchive.h"
 #include "Secrets.h"
 #include "TokenHash.h"
+#include "WebSocket.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTcpServer>
-#include <QWebSocket>
 
 namespace {
 
@@ -177,7 +177,7 @@ bool TGameServer::Settled(const TTableEntry& entry) const {
     return !TableStore || entry.LastTicket <= SettledTicket;
 }
 
-void TGameServer::SendRecorded(TTableEntry& entry, QWebSocket* socket, const QByteArray& frame) {
+void TGameServer::SendRecorded(TTableEntry& entry, TWebSocket* socket, const QByteArray& frame) {
     if (Settled(entry))
         Send(socket, frame);
     else
@@ -267,7 +267,7 @@ void TGameServer::RollBack(const QString& code) {
             if (p.Socket && p.Frame.contains("\"tableCreated\""))
                 Send(p.Socket, QJsonDocument(NewTableFailed).toJson(QJsonDocument::Compact));
         for (int s = 1; s <= 3; ++s)
-            if (QWebSocket* socket = entry.Sockets[std::size_t(s)])
+            if (TWebSocket* socket = entry.Sockets[std::size_t(s)])
                 Unseat(socket, "join", "the server could not record the table; try again");
         Tables.erase(t);
         UnsettledTables.remove(code);
@@ -294,7 +294,7 @@ void TGameServer::RollBack(const QString& code) {
         }
         entry.ComputerDue[i] = false;
         // A connection whose seat was not recorded sits there no more.
-        if (QWebSocket* socket = entry.Sockets[i]) {
+        if (TWebSocket* socket = entry.Sockets[i]) {
             if (!seat.Taken || seat.ComputerLevel != -1 || seat.TokenHash != hashes[i]) {
                 entry.Sockets[i] = nullptr;
                 Unseat(socket, "join", "the server could not record this seat; try again");
@@ -309,7 +309,7 @@ void TGameServer::RollBack(const QString& code) {
     UnrecordedTables.insert(code);
 }
 
-void TGameServer::Unseat(QWebSocket* socket, const QString& request, const QString& reason) {
+void TGameServer::Unseat(TWebSocket* socket, const QString& request, const QString& reason) {
     auto c = Connections.find(socket);
     if (c == Connections.end()) return;
     c->Table.clear();
@@ -341,7 +341,7 @@ void TGameServer::OnStoreLost(const QString& why) {
     // players saw; closed with 1012, their clients come back to be told.
     for (auto& [code, entry] : Tables)
         for (int s = 1; s <= 3; ++s)
-            if (QWebSocket* socket = entry->Sockets[std::size_t(s)]) {
+            if (TWebSocket* socket = entry->Sockets[std::size_t(s)]) {
                 auto c = Connections.find(socket);
                 if (c != Connections.end()) {
                     c->Table.clear();

@@ -5,17 +5,17 @@
 #include "GameServer.h"
 
 #include "ErrorReport.h"
-#include "PlayerName.h"
 #include "GameArchive.h"
+#include "PlayerName.h"
 #include "Secrets.h"
 #include "TableState.h"
 #include "TokenHash.h"
+#include "WebSocket.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QWebSocket>
 #include <algorithm>
 #include <memory>
 
@@ -234,7 +234,7 @@ void TGameServer::Resume(TConnection& c, const TClientMessage& m) {
     TTableEntry& entry = *t->second;
     // The same player from a new connection: the old one, if it still
     // lingers, no longer speaks for the seat.
-    if (QWebSocket* old = entry.Sockets[std::size_t(seat)]) {
+    if (TWebSocket* old = entry.Sockets[std::size_t(seat)]) {
         auto o = Connections.find(old);
         if (o != Connections.end()) {
             o->Table.clear();
@@ -374,7 +374,7 @@ void TGameServer::HintAnswer(const QString& code, uint64_t serial,
         return;
     }
     const int asks = entry->Hints.Answer(*entry->Table, question, *frame);
-    QWebSocket* socket = entry->Sockets[std::size_t(question.Seat)];
+    TWebSocket* socket = entry->Sockets[std::size_t(question.Seat)];
     if (!socket || entry->AwayEpoch[std::size_t(question.Seat)] != epoch) return;
     for (int i = 0; i < asks; ++i)
         Send(socket, *frame);
@@ -415,11 +415,11 @@ void TGameServer::Publish(TTableEntry& entry) {
     if (entry.PublishDue) return;
     const auto& sockets = entry.Sockets;
     if (entry.Watchers.Count() ||
-        std::any_of(sockets.begin(), sockets.end(), [](QWebSocket* s) { return s != nullptr; })) {
+        std::any_of(sockets.begin(), sockets.end(), [](TWebSocket* s) { return s != nullptr; })) {
         // The shared parts once, then each seat's own.
         const TStateFrames frames(*entry.Table, entry.Code, entry.Sheet);
         for (int s = 1; s <= 3; ++s) {
-            QWebSocket* socket = entry.Sockets[std::size_t(s)];
+            TWebSocket* socket = entry.Sockets[std::size_t(s)];
             const TConnection* c = ConnectionOf(socket);
             const QByteArray frame =
                 entry.Streams.Next(s, c ? c->Id : 0, c ? c->Version : 1, *entry.Table, frames);

@@ -5,10 +5,10 @@
 #include "GameServer.h"
 
 #include "Secrets.h"
+#include "WebSocket.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QWebSocket>
 
 namespace {
 
@@ -91,7 +91,7 @@ void TGameServer::StopWatching(TConnection& c) {
     Send(c.Socket, Frame({{"type", "left"}, {"table", code}}));
 }
 
-void TGameServer::WatcherGone(QWebSocket* socket, const QString& code) {
+void TGameServer::WatcherGone(TWebSocket* socket, const QString& code) {
     const auto t = Tables.find(code);
     if (t != Tables.end() && t->second->Watchers.Remove(socket)) TellWatcherCount(*t->second);
 }
@@ -132,7 +132,7 @@ bool TGameServer::WatcherRefused(TConnection& c, const TClientMessage& m) {
 }
 
 void TGameServer::PublishWatchers(TTableEntry& entry, const TStateFrames& frames,
-                                  const QWebSocket* only) {
+                                  const TWebSocket* only) {
     for (const auto& w : entry.Watchers.All()) {
         if (only && w->Socket != only) continue;
         const TConnection* c = ConnectionOf(w->Socket);
@@ -145,7 +145,7 @@ void TGameServer::PublishWatchers(TTableEntry& entry, const TStateFrames& frames
 void TGameServer::TellWatcherCount(TTableEntry& entry) {
     const QByteArray frame = CountFrame(entry.Code, entry.Watchers.Count());
     for (int s = 1; s <= 3; ++s)
-        if (QWebSocket* socket = entry.Sockets[std::size_t(s)]) SendRecorded(entry, socket, frame);
+        if (TWebSocket* socket = entry.Sockets[std::size_t(s)]) SendRecorded(entry, socket, frame);
     for (const auto& w : entry.Watchers.All())
         SendRecorded(entry, w->Socket, frame);
 }
@@ -230,13 +230,13 @@ void TGameServer::Say(TConnection& c, const TClientMessage& m) {
     // A watcher's line reaches the watchers alone.
     if (player)
         for (int s = 1; s <= 3; ++s)
-            if (QWebSocket* socket = entry.Sockets[std::size_t(s)])
+            if (TWebSocket* socket = entry.Sockets[std::size_t(s)])
                 SendRecorded(entry, socket, frame);
     for (const auto& w : entry.Watchers.All())
         SendRecorded(entry, w->Socket, frame);
 }
 
-void TGameServer::SendTalkSoFar(TTableEntry& entry, QWebSocket* socket, bool watcher) {
+void TGameServer::SendTalkSoFar(TTableEntry& entry, TWebSocket* socket, bool watcher) {
     for (const TSaid& said : entry.Talk.Lines())
         if (watcher || said.Seat != 0) SendRecorded(entry, socket, TalkFrame(entry.Code, said));
     SendRecorded(entry, socket, CountFrame(entry.Code, entry.Watchers.Count()));

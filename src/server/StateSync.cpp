@@ -3,11 +3,11 @@
 
 #include "GameServer.h"
 
-#include <QWebSocket>
+#include "WebSocket.h"
 
-const TGameServer::TConnection* TGameServer::ConnectionOf(const QWebSocket* socket) const {
+const TGameServer::TConnection* TGameServer::ConnectionOf(const TWebSocket* socket) const {
     if (!socket) return nullptr;
-    const auto c = Connections.constFind(const_cast<QWebSocket*>(socket));
+    const auto c = Connections.constFind(const_cast<TWebSocket*>(socket));
     return c == Connections.constEnd() ? nullptr : &*c;
 }
 

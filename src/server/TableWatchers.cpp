@@ -12,7 +12,7 @@ bool WatchersAllowedBy(const QByteArray& options) {
     return QJsonDocument::fromJson(options).object()["watchers"].toBool(true);
 }
 
-int TTableWatchers::Add(QWebSocket* socket, uint64_t connection, const QString& name) {
+int TTableWatchers::Add(TWebSocket* socket, uint64_t connection, const QString& name) {
     auto watcher = std::make_unique<TWatcher>();
     watcher->Socket = socket;
     watcher->Connection = connection;
@@ -22,11 +22,11 @@ int TTableWatchers::Add(QWebSocket* socket, uint64_t connection, const QString& 
     return LastNumber;
 }
 
-bool TTableWatchers::Remove(QWebSocket* socket) {
+bool TTableWatchers::Remove(TWebSocket* socket) {
     return std::erase_if(List, [&](const auto& w) { return w->Socket == socket; }) > 0;
 }
 
-TTableWatchers::TWatcher* TTableWatchers::Find(const QWebSocket* socket) {
+TTableWatchers::TWatcher* TTableWatchers::Find(const TWebSocket* socket) {
     for (const auto& w : List)
         if (w->Socket == socket) return w.get();
     return nullptr;

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-class QWebSocket;
+class TWebSocket;
 
 // A table's options as the store keeps them (TStoreWrite::Options), and
 // whether they let others watch; a table of an older store lets them.
@@ -20,7 +20,7 @@ bool WatchersAllowedBy(const QByteArray& options);
 class TTableWatchers {
   public:
     struct TWatcher {
-        QWebSocket* Socket = nullptr;
+        TWebSocket* Socket = nullptr;
         uint64_t Connection = 0;
         int Number = 0; // 1, 2, 3, ... at this table, never the same twice
         QString Name;
@@ -30,10 +30,10 @@ class TTableWatchers {
     static constexpr int MaxPerTable = 200;
 
     // The new watcher's number.
-    int Add(QWebSocket* socket, uint64_t connection, const QString& name);
+    int Add(TWebSocket* socket, uint64_t connection, const QString& name);
     // False when socket was no watcher here.
-    bool Remove(QWebSocket* socket);
-    TWatcher* Find(const QWebSocket* socket);
+    bool Remove(TWebSocket* socket);
+    TWatcher* Find(const TWebSocket* socket);
     int Count() const { return int(List.size()); }
     const std::vector<std::unique_ptr<TWatcher>>& All() const { return List; }
 
