@@ -432,6 +432,7 @@ void TGameServer::OnDisconnected(QWebSocket* socket) {
     if (it == Connections.end()) return;
     const QString code = it->Table;
     const int seat = it->Seat;
+    ForgetLobbyConnection(*it);
     const auto from = ConnectionsFrom.find(it->Address);
     if (from != ConnectionsFrom.end() && --from.value() <= 0) ConnectionsFrom.erase(from);
     Connections.erase(it);
@@ -444,6 +445,13 @@ void TGameServer::OnDisconnected(QWebSocket* socket) {
     entry.Sockets[std::size_t(seat)] = nullptr;
     // Closed by Shutdown: the seat stays as it was committed.
     if (Stopping) return;
+    if (entry.Open.Options.Open && entry.Table->LeaveFrees()) {
+        // A page that goes from the lobby to the table's own page comes back
+        // within moments; a seat not taken back is free again.
+        KeepAway(entry, seat, Config.OpenSeatHoldMs);
+        Publish(entry);
+        return;
+    }
     if (entry.Table->Stage() == TTableStage::Waiting || entry.Table->Stage() == TTableStage::Over) {
         // Nothing to keep: a seat of a game not begun is free again.
         if (entry.Table->Stage() == TTableStage::Waiting) LeaveSeat(entry, seat);
@@ -465,6 +473,15 @@ void TGameServer::SeatLost(const QString& code, int seat, uint64_t epoch) {
     TTableEntry& entry = *t->second;
     if (Stopping || entry.AwayEpoch[std::size_t(seat)] != epoch || entry.Sockets[std::size_t(seat)])
         return;
+    if (entry.Open.Options.KeepWarm && !entry.Table->LeaveFrees() &&
+        entry.Table->Stage() != TTableStage::Over && AnyPersonHere(entry, seat)) {
+        Log(QString("table %1: seat %2 did not come back; a computer plays it meanwhile")
+                .arg(code)
+                .arg(seat));
+        StandIn(entry, seat);
+        Publish(entry);
+        return;
+    }
     Log(QString("table %1: seat %2 did not come back; it has left").arg(code).arg(seat));
     LeaveSeat(entry, seat);
     Publish(entry);
@@ -508,7 +525,10 @@ void TGameServer::Sweep() {
 TGameServer::TAddressCount& TGameServer::CountFor(const QString& address) {
     TAddressCount& count = Addresses[address];
     const qint64 now = Clock.elapsed();
-    if (now - count.WindowStart >= AddressWindowMs) count = {now, 0, 0};
+    if (now - count.WindowStart >= AddressWindowMs) {
+        count = TAddressCount();
+        count.WindowStart = now;
+    }
     return count;
 }
 

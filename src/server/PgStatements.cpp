@@ -96,9 +96,10 @@ void PgStatementsOf(const TStoreWrite& w, std::vector<TPgStatement>& out) {
             return b ? std::optional<std::string>(std::move(text)) : std::nullopt;
         };
         out.push_back(
-            {join   ? "step_join"
-             : move ? "step_move"
-                    : "step_leave",
+            // A stand-in's step changes no seat's row.
+            {join                           ? "step_join"
+             : s.Kind == TStoredStep::Leave ? "step_leave"
+                                            : "step_move",
              {code, Number(s.Sequence), Number(s.Kind), Number(s.Seat),
               when(move, Number(s.Command.Kind)), when(move, Number(int(s.Command.Choice))),
               when(move, Number(s.Command.First)), when(move, Number(s.Command.Second)),

@@ -1,5 +1,6 @@
 #include "Protocol.h"
 
+#include "LobbyMessages.h"
 #include "ViewJson.h"
 
 #include <QJsonArray>
@@ -30,6 +31,8 @@ const TTypeName TypeNames[] = {
     {"leave", TClientMessage::Leave},
     {"hint", TClientMessage::Hint},
     {"sync", TClientMessage::Sync},
+    {"lobby", TClientMessage::Lobby},
+    {"playNow", TClientMessage::PlayNow},
 };
 
 // A string field of at most maxLength characters.
@@ -175,6 +178,12 @@ bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QStrin
             return false;
         }
         return true;
+    case TClientMessage::NewTable:
+    case TClientMessage::Lobby:
+        return ParseOpenTableFields(json, fractions, message, error);
+    case TClientMessage::PlayNow:
+        return Text(json, "name", 100, true, message.Name, error) &&
+               ParseOpenTableFields(json, fractions, message, error);
     default:
         return true;
     }

@@ -33,7 +33,9 @@ struct TClientMessage {
         Ok,          //
         Leave,       //
         Hint,        //
-        Sync         // (version 2)
+        Sync,        // (version 2)
+        Lobby,       // follow (optional): the open tables, listed live
+        PlayNow      // name, computers, level, wait, whenAway (all but name optional)
     };
     TType Type = Hello;
     int Version = 0;
@@ -44,6 +46,12 @@ struct TClientMessage {
     TBid Choice = TBid::None;
     uint16_t First = 0;
     uint16_t Second = 0;
+    // The options of a new table (newTable, playNow), and of Play now.
+    bool Open = false;
+    QString WhenAway; // "end" or "computer"; empty: "end"
+    bool Computers = false;
+    int WaitMs = 0; // 0: the server's own wait
+    bool Follow = true;
 };
 
 // Reads one frame; false, with why in error, when it is no message of the protocol.

@@ -245,8 +245,8 @@ void TGameServer::RollBack(const QString& code) {
         for (const TStoredTable& table : stored.Tables) {
             if (table.Code != code) continue;
             std::string problem;
-            replayed =
-                ReplayTable(table.Steps, table.Steps.size(), FreshDecks(entry.Ordinal), problem);
+            replayed = ReplayTable(table.Steps, table.Steps.size(), FreshDecks(entry.Ordinal),
+                                   problem, entry.Open.Options.Open);
             why = QString::fromStdString(problem);
         }
     }
@@ -290,9 +290,10 @@ void TGameServer::RollBack(const QString& code) {
             }
         }
         if (seat.Taken && seat.ComputerLevel == -1 && !seat.TokenHash.isEmpty() &&
-            !entry.Sockets[i])
+            !entry.Sockets[i] && !entry.Table->Seat(s).StandIn)
             KeepAway(entry, s);
     }
+    RestoreStandIns(entry);
     entry.Unrecorded = true;
     entry.PublishDue = true;
     UnrecordedTables.insert(code);
@@ -306,11 +307,11 @@ void TGameServer::Unseat(QWebSocket* socket, const QString& request, const QStri
     Refuse(*c, request, reason);
 }
 
-void TGameServer::KeepAway(TTableEntry& entry, int seat) {
+void TGameServer::KeepAway(TTableEntry& entry, int seat, int graceMs) {
     entry.Table->SetAway(seat, true);
     const uint64_t epoch = ++entry.AwayEpoch[std::size_t(seat)];
     const QString code = entry.Code;
-    QTimer::singleShot(Config.GraceMs, this, [this, code, seat, epoch] {
+    QTimer::singleShot(graceMs < 0 ? Config.GraceMs : graceMs, this, [this, code, seat, epoch] {
         Guarded([&] { SeatLost(code, seat, epoch); });
     });
 }
@@ -359,8 +360,9 @@ bool TGameServer::RestoreSign(const QString& prefix, QString& error) {
     for (TStoredTable& table : stored.Tables) {
         if (Tables.count(table.Code)) continue;
         std::string problem;
-        std::unique_ptr<TReplayedTable> replayed =
-            ReplayTable(table.Steps, table.Steps.size(), FreshDecks(table.Ordinal), problem);
+        const TTableOptions options = TTableOptions::FromJson(table.Options);
+        std::unique_ptr<TReplayedTable> replayed = ReplayTable(
+            table.Steps, table.Steps.size(), FreshDecks(table.Ordinal), problem, options.Open);
         if (!replayed) {
             // Kept in the store for a person to look at, and not served.
             ReportError(QString("table %1 cannot be rebuilt from the store (%2); it is left out")
@@ -372,6 +374,7 @@ bool TGameServer::RestoreSign(const QString& prefix, QString& error) {
         entry->Ordinal = table.Ordinal;
         entry->MadeMs = table.MadeMs;
         entry->Steps = replayed->Steps();
+        entry->Open.Options = options;
         const std::array<TStoredSeat, 4> seats = replayed->Seats();
         MakeTableOf(*entry, replayed->TakeTable(), replayed->Feed());
         entry->EmptySince = Clock.elapsed();
@@ -384,9 +387,10 @@ bool TGameServer::RestoreSign(const QString& prefix, QString& error) {
             if (seat.ComputerLevel != -1)
                 e.Computers[std::size_t(s)] = std::make_unique<TComputerSeat>(
                     s, TLevel(seat.ComputerLevel), seat.ComputerSeed);
-            else if (!seat.TokenHash.isEmpty())
+            else if (!seat.TokenHash.isEmpty() && !e.Table->Seat(s).StandIn)
                 KeepAway(e, s);
         }
+        RestoreStandIns(e);
         Publish(e);
         ++restored;
     }

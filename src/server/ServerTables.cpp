@@ -44,7 +44,7 @@ void TGameServer::Handle(TConnection& c, const TClientMessage& m) {
         Refuse(c, "hello", "this connection has said hello already");
         return;
     case TClientMessage::NewTable:
-        NewTable(c);
+        NewTable(c, m);
         return;
     case TClientMessage::Join:
         Join(c, m);
@@ -79,22 +79,43 @@ void TGameServer::Handle(TConnection& c, const TClientMessage& m) {
     case TClientMessage::Sync:
         Sync(c);
         return;
+    case TClientMessage::Lobby:
+        Lobby(c, m);
+        return;
+    case TClientMessage::PlayNow:
+        PlayNow(c, m);
+        return;
     }
 }
 
-void TGameServer::NewTable(TConnection& c) {
+void TGameServer::NewTable(TConnection& c, const TClientMessage& m) {
+    TTableEntry* made = MakeTable(c, TTableOptions::Of(m), "newTable");
+    if (!made) return;
+    TTableEntry& entry = *made;
+    const QString host = !Config.PublicHost.isEmpty() ? Config.PublicHost : Address().toString();
+    const QString hostPart = host.contains(':') ? "[" + host + "]" : host;
+    const int port = Config.PublicPort ? Config.PublicPort : Port();
+    SendRecorded(
+        entry, c.Socket,
+        Frame({{"type", "tableCreated"},
+               {"code", entry.Code},
+               {"link", QString("voru://%1:%2/%3").arg(hostPart).arg(port).arg(entry.Code)}}));
+}
+
+TGameServer::TTableEntry* TGameServer::MakeTable(TConnection& c, const TTableOptions& options,
+                                                 const QString& request) {
     if (StoreLost) {
-        Refuse(c, "newTable", "the server cannot record new tables now; try again later");
-        return;
+        Refuse(c, request, "the server cannot record new tables now; try again later");
+        return nullptr;
     }
     if (int(Tables.size()) >= Config.MaxTables) {
-        Refuse(c, "newTable", "the server holds as many tables as it can; try again later");
-        return;
+        Refuse(c, request, "the server holds as many tables as it can; try again later");
+        return nullptr;
     }
     TAddressCount& count = CountFor(c.Address);
     if (count.NewTables >= Config.NewTablesPerMinute) {
-        Refuse(c, "newTable", "too many new tables from this address; try again in a minute");
-        return;
+        Refuse(c, request, "too many new tables from this address; try again in a minute");
+        return nullptr;
     }
     ++count.NewTables;
     QString code;
@@ -108,21 +129,19 @@ void TGameServer::NewTable(TConnection& c) {
     entry.MadeMs = QDateTime::currentMSecsSinceEpoch();
     auto feed = std::make_shared<TDeckFeed>(FreshDecks(entry.Ordinal));
     MakeTableOf(entry, std::make_unique<TTable>([feed] { return feed->Draw(); }), feed);
+    entry.Open.Options = options;
+    entry.Table->SetFreeBeforeFirstDeal(options.Open);
     entry.EmptySince = Clock.elapsed();
     Tables.emplace(code, std::move(made));
     TStoreWrite write;
     write.Kind = TStoreWrite::TableMade;
     write.MadeMs = entry.MadeMs;
     write.Ordinal = entry.Ordinal;
+    write.Options = options.ToJson();
     entry.MadeTicket = Record(entry, std::move(write));
-    const QString host = !Config.PublicHost.isEmpty() ? Config.PublicHost : Address().toString();
-    const QString hostPart = host.contains(':') ? "[" + host + "]" : host;
-    const int port = Config.PublicPort ? Config.PublicPort : Port();
-    SendRecorded(entry, c.Socket,
-                 Frame({{"type", "tableCreated"},
-                        {"code", code},
-                        {"link", QString("voru://%1:%2/%3").arg(hostPart).arg(port).arg(code)}}));
-    Log(QString("table %1: created").arg(code));
+    Log(QString("table %1: created%2").arg(code, options.Open ? " (open)" : ""));
+    if (options.Open) AfterOpenChange(entry);
+    return &entry;
 }
 
 void TGameServer::Join(TConnection& c, const TClientMessage& m) {
@@ -145,6 +164,10 @@ void TGameServer::Join(TConnection& c, const TClientMessage& m) {
     }
     TTableEntry& entry = *t->second;
     if (!Recordable(c, "join", entry)) return;
+    if (entry.Open.Options.Open) {
+        JoinOpen(c, entry, CleanName(m.Name, "Player"), "join");
+        return;
+    }
     std::string refusal;
     const int seat = entry.Table->Join(CleanName(m.Name, "Player").toStdString(), false, refusal);
     if (seat == 0) {
@@ -152,18 +175,23 @@ void TGameServer::Join(TConnection& c, const TClientMessage& m) {
         Refuse(c, "join", QString::fromStdString(refusal));
         return;
     }
+    Seated(c, entry, seat);
+    Publish(entry);
+}
+
+void TGameServer::Seated(TConnection& c, TTableEntry& entry, int seat) {
     // Only the token's hash is kept: the token itself goes to its player
     // alone, once.
     const QString token = NewSeatToken();
     entry.TokenHashes[std::size_t(seat)] = TokenHash(token);
     RecordJoin(entry, seat, -1, 0);
     entry.Sockets[std::size_t(seat)] = c.Socket;
-    c.Table = code;
+    c.Table = entry.Code;
     c.Seat = seat;
-    SendRecorded(entry, c.Socket,
-                 Frame({{"type", "joined"}, {"table", code}, {"seat", seat}, {"token", token}}));
-    Log(QString("table %1: seat %2 joined").arg(code).arg(seat));
-    Publish(entry);
+    SendRecorded(
+        entry, c.Socket,
+        Frame({{"type", "joined"}, {"table", entry.Code}, {"seat", seat}, {"token", token}}));
+    Log(QString("table %1: seat %2 joined").arg(entry.Code).arg(seat));
 }
 
 void TGameServer::Resume(TConnection& c, const TClientMessage& m) {
@@ -189,7 +217,7 @@ void TGameServer::Resume(TConnection& c, const TClientMessage& m) {
     const QByteArray offered = TokenHash(m.Token);
     int seat = 0;
     for (int s = 1; s <= 3; ++s)
-        if (!t->second->Computers[std::size_t(s)] &&
+        if ((!t->second->Computers[std::size_t(s)] || t->second->Open.StandIn[std::size_t(s)]) &&
             SameTokenHash(t->second->TokenHashes[std::size_t(s)], offered))
             seat = s;
     if (seat == 0) {
@@ -218,6 +246,8 @@ void TGameServer::Resume(TConnection& c, const TClientMessage& m) {
     ++entry.AwayEpoch[std::size_t(seat)];
     entry.Sockets[std::size_t(seat)] = c.Socket;
     entry.Table->SetAway(seat, false);
+    // Its person takes the seat back from the computer at once, mid-deal.
+    EndStandIn(entry, seat);
     c.Table = code;
     c.Seat = seat;
     SendRecorded(entry, c.Socket,
@@ -348,6 +378,13 @@ void TGameServer::HintAnswer(const QString& code, uint64_t serial,
 }
 
 void TGameServer::Leave(TConnection& c) {
+    if (!c.Lobby.ArrivingAt.isEmpty()) {
+        // Waiting for a computer's seat: it waits no more.
+        const QString code = c.Lobby.ArrivingAt;
+        ForgetLobbyConnection(c);
+        Send(c.Socket, Frame({{"type", "left"}, {"table", code}}));
+        return;
+    }
     const auto t = Tables.find(c.Table);
     if (c.Table.isEmpty() || t == Tables.end()) {
         Refuse(c, "leave", "this connection has no seat at a table");
@@ -356,6 +393,7 @@ void TGameServer::Leave(TConnection& c) {
     TTableEntry& entry = *t->second;
     const QString code = c.Table;
     const int seat = c.Seat;
+    if (entry.Open.Options.Open) ++CountFor(c.Address).OpenLeaves;
     LeaveSeat(entry, seat);
     entry.Sockets[std::size_t(seat)] = nullptr;
     c.Table.clear();
@@ -372,6 +410,7 @@ void TGameServer::Leave(TConnection& c) {
 // -- After every change ---------------------------------------------------------------
 
 void TGameServer::Publish(TTableEntry& entry) {
+    AfterOpenChange(entry);
     // Nothing is shown that is not yet committed: the commit's report
     // publishes it.
     entry.PublishDue = !Settled(entry);
@@ -521,5 +560,13 @@ void TGameServer::DropTable(const QString& code) {
     TStoreWrite write;
     write.Kind = TStoreWrite::TableFinished;
     Record(*t->second, std::move(write));
+    const bool open = t->second->Open.Options.Open;
+    for (const TOpenSeats::TArrival& a : t->second->Open.Arrivals) {
+        auto waiting = a.Socket ? Connections.find(a.Socket) : Connections.end();
+        if (waiting == Connections.end()) continue;
+        waiting->Lobby.ArrivingAt.clear();
+        Refuse(*waiting, "join", "the table has closed");
+    }
     Tables.erase(t);
+    if (open) LobbyChanged();
 }

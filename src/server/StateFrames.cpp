@@ -126,7 +126,7 @@ TStateFrames::TStateFrames(const TTable& table, const QString& code, TSheetJson&
         Middle.append(",\"confirmed\":");
         Bool(Middle, table.Confirmed(s));
         Middle.append(",\"name\":");
-        String(Middle, QString::fromStdString(p.Name));
+        String(Middle, QString::fromStdString(ShownName(p)));
         Middle.append(",\"seat\":");
         Int(Middle, s);
         Middle.append(",\"taken\":");

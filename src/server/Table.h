@@ -32,7 +32,14 @@ struct TTableSeat {
     std::string Name;
     bool Computer = false;
     bool Away = false; // the connection is lost, the seat is kept
+    // A computer plays the seat of a person away past the grace, until the
+    // person comes back.
+    bool StandIn = false;
 };
+
+// The seat's name as the others see it: a person's seat that a computer
+// plays while the person is away says so.
+std::string ShownName(const TTableSeat& seat);
 
 class TTable {
   public:
@@ -51,6 +58,20 @@ class TTable {
     // of the shared file.
     void Leave(int seat);
     void SetAway(int seat, bool away);
+    // A computer plays the away person's seat (or no longer does).
+    void SetStandIn(int seat, bool standIn);
+    // A person takes a computer's seat between deals (or before the first),
+    // with the seat's totals and rows; false when the seat is no computer's
+    // or a deal is in play.
+    bool TakeComputerSeat(int seat, const std::string& name);
+    // Whether a person may take a computer's seat now: between deals.
+    bool BetweenDeals() const;
+    // An open table's seat given up before the first deal is free again
+    // and ends nothing: nobody can end such a table by joining third and
+    // leaving at once.
+    void SetFreeBeforeFirstDeal(bool free) { FreeBeforeFirstDeal = free; }
+    // Whether a leave of seat now frees it rather than ending the game.
+    bool LeaveFrees() const;
 
     TAllowedMoves AllowedFor(int seat) const { return Flow.AllowedFor(seat); }
 
@@ -78,4 +99,5 @@ class TTable {
     std::array<TTableSeat, 4> Seats{};
     TTableFlow Flow;
     uint64_t Changes = 0;
+    bool FreeBeforeFirstDeal = false;
 };

@@ -32,7 +32,8 @@ class TDeckFeed {
 // A table as its steps left it, with the seats the server keeps beside it.
 class TReplayedTable {
   public:
-    explicit TReplayedTable(TDeckFeed::TFresh fresh);
+    // freeBeforeFirstDeal: the table's option (Table.h), as the live table had it.
+    explicit TReplayedTable(TDeckFeed::TFresh fresh, bool freeBeforeFirstDeal = false);
 
     // Takes one more step; the reason when the table refuses it (bad data,
     // or a step the rules do not allow now), and then nothing has changed.
@@ -50,6 +51,7 @@ class TReplayedTable {
     std::string ApplyJoin(const TStoredStep& step);
     std::string ApplyLeave(const TStoredStep& step);
     std::string ApplyMove(const TStoredStep& step);
+    std::string ApplyStandIn(const TStoredStep& step, bool standIn);
 
     std::shared_ptr<TDeckFeed> DeckFeed;
     std::unique_ptr<TTable> LiveTable;
@@ -60,4 +62,4 @@ class TReplayedTable {
 // The table steps[0..count) make; null with why when one is refused.
 std::unique_ptr<TReplayedTable> ReplayTable(const std::vector<TStoredStep>& steps,
                                             std::size_t count, TDeckFeed::TFresh fresh,
-                                            std::string& problem);
+                                            std::string& problem, bool freeBeforeFirstDeal = false);
