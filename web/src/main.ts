@@ -7,6 +7,7 @@ import { ShowCard } from "./cards";
 import { Connection } from "./connection";
 import { Button, El, Show } from "./dom";
 import { NormalCode, ServerFrame, State } from "./protocol";
+import { LobbyPanel } from "./lobby";
 import { FillReview, FinishedDeal } from "./review";
 import { TableView } from "./table";
 
@@ -99,12 +100,28 @@ function StartLobby(app: HTMLElement): void {
   const join = Button("b-join", "Join");
   const message = El("p", "message");
   message.setAttribute("role", "alert");
-  panel.append(nameLabel, create, codeLabel, join, message);
+  const lobbySlot = El("div", "lobby-slot");
+  const optionsSlot = El("div", "options-slot");
+  panel.append(nameLabel, message, lobbySlot, create, optionsSlot, codeLabel, join);
   const rules = RulesDialog();
   const rulesButton = Button("b-rules", "Rules");
   rulesButton.addEventListener("click", () => OpenRules(rules));
   panel.append(rulesButton);
+  // The open tables, live, with Play now (lobby.ts).
+  const openTables = new LobbyPanel({
+    Name: () => name.value.trim(),
+    KeepName: () => keepName(),
+    Say: (text) => (message.textContent = text),
+    GoTo: (table, token) => {
+      if (token) SaveRecord(table, { ...LoadRecord(table), token });
+      else sessionStorage.setItem(JoinNowKey(table), "1");
+      location.assign(`/t/${table}`);
+    },
+  });
+  lobbySlot.replaceWith(openTables.Root);
+  optionsSlot.replaceWith(openTables.Options);
   app.append(Header(), panel, rules);
+  openTables.Follow();
   // A table page whose code names no table comes back here and says so.
   const missing = new URLSearchParams(location.search).get("missing");
   if (missing) {
@@ -131,7 +148,7 @@ function StartLobby(app: HTMLElement): void {
     create.disabled = true;
     message.textContent = "Making a table...";
     const connection: Connection = new Connection("/", {
-      Ready: () => connection.Send({ type: "newTable" }),
+      Ready: () => connection.Send({ type: "newTable", ...openTables.TableOptions() }),
       Frame: (frame: ServerFrame) => {
         if (frame.type === "tableCreated") {
           connection.Stop();
@@ -388,6 +405,12 @@ function StartTable(app: HTMLElement, typed: string): void {
           break;
         case "hint":
           view.ShowHint(frame.move);
+          break;
+        case "seatComing":
+          // An open table whose seats are all taken: a computer's seat is this
+          // page's once the deal in play is over, and joined says so then.
+          if (joinDialog.open) joinDialog.close();
+          message.textContent = "Every seat is taken: you take a computer's seat when the deal in play is over.";
           break;
         case "error":
           if (frame.reason === TableGone) {
