@@ -245,7 +245,7 @@ void TGameServer::ArmFill(TTableEntry& entry, int waitMs) {
     entry.Open.FillAt = at;
     const QString code = entry.Code;
     const uint64_t serial = entry.Serial;
-    QTimer::singleShot(waitMs, this,
+    QTimer::singleShot(waitMs, Qt::PreciseTimer, this,
                        [this, code, serial] { Guarded([&] { FillSeats(code, serial); }); });
 }
 
@@ -253,7 +253,13 @@ void TGameServer::FillSeats(const QString& code, uint64_t serial) {
     if (Stopping) return;
     TTableEntry* entry = EntryOf(code, serial);
     // An earlier timer of a wait made shorter since does nothing.
-    if (!entry || entry->Open.FillAt == 0 || Clock.elapsed() < entry->Open.FillAt) return;
+    if (!entry || entry->Open.FillAt == 0) return;
+    if (const qint64 early = entry->Open.FillAt - Clock.elapsed(); early > 0) {
+        // A timer a little early (the system's timers may be) waits the rest.
+        QTimer::singleShot(int(early), Qt::PreciseTimer, this,
+                           [this, code, serial] { Guarded([&] { FillSeats(code, serial); }); });
+        return;
+    }
     entry->Open.FillAt = 0;
     TTable& table = *entry->Table;
     // Computers only for a person who is there.

@@ -7,12 +7,14 @@
 // window does the connecting and says what became of it here.
 
 #include <QDialog>
+#include <QJsonObject>
 #include <QUrl>
 #include <functional>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TOpenTablesBox;
 
 class TOnlineDialog : public QDialog {
     Q_OBJECT
@@ -32,10 +34,15 @@ class TOnlineDialog : public QDialog {
     QPushButton* CopyPageBtn = nullptr;
     QLabel* HostLabel = nullptr;
     QLabel* MessageLabel = nullptr;
+    // The server's open tables and Play now (OpenTablesBox.h).
+    TOpenTablesBox* OpenTables = nullptr;
 
     std::function<void(const QString& server)> OnNewTable;
     std::function<void(const QString& server, const QString& codeOrLink)> OnJoin;
     std::function<void()> OnHost;
+    std::function<void(const QString& server, const QJsonObject& fields)> OnPlayNow;
+    // The server typed is one to list the open tables of (when it reads as one).
+    std::function<void(const QString& server)> OnServerTyped;
 
     // A table was made (or joined): its code, its link and its page's
     // address, ready to be passed on.
