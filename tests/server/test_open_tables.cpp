@@ -330,3 +330,37 @@ TEST(OpenTables, AnAddressThatLeavesOpenTablesOverAndOverIsSlowed) {
     hopper.Send({{"type", "join"}, {"code", closed}, {"name", "Hop"}});
     EXPECT_FALSE(hopper.WaitForType("joined").isEmpty());
 }
+
+TEST(OpenTables, ThreeHeadlessPlayersMeetByPlayNowAndPlayADeal) {
+    TLocalServer local;
+    QProcess players[3];
+    for (int p = 0; p < 3; ++p) {
+        players[p].setProgram(QCoreApplication::applicationDirPath() + "/voru-player");
+        players[p].setArguments({"--server", local.Url.toString(), "--play-now", "--name",
+                                 QString("P%1").arg(p + 1), "--games", "1", "--seed",
+                                 QString::number(p + 1)});
+        players[p].start();
+        ASSERT_TRUE(players[p].waitForStarted());
+        // One after the other, so the first opens the table the others find.
+        QString said;
+        ASSERT_TRUE(WaitForFrames([&] {
+            said += QString::fromUtf8(players[p].readAllStandardOutput());
+            return said.contains("seat ");
+        }));
+        EXPECT_TRUE(said.contains(QString("seat %1 at table").arg(p + 1))) << said.toStdString();
+        players[p].setProperty("said", said);
+    }
+    QString summaries[3];
+    for (int p = 0; p < 3; ++p) {
+        ASSERT_TRUE(
+            WaitForFrames([&] { return players[p].state() == QProcess::NotRunning; }, 60000));
+        EXPECT_EQ(players[p].exitCode(), 0) << players[p].readAllStandardError().toStdString();
+        const QString out = players[p].property("said").toString() +
+                            QString::fromUtf8(players[p].readAllStandardOutput());
+        summaries[p] = out.mid(out.indexOf("games="));
+        EXPECT_TRUE(summaries[p].startsWith("games=1 ")) << out.toStdString();
+    }
+    EXPECT_EQ(summaries[1], summaries[0]);
+    EXPECT_EQ(summaries[2], summaries[0]);
+    EXPECT_TRUE(WaitForFrames([&] { return local.Server->TableCount() == 0; }));
+}
