@@ -9,6 +9,8 @@
 #include "NetPlayer.h"
 #include "ServerFixture.h"
 
+#include <QTemporaryDir>
+
 namespace {
 
 QJsonObject Lobby(TRawClient& client) {
@@ -363,4 +365,68 @@ TEST(OpenTables, ThreeHeadlessPlayersMeetByPlayNowAndPlayADeal) {
     EXPECT_EQ(summaries[1], summaries[0]);
     EXPECT_EQ(summaries[2], summaries[0]);
     EXPECT_TRUE(WaitForFrames([&] { return local.Server->TableCount() == 0; }));
+}
+
+TEST(OpenTables, ASeatKeptWarmAndASeatTakenOverComeBackAfterARestart) {
+    QTemporaryDir state;
+    auto server =
+        std::make_unique<TServerProcess>(QStringList{"--state", state.path(), "--grace", "2"});
+    const QUrl url = server->Url;
+    // A table whose third seat a computer keeps warm in the first deal.
+    TRawClient a(url), b(url);
+    auto c = std::make_unique<TRawClient>(url);
+    a.Send({{"type", "newTable"}, {"open", true}, {"whenAway", "computer"}});
+    const QString warm = a.WaitForType("tableCreated")["code"].toString();
+    QString tokens[4];
+    int seat = 1;
+    for (TRawClient* p : {&a, &b, c.get()}) {
+        p->Send({{"type", "join"}, {"code", warm}, {"name", QString("P%1").arg(seat)}});
+        tokens[seat++] = p->WaitForType("joined")["token"].toString();
+    }
+    ASSERT_TRUE(a.WaitForState([](const QJsonObject& s) { return s["stage"] == "newDeal"; }));
+    b.Send({{"type", "deal"}});
+    ASSERT_TRUE(a.WaitForState([](const QJsonObject& s) { return s["stage"] == "inDeal"; }));
+    c->Socket.abort();
+    c.reset();
+    const auto keptWarm = [](const QJsonObject& s) {
+        return PlayerOf(s, 3)["name"] == "P3 (computer while away)";
+    };
+    ASSERT_TRUE(a.WaitForState(keptWarm));
+    // A table where a person took a computer's seat before the first deal.
+    TRawClient d(url), e(url);
+    d.Send({{"type", "newTable"}, {"open", true}});
+    const QString taken = d.WaitForType("tableCreated")["code"].toString();
+    d.Send({{"type", "join"}, {"code", taken}, {"name", "Dan"}});
+    ASSERT_FALSE(d.WaitForType("joined").isEmpty());
+    for (int i = 0; i < 2; ++i)
+        d.Send({{"type", "addComputer"}, {"level", "easy"}});
+    ASSERT_TRUE(d.WaitForState([](const QJsonObject& s) { return s["stage"] == "newDeal"; }));
+    e.Send({{"type", "join"}, {"code", taken}, {"name", "Eve"}});
+    const QJsonObject eveJoined = e.WaitForType("joined");
+    ASSERT_EQ(eveJoined["seat"].toInt(), 2);
+
+    // Killed and started again on the same state folder and port.
+    server->Process.kill();
+    server->Process.waitForFinished(10000);
+    server = std::make_unique<TServerProcess>(QStringList{"--state", state.path(), "--grace", "2",
+                                                          "--port", QString::number(url.port())});
+    ASSERT_EQ(server->Url, url);
+    TRawClient a2(url), b2(url), e2(url);
+    a2.Send({{"type", "resume"}, {"code", warm}, {"token", tokens[1]}});
+    b2.Send({{"type", "resume"}, {"code", warm}, {"token", tokens[2]}});
+    e2.Send({{"type", "resume"}, {"code", taken}, {"token", eveJoined["token"].toString()}});
+    for (TRawClient* p : {&a2, &b2, &e2})
+        ASSERT_FALSE(p->WaitForType("joined").isEmpty());
+    ASSERT_TRUE(a2.WaitForState(keptWarm));
+    ASSERT_TRUE(e2.WaitForState([](const QJsonObject& s) {
+        return PlayerOf(s, 2)["name"] == "Eve" && !PlayerOf(s, 2)["computer"].toBool() &&
+               PlayerOf(s, 3)["computer"].toBool();
+    }));
+    // The person kept warm takes the seat back from the restored computer.
+    TRawClient c2(url);
+    c2.Send({{"type", "resume"}, {"code", warm}, {"token", tokens[3]}});
+    EXPECT_EQ(c2.WaitForType("joined")["seat"].toInt(), 3);
+    EXPECT_TRUE(a2.WaitForState([](const QJsonObject& s) {
+        return PlayerOf(s, 3)["name"] == "P3" && !PlayerOf(s, 3)["away"].toBool();
+    }));
 }
