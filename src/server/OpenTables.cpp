@@ -67,7 +67,7 @@ QJsonObject LobbyEntry(const QString& code, const TTable& table, const TOpenSeat
         players.append(QJsonObject{{"seat", s},
                                    {"name", QString::fromStdString(ShownName(seat))},
                                    {"computer", seat.Computer},
-                                   {"away", seat.Away}});
+                                   {"away", ShownAway(seat)}});
     }
     return QJsonObject{{"code", code},
                        {"players", players},

@@ -40,6 +40,10 @@ struct TTableSeat {
 // The seat's name as the others see it: a person's seat that a computer
 // plays while the person is away says so.
 std::string ShownName(const TTableSeat& seat);
+// Whether the others wait for the seat's person: not while a computer plays it.
+inline bool ShownAway(const TTableSeat& seat) {
+    return seat.Away && !seat.StandIn;
+}
 
 class TTable {
   public:

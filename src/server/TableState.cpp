@@ -70,7 +70,7 @@ QJsonObject TableStateFor(const TTable& table, const QString& code, int seat) {
                                    {"taken", p.Taken},
                                    {"name", QString::fromStdString(ShownName(p))},
                                    {"computer", p.Computer},
-                                   {"away", p.Away},
+                                   {"away", ShownAway(p)},
                                    {"confirmed", table.Confirmed(s)},
                                    {"total", table.Total(s)}});
     }

@@ -204,6 +204,8 @@ TEST(OpenTables, ASeatAwayPastTheGraceIsPlayedByAComputerAndTakenBackInMidDeal) 
     }));
     ASSERT_TRUE(WaitForFrames([&] { return bobsCards() > cardsAtDrop; }));
     EXPECT_EQ(PlayerOf(players[3]->LastState(), 2)["name"], "Bob (computer while away)");
+    // Nobody waits for the seat while the computer plays it.
+    EXPECT_FALSE(PlayerOf(players[3]->LastState(), 2)["away"].toBool());
     // Bob comes back in the same deal and takes the seat at once.
     auto back = Player(32, Games, 120);
     int backDone = -1;
