@@ -145,7 +145,7 @@ TGameServer::TTableEntry* TGameServer::MakeTable(TConnection& c, const TTableOpt
 }
 
 void TGameServer::Join(TConnection& c, const TClientMessage& m) {
-    if (!c.Table.isEmpty()) {
+    if (!c.Table.isEmpty() || !c.Lobby.ArrivingAt.isEmpty()) {
         Refuse(c, "join", "this connection has a seat already");
         return;
     }

@@ -288,6 +288,29 @@ TEST(OpenTables, HostileLobbyRequestsAreRefusedWithAReason) {
     TRawClient onPath(routed);
     onPath.Send({{"type", "playNow"}, {"name", "A"}});
     EXPECT_EQ(onPath.WaitForError("playNow").left(36), "this connection was opened for table");
+    // A person who waits for a computer's seat asks for no other.
+    TRawClient host(local.Url);
+    host.Send({{"type", "newTable"}, {"open", true}});
+    const QString full = host.WaitForType("tableCreated")["code"].toString();
+    host.Send({{"type", "join"}, {"code", full}, {"name", "Host"}});
+    ASSERT_FALSE(host.WaitForType("joined").isEmpty());
+    host.Send({{"type", "addComputer"}, {"level", "easy"}});
+    host.Send({{"type", "addComputer"}, {"level", "easy"}});
+    // The computer in seat 2 deals; the deal waits for the host's bid.
+    ASSERT_TRUE(host.WaitForState([](const QJsonObject& s) { return s["stage"] == "inDeal"; }));
+    TRawClient waiting(local.Url);
+    waiting.Send({{"type", "join"}, {"code", full}, {"name", "W"}});
+    ASSERT_FALSE(waiting.WaitForType("seatComing").isEmpty());
+    waiting.Send({{"type", "join"}, {"code", full}, {"name", "W"}});
+    EXPECT_EQ(waiting.WaitForError("join"), "this connection has a seat already");
+    waiting.Send({{"type", "playNow"}, {"name", "W"}});
+    EXPECT_EQ(waiting.WaitForError("playNow"), "this connection has a seat already");
+    // Two computers' seats, and one person waits: one more may wait, a third may not.
+    TRawClient second(local.Url), third(local.Url);
+    second.Send({{"type", "join"}, {"code", full}, {"name", "X"}});
+    ASSERT_FALSE(second.WaitForType("seatComing").isEmpty());
+    third.Send({{"type", "join"}, {"code", full}, {"name", "Y"}});
+    EXPECT_EQ(third.WaitForError("join"), "To many player.");
     // Too many lobby requests from one connection, and followers from one address.
     TRawClient eager(local.Url);
     for (int i = 0; i < 3; ++i) {
@@ -296,16 +319,16 @@ TEST(OpenTables, HostileLobbyRequestsAreRefusedWithAReason) {
     }
     eager.Send({{"type", "lobby"}});
     EXPECT_EQ(eager.WaitForError("lobby"), "too many lobby requests; try again in a minute");
-    TRawClient second(local.Url), third(local.Url);
-    second.Send({{"type", "lobby"}});
-    EXPECT_FALSE(Lobby(second).isEmpty());
-    third.Send({{"type", "lobby"}});
-    EXPECT_EQ(third.WaitForError("lobby"),
+    TRawClient follower(local.Url), tooMany(local.Url);
+    follower.Send({{"type", "lobby"}});
+    EXPECT_FALSE(Lobby(follower).isEmpty());
+    tooMany.Send({{"type", "lobby"}});
+    EXPECT_EQ(tooMany.WaitForError("lobby"),
               "too many connections follow the lobby from this address");
     // One that stops following makes room.
-    second.Send({{"type", "lobby"}, {"follow", false}});
-    third.Send({{"type", "lobby"}});
-    EXPECT_FALSE(Lobby(third).isEmpty());
+    follower.Send({{"type", "lobby"}, {"follow", false}});
+    tooMany.Send({{"type", "lobby"}});
+    EXPECT_FALSE(Lobby(tooMany).isEmpty());
 }
 
 TEST(OpenTables, AnAddressThatLeavesOpenTablesOverAndOverIsSlowed) {
