@@ -417,18 +417,20 @@ TEST(OpenTables, ASeatKeptWarmAndASeatTakenOverComeBackAfterARestart) {
         return PlayerOf(s, 3)["name"] == "P3 (computer while away)";
     };
     ASSERT_TRUE(a.WaitForState(keptWarm));
-    // A table where a person took a computer's seat before the first deal.
-    TRawClient d(url), e(url);
+    // A table where a person took a computer's seat before the first deal
+    // (which Fay, a person, deals: the table waits for her).
+    TRawClient d(url), f(url), e(url);
     d.Send({{"type", "newTable"}, {"open", true}});
     const QString taken = d.WaitForType("tableCreated")["code"].toString();
     d.Send({{"type", "join"}, {"code", taken}, {"name", "Dan"}});
     ASSERT_FALSE(d.WaitForType("joined").isEmpty());
-    for (int i = 0; i < 2; ++i)
-        d.Send({{"type", "addComputer"}, {"level", "easy"}});
+    f.Send({{"type", "join"}, {"code", taken}, {"name", "Fay"}});
+    ASSERT_FALSE(f.WaitForType("joined").isEmpty());
+    d.Send({{"type", "addComputer"}, {"level", "easy"}});
     ASSERT_TRUE(d.WaitForState([](const QJsonObject& s) { return s["stage"] == "newDeal"; }));
     e.Send({{"type", "join"}, {"code", taken}, {"name", "Eve"}});
     const QJsonObject eveJoined = e.WaitForType("joined");
-    ASSERT_EQ(eveJoined["seat"].toInt(), 2);
+    ASSERT_EQ(eveJoined["seat"].toInt(), 3);
 
     // Killed and started again on the same state folder and port.
     server->Process.kill();
@@ -444,8 +446,8 @@ TEST(OpenTables, ASeatKeptWarmAndASeatTakenOverComeBackAfterARestart) {
         ASSERT_FALSE(p->WaitForType("joined").isEmpty());
     ASSERT_TRUE(a2.WaitForState(keptWarm));
     ASSERT_TRUE(e2.WaitForState([](const QJsonObject& s) {
-        return PlayerOf(s, 2)["name"] == "Eve" && !PlayerOf(s, 2)["computer"].toBool() &&
-               PlayerOf(s, 3)["computer"].toBool();
+        return PlayerOf(s, 3)["name"] == "Eve" && !PlayerOf(s, 3)["computer"].toBool() &&
+               PlayerOf(s, 2)["name"] == "Fay";
     }));
     // The person kept warm takes the seat back from the restored computer.
     TRawClient c2(url);
