@@ -337,8 +337,12 @@ void TGameServer::Accept(QWebSocket* socket, QTcpSocket* tcp, const QString& add
         it->LastHeard = Clock.elapsed();
         it->Pinged = false;
     });
-    connect(socket, &QWebSocket::disconnected, this,
-            [this, socket] { Guarded([&] { OnDisconnected(socket); }); });
+    // Queued: a frame written to a peer that has gone reports the loss at
+    // once, inside whatever sent it, and the seat's table may not change (or
+    // go) under the handler that was writing.
+    connect(
+        socket, &QWebSocket::disconnected, this,
+        [this, socket] { Guarded([&] { OnDisconnected(socket); }); }, Qt::QueuedConnection);
 }
 
 bool TGameServer::TakeCredit(TConnection& c) {

@@ -153,12 +153,12 @@ void TGameServer::PlayNow(TConnection& c, const TClientMessage& m) {
     }
     if (!best) best = MakeTable(c, options, "playNow");
     if (!best) return;
-    TTableEntry& entry = *best;
-    const QString code = entry.Code;
-    JoinOpen(c, entry, m.Name.trimmed().isEmpty() ? QString("Player") : m.Name, "playNow");
-    const auto t = Tables.find(code);
-    if (m.Computers && t != Tables.end() && t->second.get() == &entry)
-        ArmFill(entry, m.WaitMs > 0 ? m.WaitMs : Config.PlayNowWaitMs);
+    const QString code = best->Code;
+    const uint64_t serial = best->Serial;
+    JoinOpen(c, *best, m.Name.trimmed().isEmpty() ? QString("Player") : m.Name, "playNow");
+    // The table may have gone while its frames were written.
+    TTableEntry* entry = EntryOf(code, serial);
+    if (m.Computers && entry) ArmFill(*entry, m.WaitMs > 0 ? m.WaitMs : Config.PlayNowWaitMs);
 }
 
 void TGameServer::JoinOpen(TConnection& c, TTableEntry& entry, const QString& typedName,
@@ -195,9 +195,11 @@ void TGameServer::JoinOpen(TConnection& c, TTableEntry& entry, const QString& ty
     entry.Open.Arrivals.push_back({c.Socket, name.toStdString()});
     c.Lobby.ArrivingAt = entry.Code;
     const int seat = ComputerSeatToTake(table, entry.Open);
-    Send(c.Socket, Frame({{"type", "seatComing"}, {"table", entry.Code}, {"seat", seat}}));
-    Log(QString("table %1: a person waits for a computer's seat").arg(entry.Code));
-    Publish(entry);
+    const QString code = entry.Code;
+    const uint64_t serial = entry.Serial;
+    Log(QString("table %1: a person waits for a computer's seat").arg(code));
+    Send(c.Socket, Frame({{"type", "seatComing"}, {"table", code}, {"seat", seat}}));
+    if (TTableEntry* still = EntryOf(code, serial)) Publish(*still);
 }
 
 // -- After every change at an open table ------------------------------------------------
@@ -223,15 +225,21 @@ void TGameServer::AfterOpenChange(TTableEntry& entry) {
         c->Lobby.ArrivingAt.clear();
         const int seat = ComputerSeatToTake(table, open);
         if (seat == 0 || !table.TakeComputerSeat(seat, arrival.Name)) {
+            const QString code = entry.Code;
+            const uint64_t serial = entry.Serial;
             Refuse(*c, "join", TTable::TooManyPlayers);
+            if (!EntryOf(code, serial)) return;
             continue;
         }
         // The seat's totals and rows stay with it: the sheet shows what the
         // computer scored before.
         entry.Computers[std::size_t(seat)].reset();
         entry.ComputerDue[std::size_t(seat)] = false;
+        const QString code = entry.Code;
+        const uint64_t serial = entry.Serial;
         Seated(*c, entry, seat);
-        Log(QString("table %1: a person takes the computer's seat %2").arg(entry.Code).arg(seat));
+        if (!EntryOf(code, serial)) return;
+        Log(QString("table %1: a person takes the computer's seat %2").arg(code).arg(seat));
     }
     const bool room = HasRoom(table, open);
     if (room && open.WaitingSince == 0) open.WaitingSince = Clock.elapsed() + 1;

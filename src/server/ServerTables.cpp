@@ -410,7 +410,12 @@ void TGameServer::Leave(TConnection& c) {
 // -- After every change ---------------------------------------------------------------
 
 void TGameServer::Publish(TTableEntry& entry) {
+    // A frame written may find its peer gone, and the table can go with the
+    // peer's connection before the write returns: it is looked up again then.
+    const QString code = entry.Code;
+    const uint64_t serial = entry.Serial;
     AfterOpenChange(entry);
+    if (!EntryOf(code, serial)) return;
     // Nothing is shown that is not yet committed: the commit's report
     // publishes it.
     entry.PublishDue = !Settled(entry);
@@ -424,7 +429,9 @@ void TGameServer::Publish(TTableEntry& entry) {
             const TConnection* c = ConnectionOf(socket);
             const QByteArray frame =
                 entry.Streams.Next(s, c ? c->Id : 0, c ? c->Version : 1, *entry.Table, frames);
-            if (!frame.isEmpty()) Send(socket, frame);
+            if (frame.isEmpty()) continue;
+            Send(socket, frame);
+            if (!EntryOf(code, serial)) return;
         }
     }
     if (TableIsEmpty(entry)) {
