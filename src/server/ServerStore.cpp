@@ -245,8 +245,8 @@ void TGameServer::RollBack(const QString& code) {
         for (const TStoredTable& table : stored.Tables) {
             if (table.Code != code) continue;
             std::string problem;
-            replayed = ReplayTable(table.Steps, table.Steps.size(), FreshDecks(entry.Ordinal),
-                                   problem, entry.Open.Options.Open);
+            replayed =
+                ReplayTable(table.Steps, table.Steps.size(), FreshDecks(entry.Ordinal), problem);
             why = QString::fromStdString(problem);
         }
     }
@@ -361,8 +361,8 @@ bool TGameServer::RestoreSign(const QString& prefix, QString& error) {
         if (Tables.count(table.Code)) continue;
         std::string problem;
         const TTableOptions options = TTableOptions::FromJson(table.Options);
-        std::unique_ptr<TReplayedTable> replayed = ReplayTable(
-            table.Steps, table.Steps.size(), FreshDecks(table.Ordinal), problem, options.Open);
+        std::unique_ptr<TReplayedTable> replayed =
+            ReplayTable(table.Steps, table.Steps.size(), FreshDecks(table.Ordinal), problem);
         if (!replayed) {
             // Kept in the store for a person to look at, and not served.
             ReportError(QString("table %1 cannot be rebuilt from the store (%2); it is left out")

@@ -130,7 +130,6 @@ TGameServer::TTableEntry* TGameServer::MakeTable(TConnection& c, const TTableOpt
     auto feed = std::make_shared<TDeckFeed>(FreshDecks(entry.Ordinal));
     MakeTableOf(entry, std::make_unique<TTable>([feed] { return feed->Draw(); }), feed);
     entry.Open.Options = options;
-    entry.Table->SetFreeBeforeFirstDeal(options.Open);
     entry.EmptySince = Clock.elapsed();
     Tables.emplace(code, std::move(made));
     TStoreWrite write;

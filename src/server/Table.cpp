@@ -32,7 +32,7 @@ std::string ShownName(const TTableSeat& seat) {
 
 bool TTable::LeaveFrees() const {
     return Flow.Stage() == TTableStage::Waiting ||
-           (FreeBeforeFirstDeal && Flow.Stage() == TTableStage::NewDeal && Flow.DealsDealt() == 0);
+           (Flow.Stage() == TTableStage::NewDeal && Flow.DealsDealt() == 0);
 }
 
 bool TTable::BetweenDeals() const {

@@ -57,9 +57,10 @@ class TTable {
     int Join(const std::string& name, bool computer, std::string& refusal);
     // Why the command of seat is refused; empty when it was applied.
     std::string Command(int seat, const TCommand& command);
-    // The seat is given up. Before the game begins the seat is free again;
-    // once it runs, the game at this table is over, as a leave ends the game
-    // of the shared file.
+    // The seat is given up. Before the first deal is dealt the seat is free
+    // again (the table waits for a third player); once a deal was dealt,
+    // the game at this table is over, as a leave ends the game of the
+    // shared file.
     void Leave(int seat);
     void SetAway(int seat, bool away);
     // A computer plays the away person's seat (or no longer does).
@@ -70,11 +71,9 @@ class TTable {
     bool TakeComputerSeat(int seat, const std::string& name);
     // Whether a person may take a computer's seat now: between deals.
     bool BetweenDeals() const;
-    // An open table's seat given up before the first deal is free again
-    // and ends nothing: nobody can end such a table by joining third and
-    // leaving at once.
-    void SetFreeBeforeFirstDeal(bool free) { FreeBeforeFirstDeal = free; }
-    // Whether a leave of seat now frees it rather than ending the game.
+    // Whether a leave now frees the seat rather than ending the game: before
+    // the first deal is dealt, so nobody can end a table by joining third
+    // and leaving at once.
     bool LeaveFrees() const;
 
     TAllowedMoves AllowedFor(int seat) const { return Flow.AllowedFor(seat); }
@@ -103,5 +102,4 @@ class TTable {
     std::array<TTableSeat, 4> Seats{};
     TTableFlow Flow;
     uint64_t Changes = 0;
-    bool FreeBeforeFirstDeal = false;
 };

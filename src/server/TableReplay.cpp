@@ -12,11 +12,9 @@ TDeck TDeckFeed::Draw() {
     return Fresh(Dealt);
 }
 
-TReplayedTable::TReplayedTable(TDeckFeed::TFresh fresh, bool freeBeforeFirstDeal)
+TReplayedTable::TReplayedTable(TDeckFeed::TFresh fresh)
     : DeckFeed(std::make_shared<TDeckFeed>(std::move(fresh))),
-      LiveTable(std::make_unique<TTable>([feed = DeckFeed] { return feed->Draw(); })) {
-    LiveTable->SetFreeBeforeFirstDeal(freeBeforeFirstDeal);
-}
+      LiveTable(std::make_unique<TTable>([feed = DeckFeed] { return feed->Draw(); })) {}
 
 std::string TReplayedTable::Apply(const TStoredStep& step) {
     if (!LiveTable) return "the table was handed over";
@@ -118,8 +116,8 @@ std::string TReplayedTable::ApplyMove(const TStoredStep& step) {
 
 std::unique_ptr<TReplayedTable> ReplayTable(const std::vector<TStoredStep>& steps,
                                             std::size_t count, TDeckFeed::TFresh fresh,
-                                            std::string& problem, bool freeBeforeFirstDeal) {
-    auto replayed = std::make_unique<TReplayedTable>(std::move(fresh), freeBeforeFirstDeal);
+                                            std::string& problem) {
+    auto replayed = std::make_unique<TReplayedTable>(std::move(fresh));
     for (std::size_t i = 0; i < count && i < steps.size(); ++i) {
         const std::string refusal = replayed->Apply(steps[i]);
         if (!refusal.empty()) {

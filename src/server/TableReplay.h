@@ -32,8 +32,7 @@ class TDeckFeed {
 // A table as its steps left it, with the seats the server keeps beside it.
 class TReplayedTable {
   public:
-    // freeBeforeFirstDeal: the table's option (Table.h), as the live table had it.
-    explicit TReplayedTable(TDeckFeed::TFresh fresh, bool freeBeforeFirstDeal = false);
+    explicit TReplayedTable(TDeckFeed::TFresh fresh);
 
     // Takes one more step; the reason when the table refuses it (bad data,
     // or a step the rules do not allow now), and then nothing has changed.
@@ -62,4 +61,4 @@ class TReplayedTable {
 // The table steps[0..count) make; null with why when one is refused.
 std::unique_ptr<TReplayedTable> ReplayTable(const std::vector<TStoredStep>& steps,
                                             std::size_t count, TDeckFeed::TFresh fresh,
-                                            std::string& problem, bool freeBeforeFirstDeal = false);
+                                            std::string& problem);

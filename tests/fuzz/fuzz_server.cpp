@@ -8,8 +8,8 @@
 // game); "l2" is seat 2 leaving, "a2" its connection lost or back; "s2" a
 // computer standing in for seat 2's person (or giving the seat back), "j2" a
 // computer taking the first free seat, "t2" a person taking seat 2 from its
-// computer; a first line "open" makes the table an open one (a seat given up
-// before the first deal is free again). Any other line is a frame from a
+// computer; a first line "open" makes the table an open one (for its lobby
+// entry). Any other line is a frame from a
 // connection without a seat, for the reader alone; the lobby's entry of the
 // table is written after every line.
 //
@@ -102,10 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   {3, TLevel::Random, 3}};
     const QList<QByteArray> lines = Bytes(data, size).split('\n');
     TOpenSeats open;
-    if (!lines.isEmpty() && lines[0] == "open") {
-        open.Options.Open = true;
-        table.SetFreeBeforeFirstDeal(true);
-    }
+    if (!lines.isEmpty() && lines[0] == "open") open.Options.Open = true;
     uint64_t checked = ~uint64_t(0);
     int checksLeft = 40;
     for (const QByteArray& line : lines) {

@@ -76,24 +76,28 @@ TEST(OpenTables, TheLobbyListsOpenTablesLiveAndNoPrivateOne) {
 }
 
 TEST(OpenTables, ASeatGivenUpBeforeTheFirstDealIsFreeAgainAndEndsNothing) {
-    TLocalServer local;
-    TRawClient a(local.Url), b(local.Url), c(local.Url), d(local.Url);
-    a.Send({{"type", "newTable"}, {"open", true}});
-    const QString code = a.WaitForType("tableCreated")["code"].toString();
-    for (TRawClient* p : {&a, &b, &c}) {
-        p->Send({{"type", "join"}, {"code", code}, {"name", "P"}});
-        ASSERT_FALSE(p->WaitForType("joined").isEmpty());
+    // At an open table and at a private one alike.
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "private");
+        TLocalServer local;
+        TRawClient a(local.Url), b(local.Url), c(local.Url), d(local.Url);
+        a.Send({{"type", "newTable"}, {"open", open}});
+        const QString code = a.WaitForType("tableCreated")["code"].toString();
+        for (TRawClient* p : {&a, &b, &c}) {
+            p->Send({{"type", "join"}, {"code", code}, {"name", "P"}});
+            ASSERT_FALSE(p->WaitForType("joined").isEmpty());
+        }
+        ASSERT_TRUE(a.WaitForState([](const QJsonObject& s) { return s["stage"] == "newDeal"; }));
+        c.Send({{"type", "leave"}});
+        ASSERT_FALSE(c.WaitForType("left").isEmpty());
+        ASSERT_TRUE(a.WaitForState([](const QJsonObject& s) {
+            return s["stage"] == "waiting" && !PlayerOf(s, 3)["taken"].toBool();
+        }));
+        EXPECT_EQ(a.LastState()["left"].toInt(), 0);
+        d.Send({{"type", "join"}, {"code", code}, {"name", "D"}});
+        EXPECT_EQ(d.WaitForType("joined")["seat"].toInt(), 3);
+        EXPECT_TRUE(a.WaitForState([](const QJsonObject& s) { return s["stage"] == "newDeal"; }));
     }
-    ASSERT_TRUE(a.WaitForState([](const QJsonObject& s) { return s["stage"] == "newDeal"; }));
-    c.Send({{"type", "leave"}});
-    ASSERT_FALSE(c.WaitForType("left").isEmpty());
-    ASSERT_TRUE(a.WaitForState([](const QJsonObject& s) {
-        return s["stage"] == "waiting" && !PlayerOf(s, 3)["taken"].toBool();
-    }));
-    EXPECT_EQ(a.LastState()["left"].toInt(), 0);
-    d.Send({{"type", "join"}, {"code", code}, {"name", "D"}});
-    EXPECT_EQ(d.WaitForType("joined")["seat"].toInt(), 3);
-    EXPECT_TRUE(a.WaitForState([](const QJsonObject& s) { return s["stage"] == "newDeal"; }));
 }
 
 TEST(OpenTables, PlayNowWithComputersStartsWithinTheWaitAndAnArrivalTakesAComputersSeat) {

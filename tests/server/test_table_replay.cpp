@@ -1,8 +1,8 @@
 // A table rebuilt from its log is the live table: random seeded games (seats
 // taken by persons and computers, seats given up, every command the table
 // allows and some it refuses; at open tables also computers standing in for
-// away persons and persons taking computers' seats between deals, and seats
-// given up before the first deal) are rebuilt after every step, and every seat's
+// away persons and persons taking computers' seats between deals) are
+// rebuilt after every step, and every seat's
 // state frame of the rebuilt table must be the live one's byte for byte. At
 // the end of each game the log also goes through a real SQLite store and
 // back, and is rebuilt from what was loaded.
@@ -24,7 +24,6 @@ class TRandomGame {
   public:
     explicit TRandomGame(uint64_t seed, bool open = false)
         : Rng(seed), Shuffle(seed ^ 0x5eed), Live([this] { return ShuffledDeck(Shuffle); }) {
-        Live.SetFreeBeforeFirstDeal(open);
         Open = open;
     }
 
@@ -197,7 +196,7 @@ TEST(TableReplay, RandomGamesRebuiltAtEveryStepShowEverySeatTheSameFrames) {
         const bool open = seed > 60;
         TRandomGame game(seed, open);
         // Rebuilt step by step, and from the whole log at every step.
-        TReplayedTable stepwise(NoFreshDeck, open);
+        TReplayedTable stepwise(NoFreshDeck);
         for (int n = 0; n < 3000 && game.Step(); ++n) {
             if (game.Log().size() > std::size_t(stepwise.Steps())) {
                 ASSERT_EQ(stepwise.Apply(game.Log().back()), "");
@@ -205,7 +204,7 @@ TEST(TableReplay, RandomGamesRebuiltAtEveryStepShowEverySeatTheSameFrames) {
             ExpectSameFrames(game.Table(), stepwise.Table(), "stepwise");
             if (n % 7 == 0) {
                 std::string problem;
-                auto whole = ReplayTable(game.Log(), game.Log().size(), NoFreshDeck, problem, open);
+                auto whole = ReplayTable(game.Log(), game.Log().size(), NoFreshDeck, problem);
                 ASSERT_TRUE(whole) << problem;
                 ExpectSameFrames(game.Table(), whole->Table(), "whole");
             }
@@ -236,7 +235,7 @@ TEST(TableReplay, RandomGamesRebuiltAtEveryStepShowEverySeatTheSameFrames) {
         ASSERT_EQ(loaded.Tables.size(), 1u);
         std::string problem;
         auto rebuilt = ReplayTable(loaded.Tables[0].Steps, loaded.Tables[0].Steps.size(),
-                                   NoFreshDeck, problem, open);
+                                   NoFreshDeck, problem);
         ASSERT_TRUE(rebuilt) << problem;
         ExpectSameFrames(game.Table(), rebuilt->Table(), "loaded");
         for (int s = 1; s <= 3; ++s)
