@@ -170,6 +170,7 @@ QString RefusalText(const QString& request, const QString& reason, const QString
         return QString("Your seat at table %1 is no longer kept for you (%2).").arg(code, reason);
     if (request == "join") return QString("Table %1 cannot be joined: %2").arg(code, reason);
     if (request == "newTable") return "The server makes no new table now: " + reason;
+    if (request == "playNow") return "Play now found no seat: " + reason;
     if (request == "addComputer") return "No computer player can be added: " + reason;
     return "The server refused: " + reason;
 }
@@ -204,6 +205,9 @@ void TTableConnection::OnText(const QString& text) {
         Code = message["code"].toString();
         if (OnTableCreated) OnTableCreated(Code, message["link"].toString());
         Send({{"type", "join"}, {"code", Code}, {"name", Name}});
+    } else if (type == "seatComing") {
+        Code = message["table"].toString();
+        if (OnSeatComing) OnSeatComing(Code, message["seat"].toInt());
     } else if (type == "joined") {
         Code = message["table"].toString();
         SeatNo = message["seat"].toInt();
@@ -232,7 +236,8 @@ void TTableConnection::OnText(const QString& text) {
             // A seat kept from an earlier window has gone; this one joins anew.
             SeatToken.clear();
             Send({{"type", "join"}, {"code", Code}, {"name", Name}});
-        } else if ((request == "join" || request == "resume" || request == "newTable") &&
+        } else if ((request == "join" || request == "resume" || request == "newTable" ||
+                    request == "playNow") &&
                    SeatNo == 0) {
             Fail(RefusalText(request, reason, Code), reason);
         } else if (OnRefused) {
@@ -254,8 +259,13 @@ void TTableConnection::OnText(const QString& text) {
 void TTableConnection::AskForTable() {
     if (!SeatToken.isEmpty())
         Send({{"type", "resume"}, {"code", Code}, {"token", SeatToken}});
-    else if (Code.isEmpty()) {
-        QJsonObject made = NewTableOptions;
+    else if (Code.isEmpty() && !PlayNowFields.isEmpty()) {
+        QJsonObject playNow = PlayNowFields;
+        playNow["type"] = "playNow";
+        playNow["name"] = Name;
+        Send(playNow);
+    } else if (Code.isEmpty()) {
+        QJsonObject made = TableOptions;
         made["type"] = "newTable";
         Send(made);
     } else

@@ -33,6 +33,9 @@ class TTableConnection : public QObject {
     std::function<void(const QJsonObject& state)> OnState;
     // The table made for this client (before it joins it).
     std::function<void(const QString& code, const QString& link)> OnTableCreated;
+    // Waits at the open table code for the computer's seat it takes when the
+    // deal in play is over (OnSeated follows).
+    std::function<void(const QString& code, int seat)> OnSeatComing;
     // Seated (again, after a resume) in seat 1..3 of table code.
     std::function<void(const QString& code, int seat, const QString& token)> OnSeated;
     // The server refused a request of the game (a move, addComputer).
@@ -69,14 +72,20 @@ class TTableConnection : public QObject {
         MaxPauseMs = maxPauseMs;
     }
 
+    // The options a new table is made with (newTable's fields: open,
+    // whenAway, level), from the next Open on.
+    void SetTableOptions(const QJsonObject& options) { TableOptions = options; }
+    // With fields (playNow's: computers, level, wait, whenAway), an Open with
+    // no code asks for Play now rather than a new table; empty: a new table.
+    void SetPlayNow(const QJsonObject& fields) { PlayNowFields = fields; }
+    bool PlayingNow() const { return !PlayNowFields.isEmpty(); }
+
     // Connects to server and joins the table of code (a new table when code
     // is empty) as name; with a token, takes that seat back instead, and
     // joins anew when the seat is no longer kept and joinIfGone.
     void Open(const QUrl& server, const QString& name, const QString& code,
               const QString& token = QString(), bool joinIfGone = false);
     void Send(const QJsonObject& message);
-    // The fields of the newTable it sends (watchers: whether others may watch).
-    QJsonObject NewTableOptions;
     void SendRaw(const QByteArray& frame);
     // Gives the seat up and closes.
     void Leave();
@@ -137,6 +146,8 @@ class TTableConnection : public QObject {
     QString Code;
     QString SeatToken;
     bool JoinIfGone = false;
+    QJsonObject TableOptions;
+    QJsonObject PlayNowFields;
     int SeatNo = 0;
     int Grace = 0;
     int Version = ProtocolVersion;

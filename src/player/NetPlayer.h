@@ -60,12 +60,20 @@ class TNetPlayer : public QObject {
     void SetProtocolVersion(int version) { Connection->SetProtocolVersion(version); }
     // Computers of these levels are seated at the table once this player sits.
     void SetComputers(const QStringList& levels) { ComputersToAdd = levels; }
+    // The options of the table it makes, and Play now in place of a new
+    // table (TTableConnection).
+    void SetTableOptions(const QJsonObject& options) { Connection->SetTableOptions(options); }
+    void SetPlayNow(const QJsonObject& fields) { Connection->SetPlayNow(fields); }
     // Reconnect attempts after a lost connection, one every ReconnectPauseMs.
     void SetReconnect(int tries, int pauseMs) { Connection->SetReconnect(tries, pauseMs, pauseMs); }
 
     // Connects to server (ws:// or wss://) and joins the table of code, or a
     // new table when code is empty.
     void Start(const QUrl& server, const QString& name, const QString& code);
+    // Connects to server and takes the seat of token at the table of code back.
+    void Resume(const QUrl& server, const QString& code, const QString& token) {
+        Connection->Open(server, QString(), code, token);
+    }
     // Loses the connection without leaving, as a broken network does.
     void DropConnection();
     // Sends one text frame as it is (tests).

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QSslCertificate>
 #include <QTimer>
 #include <csignal>
@@ -110,7 +111,17 @@ int RunNetPlayer(const TPlayerOptions& options) {
     });
     stopWatch.start(50);
 
-    player.Start(url, options.Name, options.NewTable ? QString() : code);
+    const QString level = options.TableLevel.isEmpty() ? QString("normal") : options.TableLevel;
+    const QString whenAway = options.KeepWarm ? "computer" : "end";
+    if (options.PlayNow) {
+        QJsonObject fields{{"level", level}, {"whenAway", whenAway}};
+        fields["computers"] = options.FillAfter > 0;
+        if (options.FillAfter > 0) fields["wait"] = options.FillAfter;
+        player.SetPlayNow(fields);
+    } else if (options.NewTable) {
+        player.SetTableOptions({{"open", options.Open}, {"whenAway", whenAway}, {"level", level}});
+    }
+    player.Start(url, options.Name, options.NewTable || options.PlayNow ? QString() : code);
     QCoreApplication::exec();
     player.Leave();
     if (exitCode == ExitFailure && player.LastError() == TableGoneText)

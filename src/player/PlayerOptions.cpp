@@ -15,9 +15,18 @@ QString ServerOptionsProblem(const TPlayerOptions& options) {
     if (scheme != "ws" && scheme != "wss" && scheme != "voru")
         return "--server needs a ws://, wss:// or voru:// URL.";
     const bool linkNamesTable = scheme == "voru" && QUrl(options.Server).path().size() > 1;
-    if (options.NewTable == (!options.Table.isEmpty() || linkNamesTable))
-        return "With --server give either --table (or a link with the table's code) or "
-               "--new-table.";
+    if (int(options.NewTable) + int(options.PlayNow) +
+            int(!options.Table.isEmpty() || linkNamesTable) !=
+        1)
+        return "With --server give either --table (or a link with the table's code), "
+               "--new-table or --play-now.";
+    if (options.FillAfter != 0 && !options.PlayNow) return "--fill-after needs --play-now.";
+    if (options.FillAfter < 0 || options.FillAfter > 60)
+        return "--fill-after needs a whole number of seconds from 1 to 60.";
+    if (options.Open && !options.NewTable) return "--open needs --new-table.";
+    if (!options.TableLevel.isEmpty() && options.TableLevel != "easy" &&
+        options.TableLevel != "normal" && options.TableLevel != "strong")
+        return "--table-level needs one of easy, normal or strong.";
     for (const QString& level : options.Computers)
         if (level != "easy" && level != "normal" && level != "strong")
             return "--add-computer needs one of easy, normal or strong.";
@@ -130,9 +139,27 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
         "NAME");
     const QCommandLineOption passwordFile(
         "password-file", "With --account: the file whose first line is the password.", "FILE");
+    const QCommandLineOption playNow(
+        "play-now", "With --server: sits down at the server's open table that has waited longest "
+                    "for a player, or opens one (Play now); it prints \"seat N at table CODE\" "
+                    "when it sits, at once or when a computer's seat it takes is free.");
+    const QCommandLineOption fillAfter(
+        "fill-after",
+        "With --play-now: computers take the table's empty seats after S seconds (1 to 60).", "S");
+    const QCommandLineOption tableLevel(
+        "table-level",
+        "The level (easy, normal or strong) of the computers of the table --play-now opens or "
+        "fills, or --new-table makes. Default: normal.",
+        "LEVEL");
+    const QCommandLineOption open("open", "With --new-table: the table is open, listed in the "
+                                          "server's lobby for anyone to join.");
+    const QCommandLineOption keepWarm(
+        "keep-warm", "With --new-table or --play-now: a person away past the grace has a "
+                     "computer play the seat until the person is back, rather than the game "
+                     "ending.");
     parser.addOptions({help, name, games, seed, dir, level, thinkMs, pollMs, outageMs, stats,
                        checkDir, replay, server, table, newTable, addComputer, caCert, account,
-                       passwordFile});
+                       passwordFile, playNow, fillAfter, tableLevel, open, keepWarm});
 
     TParsedOptions result;
     if (!parser.parse(arguments)) {
@@ -198,11 +225,21 @@ TParsedOptions ParsePlayerOptions(const QStringList& arguments, const QString& p
         return bad("--account and --password-file go together.");
     if (!options.Account.isEmpty() && options.Server.isEmpty())
         return bad("--account needs --server.");
+    options.PlayNow = parser.isSet(playNow);
+    if (parser.isSet(fillAfter)) {
+        options.FillAfter = parser.value(fillAfter).toInt(&ok);
+        if (!ok || options.FillAfter < 1)
+            return bad("--fill-after needs a whole number of seconds from 1 to 60.");
+    }
+    options.TableLevel = parser.value(tableLevel);
+    options.Open = parser.isSet(open);
+    options.KeepWarm = parser.isSet(keepWarm);
     if (!options.Server.isEmpty()) {
         const QString problem = ServerOptionsProblem(options);
         if (!problem.isEmpty()) return bad(problem);
-    } else if (!options.Table.isEmpty() || options.NewTable || !options.Computers.isEmpty()) {
-        return bad("--table, --new-table and --add-computer need --server.");
+    } else if (!options.Table.isEmpty() || options.NewTable || !options.Computers.isEmpty() ||
+               options.PlayNow) {
+        return bad("--table, --new-table, --play-now and --add-computer need --server.");
     }
     result.Options = options;
     return result;

@@ -30,6 +30,14 @@ struct TPlayerOptions {
     // --account and --password-file: logs in with the account before it sits.
     QString Account;
     QString PasswordFile;
+    // Open tables: --play-now in place of --table or --new-table; its
+    // computers after --fill-after seconds (0: none); the level of a table's
+    // computers; --open and --keep-warm, the options of a new table.
+    bool PlayNow = false;
+    int FillAfter = 0;
+    QString TableLevel;
+    bool Open = false;
+    bool KeepWarm = false;
 };
 
 // The result of reading the command line: the options, or the text to print

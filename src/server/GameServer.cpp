@@ -340,8 +340,12 @@ void TGameServer::Accept(TWebSocket* socket, QTcpSocket* tcp, const QString& add
         it->LastHeard = Clock.elapsed();
         it->Pinged = false;
     });
-    connect(socket, &TWebSocket::disconnected, this,
-            [this, socket] { Guarded([&] { OnDisconnected(socket); }); });
+    // Queued: a frame written to a peer that has gone reports the loss at
+    // once, inside whatever sent it, and the seat's table may not change (or
+    // go) under the handler that was writing.
+    connect(
+        socket, &TWebSocket::disconnected, this,
+        [this, socket] { Guarded([&] { OnDisconnected(socket); }); }, Qt::QueuedConnection);
 }
 
 bool TGameServer::TakeCredit(TConnection& c) {
@@ -438,6 +442,7 @@ void TGameServer::OnDisconnected(TWebSocket* socket) {
     const QString code = it->Table;
     const int seat = it->Seat;
     const QString watching = it->Watching;
+    ForgetLobbyConnection(*it);
     const auto from = ConnectionsFrom.find(it->Address);
     if (from != ConnectionsFrom.end() && --from.value() <= 0) ConnectionsFrom.erase(from);
     Connections.erase(it);
@@ -451,6 +456,13 @@ void TGameServer::OnDisconnected(TWebSocket* socket) {
     entry.Sockets[std::size_t(seat)] = nullptr;
     // Closed by Shutdown: the seat stays as it was committed.
     if (Stopping) return;
+    if (entry.Open.Options.Open && entry.Table->LeaveFrees()) {
+        // A page that goes from the lobby to the table's own page comes back
+        // within moments; a seat not taken back is free again.
+        KeepAway(entry, seat, Config.OpenSeatHoldMs);
+        Publish(entry);
+        return;
+    }
     if (entry.Table->Stage() == TTableStage::Waiting || entry.Table->Stage() == TTableStage::Over) {
         // Nothing to keep: a seat of a game not begun is free again.
         if (entry.Table->Stage() == TTableStage::Waiting) LeaveSeat(entry, seat);
@@ -472,6 +484,15 @@ void TGameServer::SeatLost(const QString& code, int seat, uint64_t epoch) {
     TTableEntry& entry = *t->second;
     if (Stopping || entry.AwayEpoch[std::size_t(seat)] != epoch || entry.Sockets[std::size_t(seat)])
         return;
+    if (entry.Open.Options.KeepWarm && !entry.Table->LeaveFrees() &&
+        entry.Table->Stage() != TTableStage::Over && AnyPersonHere(entry, seat)) {
+        Log(QString("table %1: seat %2 did not come back; a computer plays it meanwhile")
+                .arg(code)
+                .arg(seat));
+        StandIn(entry, seat);
+        Publish(entry);
+        return;
+    }
     Log(QString("table %1: seat %2 did not come back; it has left").arg(code).arg(seat));
     LeaveSeat(entry, seat);
     Publish(entry);
@@ -515,7 +536,10 @@ void TGameServer::Sweep() {
 TGameServer::TAddressCount& TGameServer::CountFor(const QString& address) {
     TAddressCount& count = Addresses[address];
     const qint64 now = Clock.elapsed();
-    if (now - count.WindowStart >= AddressWindowMs) count = {now, 0, 0};
+    if (now - count.WindowStart >= AddressWindowMs) {
+        count = TAddressCount();
+        count.WindowStart = now;
+    }
     return count;
 }
 

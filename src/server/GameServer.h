@@ -19,6 +19,7 @@
 #include "Accounts.h"
 #include "ComputerSeat.h"
 #include "MoveClock.h"
+#include "OpenTables.h"
 #include "Protocol.h"
 #include "ServerConfig.h"
 #include "ServerMetrics.h"
@@ -140,6 +141,7 @@ class TGameServer : public QObject {
         TLogin Login;
         // The token hashes of the seats it has held, for its list of games.
         std::vector<QByteArray> SeatHashes;
+        TLobbyCounts Lobby;
     };
     // A frame that shows what is not yet committed: sent once the store has
     // committed every write up to Ticket.
@@ -176,6 +178,8 @@ class TGameServer : public QObject {
         bool WatchersAllowed = true;
         TTableWatchers Watchers;
         TTableTalk Talk;
+        // Its options, and what an open table keeps (OpenTables.h).
+        TOpenSeats Open;
 
         // What the store knows of it (with a store only).
         int64_t Ordinal = 0;
@@ -198,6 +202,8 @@ class TGameServer : public QObject {
         int NewTables = 0;
         int FailedJoins = 0;
         int Said = 0; // lines of table talk
+        int OpenLeaves = 0;
+        int PlayNows = 0;
     };
 
     void TakeConnections();
@@ -260,6 +266,37 @@ class TGameServer : public QObject {
     // Removes guests' games due removed now and every hour (with a store,
     // once Restore has claimed its tables).
     void StartKeepingGames();
+    // Open tables and the lobby (ServerLobby.cpp).
+    void Lobby(TConnection& c, const TClientMessage& m);
+    void PlayNow(TConnection& c, const TClientMessage& m);
+    // A new table of options, counted against the address's new tables;
+    // null, having refused request, when none may be made now.
+    TTableEntry* MakeTable(TConnection& c, const TTableOptions& options, const QString& request,
+                           const TMoveClockSetting& clock = {}, bool watchers = true);
+    // Seats c at the open table now, or when its deal in play is over; or refuses.
+    void JoinOpen(TConnection& c, TTableEntry& entry, const QString& name, const QString& request);
+    // c has taken seat: a token, the store, joined.
+    void Seated(TConnection& c, TTableEntry& entry, int seat);
+    // False, having refused request, when the address left open tables too often.
+    bool OpenJoinAllowed(TConnection& c, const QString& request);
+    bool LobbyRequestAllowed(TConnection& c, const QString& request, bool playNow);
+    // What an open table does after every change: persons who waited take
+    // computers' seats between deals, stand-ins go when the game is over,
+    // and the lobby hears of it.
+    void AfterOpenChange(TTableEntry& entry);
+    void ArmFill(TTableEntry& entry, int waitMs);
+    void FillSeats(const QString& code, uint64_t serial);
+    // A computer plays the away person's seat, or gives it back.
+    void StandIn(TTableEntry& entry, int seat);
+    void EndStandIn(TTableEntry& entry, int seat);
+    // The stand-ins of a table rebuilt from the store.
+    void RestoreStandIns(TTableEntry& entry);
+    bool AnyPersonHere(const TTableEntry& entry, int besides) const;
+    // A connection that goes: no more lobby lists, no more waiting for a seat.
+    void ForgetLobbyConnection(TConnection& c);
+    void LobbyChanged();
+    void SendLobby();
+    QByteArray LobbyFrame() const;
     // The connection of socket, null when there is none.
     const TConnection* ConnectionOf(const TWebSocket* socket) const;
 
@@ -336,7 +373,7 @@ class TGameServer : public QObject {
     void RollBack(const QString& code);
     void Unseat(TWebSocket* socket, const QString& request, const QString& reason);
     // The seat is away: kept for its player through the grace period.
-    void KeepAway(TTableEntry& entry, int seat);
+    void KeepAway(TTableEntry& entry, int seat, int graceMs = -1);
     // Serves again every unfinished table of the store whose code begins
     // with prefix; false with why when the store cannot be read.
     bool RestoreSign(const QString& prefix, QString& error);
@@ -405,6 +442,7 @@ class TGameServer : public QObject {
     bool Stopping = false;
     // Sockets closed by Shutdown, until they are gone.
     std::vector<QPointer<TWebSocket>> ClosedForRestart;
+    TLobbyBoard Board;
     uint64_t MovesAccepted = 0;
     uint64_t ConnectionIds = 0;
     // Handling times of messages in microseconds (with Config.Stats).

@@ -106,6 +106,7 @@ void PgStatementsOf(const TStoreWrite& w, std::vector<TPgStatement>& out) {
             return b ? std::optional<std::string>(std::move(text)) : std::nullopt;
         };
         out.push_back(
+            // A stand-in's step, as a talk step, changes no seat's row.
             {join    ? "step_join"
              : leave ? "step_leave"
                      : "step_move",

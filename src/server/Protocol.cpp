@@ -1,5 +1,6 @@
 #include "Protocol.h"
 
+#include "LobbyMessages.h"
 #include "ViewJson.h"
 
 #include <QJsonArray>
@@ -40,6 +41,8 @@ const TTypeName TypeNames[] = {
     {"deleteAccount", TClientMessage::DeleteAccount},
     {"myGames", TClientMessage::MyGames},
     {"recentGames", TClientMessage::RecentGames},
+    {"lobby", TClientMessage::Lobby},
+    {"playNow", TClientMessage::PlayNow},
 };
 
 // A string field of at most maxLength characters.
@@ -199,7 +202,8 @@ bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QStrin
     }
     case TClientMessage::NewTable:
         if (!Whole(json, fractions, "moveClockMs", 1000000000, message.MoveClockMs, error) ||
-            !Whole(json, fractions, "moveReserveMs", 1000000000, message.MoveReserveMs, error))
+            !Whole(json, fractions, "moveReserveMs", 1000000000, message.MoveReserveMs, error) ||
+            !ParseOpenTableFields(json, fractions, message, error))
             return false;
         return ParseWatchOrTalk(json, message, error);
     case TClientMessage::Watch:
@@ -262,6 +266,11 @@ bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QStrin
         }
         return true;
     }
+    case TClientMessage::Lobby:
+        return ParseOpenTableFields(json, fractions, message, error);
+    case TClientMessage::PlayNow:
+        return Text(json, "name", 100, true, message.Name, error) &&
+               ParseOpenTableFields(json, fractions, message, error);
     default:
         return true;
     }

@@ -50,7 +50,9 @@ struct TClientMessage {
         ChangePassword, // password, newPassword
         DeleteAccount,  // password
         MyGames,     // tokens (optional): the games of this connection's seats
-        RecentGames  //  the server's most recent finished games
+        RecentGames, // the server's most recent finished games
+        Lobby,       // follow (optional): the open tables, listed live
+        PlayNow      // name, computers, level, wait, whenAway (all but name optional)
     };
     TType Type = Hello;
     int Version = 0;
@@ -73,6 +75,12 @@ struct TClientMessage {
     QString Phrase; // say: one of the ready phrases (TableTalk.h)
     bool SaysPhrase = false;
     QStringList Tokens; // seat tokens of earlier tables (myGames)
+    // The options of a new table (newTable, playNow), and of Play now.
+    bool Open = false;
+    QString WhenAway; // "end" or "computer"; empty: "end"
+    bool Computers = false;
+    int WaitMs = 0; // 0: the server's own wait
+    bool Follow = true;
 };
 
 // The most seat tokens one myGames names.

@@ -53,6 +53,23 @@ struct TServerConfig {
     TTalkLimits Talk;
     // The limits on accounts and logins (Accounts.h).
     TAccountLimits AccountLimits;
+    // Open tables (OpenTables.h). Per address and minute: leaves of open
+    // tables before an address is slowed (its joins of open tables and its
+    // Play now refused for the rest of the minute), and Play now requests.
+    int OpenLeavesPerMinute = 5;
+    int PlayNowPerMinute = 30;
+    // Per connection and minute: lobby requests and Play now requests.
+    int LobbyRequestsPerConnection = 10;
+    // Connections that follow the lobby from one address at once.
+    int LobbyFollowersPerAddress = 8;
+    // The most open tables one lobby list names (those that waited longest).
+    int LobbyListCap = 50;
+    // How long Play now waits for people before its computers sit down,
+    // when the request names no wait.
+    int PlayNowWaitMs = 10000;
+    // A seat at an open table whose connection drops before the first deal
+    // is kept this long (a page going from the lobby to the table), then free.
+    int OpenSeatHoldMs = 15000;
     // A connection that said nothing (no message, no pong) this long is
     // pinged, and closed after IdleCloseMs.
     int IdlePingMs = 30000;

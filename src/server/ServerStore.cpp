@@ -301,9 +301,10 @@ void TGameServer::RollBack(const QString& code) {
             }
         }
         if (seat.Taken && seat.ComputerLevel == -1 && !seat.TokenHash.isEmpty() &&
-            !entry.Sockets[i])
+            !entry.Sockets[i] && !entry.Table->Seat(s).StandIn)
             KeepAway(entry, s);
     }
+    RestoreStandIns(entry);
     entry.Unrecorded = true;
     entry.PublishDue = true;
     UnrecordedTables.insert(code);
@@ -317,11 +318,11 @@ void TGameServer::Unseat(TWebSocket* socket, const QString& request, const QStri
     Refuse(*c, request, reason);
 }
 
-void TGameServer::KeepAway(TTableEntry& entry, int seat) {
+void TGameServer::KeepAway(TTableEntry& entry, int seat, int graceMs) {
     entry.Table->SetAway(seat, true);
     const uint64_t epoch = ++entry.AwayEpoch[std::size_t(seat)];
     const QString code = entry.Code;
-    QTimer::singleShot(Config.GraceMs, this, [this, code, seat, epoch] {
+    QTimer::singleShot(graceMs < 0 ? Config.GraceMs : graceMs, this, [this, code, seat, epoch] {
         Guarded([&] { SeatLost(code, seat, epoch); });
     });
 }
@@ -374,6 +375,7 @@ bool TGameServer::RestoreSign(const QString& prefix, QString& error) {
     for (TStoredTable& table : stored.Tables) {
         if (Tables.count(table.Code)) continue;
         std::string problem;
+        const TTableOptions options = TTableOptions::FromJson(table.Options);
         std::unique_ptr<TReplayedTable> replayed =
             ReplayTable(table.Steps, table.Steps.size(), FreshDecks(table.Ordinal), problem);
         if (!replayed) {
@@ -390,6 +392,7 @@ bool TGameServer::RestoreSign(const QString& prefix, QString& error) {
         entry->Steps = replayed->Steps();
         entry->WatchersAllowed = WatchersAllowedBy(table.Options);
         entry->Talk = replayed->Talk();
+        entry->Open.Options = options;
         const std::array<TStoredSeat, 4> seats = replayed->Seats();
         MakeTableOf(*entry, replayed->TakeTable(), replayed->Feed());
         entry->EmptySince = Clock.elapsed();
@@ -408,9 +411,10 @@ bool TGameServer::RestoreSign(const QString& prefix, QString& error) {
             if (seat.ComputerLevel != -1)
                 e.Computers[std::size_t(s)] = std::make_unique<TComputerSeat>(
                     s, TLevel(seat.ComputerLevel), seat.ComputerSeed);
-            else if (!seat.TokenHash.isEmpty())
+            else if (!seat.TokenHash.isEmpty() && !e.Table->Seat(s).StandIn)
                 KeepAway(e, s);
         }
+        RestoreStandIns(e);
         Publish(e);
         ++restored;
     }

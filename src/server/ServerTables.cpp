@@ -87,27 +87,49 @@ void TGameServer::Handle(TConnection& c, const TClientMessage& m) {
     case TClientMessage::RecentGames:
         ListGames(c, m);
         return;
+    case TClientMessage::Lobby:
+        Lobby(c, m);
+        return;
+    case TClientMessage::PlayNow:
+        PlayNow(c, m);
+        return;
     }
 }
 
 void TGameServer::NewTable(TConnection& c, const TClientMessage& m) {
-    if (StoreLost) {
-        Refuse(c, "newTable", "the server cannot record new tables now; try again later");
-        return;
-    }
-    if (int(Tables.size()) >= Config.MaxTables) {
-        Refuse(c, "newTable", "the server holds as many tables as it can; try again later");
-        return;
-    }
-    TAddressCount& count = CountFor(c.Address);
-    if (count.NewTables >= Config.NewTablesPerMinute) {
-        Refuse(c, "newTable", "too many new tables from this address; try again in a minute");
-        return;
-    }
     const TMoveClockSetting clock{m.MoveClockMs, m.MoveReserveMs};
     if (const QString fault = clock.Fault(); !fault.isEmpty()) {
         Refuse(c, "newTable", fault);
         return;
+    }
+    TTableEntry* made = MakeTable(c, TTableOptions::Of(m), "newTable", clock, m.Watchers);
+    if (!made) return;
+    TTableEntry& entry = *made;
+    const QString host = !Config.PublicHost.isEmpty() ? Config.PublicHost : Address().toString();
+    const QString hostPart = host.contains(':') ? "[" + host + "]" : host;
+    const int port = Config.PublicPort ? Config.PublicPort : Port();
+    SendRecorded(
+        entry, c.Socket,
+        Frame({{"type", "tableCreated"},
+               {"code", entry.Code},
+               {"link", QString("voru://%1:%2/%3").arg(hostPart).arg(port).arg(entry.Code)}}));
+}
+
+TGameServer::TTableEntry* TGameServer::MakeTable(TConnection& c, const TTableOptions& options,
+                                                 const QString& request,
+                                                 const TMoveClockSetting& clock, bool watchers) {
+    if (StoreLost) {
+        Refuse(c, request, "the server cannot record new tables now; try again later");
+        return nullptr;
+    }
+    if (int(Tables.size()) >= Config.MaxTables) {
+        Refuse(c, request, "the server holds as many tables as it can; try again later");
+        return nullptr;
+    }
+    TAddressCount& count = CountFor(c.Address);
+    if (count.NewTables >= Config.NewTablesPerMinute) {
+        Refuse(c, request, "too many new tables from this address; try again in a minute");
+        return nullptr;
     }
     ++count.NewTables;
     QString code;
@@ -121,33 +143,30 @@ void TGameServer::NewTable(TConnection& c, const TClientMessage& m) {
     entry.MadeMs = QDateTime::currentMSecsSinceEpoch();
     auto feed = std::make_shared<TDeckFeed>(FreshDecks(entry.Ordinal));
     MakeTableOf(entry, std::make_unique<TTable>([feed] { return feed->Draw(); }), feed);
+    entry.Open.Options = options;
     entry.EmptySince = Clock.elapsed();
     entry.MoveClock = TMoveClock(clock);
-    entry.WatchersAllowed = m.Watchers;
+    entry.WatchersAllowed = watchers;
     Tables.emplace(code, std::move(made));
     TStoreWrite write;
     write.Kind = TStoreWrite::TableMade;
-    QJsonObject options;
-    clock.WriteTo(options);
-    WriteWatchOptions(options, m.Watchers);
-    write.Options = Frame(options);
+    // One object holds every option: each part reads its own keys back.
+    QJsonObject stored = QJsonDocument::fromJson(options.ToJson()).object();
+    clock.WriteTo(stored);
+    WriteWatchOptions(stored, watchers);
+    write.Options = Frame(stored);
     write.MadeMs = entry.MadeMs;
     write.Ordinal = entry.Ordinal;
     entry.GameId = NewGameId();
     write.GameId = entry.GameId;
     entry.MadeTicket = Record(entry, std::move(write));
-    const QString host = !Config.PublicHost.isEmpty() ? Config.PublicHost : Address().toString();
-    const QString hostPart = host.contains(':') ? "[" + host + "]" : host;
-    const int port = Config.PublicPort ? Config.PublicPort : Port();
-    SendRecorded(entry, c.Socket,
-                 Frame({{"type", "tableCreated"},
-                        {"code", code},
-                        {"link", QString("voru://%1:%2/%3").arg(hostPart).arg(port).arg(code)}}));
-    Log(QString("table %1: created").arg(code));
+    Log(QString("table %1: created%2").arg(code, options.Open ? " (open)" : ""));
+    if (options.Open) AfterOpenChange(entry);
+    return &entry;
 }
 
 void TGameServer::Join(TConnection& c, const TClientMessage& m) {
-    if (!c.Table.isEmpty()) {
+    if (!c.Table.isEmpty() || !c.Lobby.ArrivingAt.isEmpty()) {
         Refuse(c, "join", "this connection has a seat already");
         return;
     }
@@ -166,6 +185,10 @@ void TGameServer::Join(TConnection& c, const TClientMessage& m) {
     }
     TTableEntry& entry = *t->second;
     if (!Recordable(c, "join", entry)) return;
+    if (entry.Open.Options.Open) {
+        JoinOpen(c, entry, CleanName(m.Name, "Player"), "join");
+        return;
+    }
     std::string refusal;
     const int seat = entry.Table->Join(SeatName(c, m.Name).toStdString(), false, refusal);
     if (seat == 0) {
@@ -173,23 +196,27 @@ void TGameServer::Join(TConnection& c, const TClientMessage& m) {
         Refuse(c, "join", QString::fromStdString(refusal));
         return;
     }
+    Seated(c, entry, seat);
+    Publish(entry);
+}
+
+void TGameServer::Seated(TConnection& c, TTableEntry& entry, int seat) {
     // Only the token's hash is kept: the token itself goes to its player
     // alone, once.
     const QString token = NewSeatToken();
     entry.TokenHashes[std::size_t(seat)] = TokenHash(token);
     RecordJoin(entry, seat, -1, 0);
     entry.Sockets[std::size_t(seat)] = c.Socket;
-    c.Table = code;
+    c.Table = entry.Code;
     c.Seat = seat;
     RememberSeat(c, entry, seat);
     SendRecorded(entry, c.Socket,
                  Frame({{"type", "joined"},
-                        {"table", code},
+                        {"table", entry.Code},
                         {"seat", seat},
                         {"token", token},
                         {"game", entry.GameId}}));
-    Log(QString("table %1: seat %2 joined").arg(code).arg(seat));
-    Publish(entry);
+    Log(QString("table %1: seat %2 joined").arg(entry.Code).arg(seat));
     SendTalkSoFar(entry, c.Socket, false);
 }
 
@@ -216,7 +243,7 @@ void TGameServer::Resume(TConnection& c, const TClientMessage& m) {
     const QByteArray offered = TokenHash(m.Token);
     int seat = 0;
     for (int s = 1; s <= 3; ++s)
-        if (!t->second->Computers[std::size_t(s)] &&
+        if ((!t->second->Computers[std::size_t(s)] || t->second->Open.StandIn[std::size_t(s)]) &&
             SameTokenHash(t->second->TokenHashes[std::size_t(s)], offered))
             seat = s;
     if (seat == 0) {
@@ -245,6 +272,8 @@ void TGameServer::Resume(TConnection& c, const TClientMessage& m) {
     ++entry.AwayEpoch[std::size_t(seat)];
     entry.Sockets[std::size_t(seat)] = c.Socket;
     entry.Table->SetAway(seat, false);
+    // Its person takes the seat back from the computer at once, mid-deal.
+    EndStandIn(entry, seat);
     c.Table = code;
     c.Seat = seat;
     RememberSeat(c, entry, seat);
@@ -385,6 +414,13 @@ void TGameServer::Leave(TConnection& c) {
         StopWatching(c);
         return;
     }
+    if (!c.Lobby.ArrivingAt.isEmpty()) {
+        // Waiting for a computer's seat: it waits no more.
+        const QString code = c.Lobby.ArrivingAt;
+        ForgetLobbyConnection(c);
+        Send(c.Socket, Frame({{"type", "left"}, {"table", code}}));
+        return;
+    }
     const auto t = Tables.find(c.Table);
     if (c.Table.isEmpty() || t == Tables.end()) {
         Refuse(c, "leave", "this connection has no seat at a table");
@@ -393,6 +429,7 @@ void TGameServer::Leave(TConnection& c) {
     TTableEntry& entry = *t->second;
     const QString code = c.Table;
     const int seat = c.Seat;
+    if (entry.Open.Options.Open) ++CountFor(c.Address).OpenLeaves;
     LeaveSeat(entry, seat);
     entry.Sockets[std::size_t(seat)] = nullptr;
     c.Table.clear();
@@ -409,6 +446,12 @@ void TGameServer::Leave(TConnection& c) {
 // -- After every change ---------------------------------------------------------------
 
 void TGameServer::Publish(TTableEntry& entry) {
+    // A frame written may find its peer gone, and the table can go with the
+    // peer's connection before the write returns: it is looked up again then.
+    const QString code = entry.Code;
+    const uint64_t serial = entry.Serial;
+    AfterOpenChange(entry);
+    if (!EntryOf(code, serial)) return;
     // Nothing is shown that is not yet committed: the commit's report
     // publishes it.
     entry.PublishDue = !Settled(entry);
@@ -423,7 +466,9 @@ void TGameServer::Publish(TTableEntry& entry) {
             const TConnection* c = ConnectionOf(socket);
             const QByteArray frame =
                 entry.Streams.Next(s, c ? c->Id : 0, c ? c->Version : 1, *entry.Table, frames);
-            if (!frame.isEmpty()) Send(socket, frame);
+            if (frame.isEmpty()) continue;
+            Send(socket, frame);
+            if (!EntryOf(code, serial)) return;
         }
         PublishWatchers(entry, frames);
     }
@@ -562,5 +607,13 @@ void TGameServer::DropTable(const QString& code) {
     write.Kind = TStoreWrite::TableFinished;
     KeepingGame(t->second->GameId, Record(*t->second, std::move(write)));
     ForgetWatchers(*t->second);
+    const bool open = t->second->Open.Options.Open;
+    for (const TOpenSeats::TArrival& a : t->second->Open.Arrivals) {
+        auto waiting = a.Socket ? Connections.find(a.Socket) : Connections.end();
+        if (waiting == Connections.end()) continue;
+        waiting->Lobby.ArrivingAt.clear();
+        Refuse(*waiting, "join", "the table has closed");
+    }
     Tables.erase(t);
+    if (open) LobbyChanged();
 }

@@ -131,13 +131,13 @@ TStateFrames::TStateFrames(const TTable& table, const QString& code, TSheetJson&
     for (int s = 1; s <= 3; ++s) {
         const TTableSeat& p = table.Seat(s);
         Middle.append(s > 1 ? ",{\"away\":" : "{\"away\":");
-        Bool(Middle, p.Away);
+        Bool(Middle, ShownAway(p));
         Middle.append(",\"computer\":");
         Bool(Middle, p.Computer);
         Middle.append(",\"confirmed\":");
         Bool(Middle, table.Confirmed(s));
         Middle.append(",\"name\":");
-        String(Middle, QString::fromStdString(p.Name));
+        String(Middle, QString::fromStdString(ShownName(p)));
         Middle.append(",\"seat\":");
         Int(Middle, s);
         Middle.append(",\"taken\":");

@@ -17,7 +17,7 @@ int TTable::Join(const std::string& name, bool computer, std::string& refusal) {
     for (int s = 1; s <= 3; ++s) {
         TTableSeat& seat = Seats[std::size_t(s)];
         if (seat.Taken) continue;
-        seat = {true, name, computer, false};
+        seat = {true, name, computer, false, false};
         ++Changes;
         if (SeatsTaken() == 3) Flow.Begin();
         return s;
@@ -26,14 +26,31 @@ int TTable::Join(const std::string& name, bool computer, std::string& refusal) {
     return 0;
 }
 
+std::string ShownName(const TTableSeat& seat) {
+    return seat.StandIn ? seat.Name + " (computer while away)" : seat.Name;
+}
+
+bool TTable::LeaveFrees() const {
+    return Flow.Stage() == TTableStage::Waiting ||
+           (Flow.Stage() == TTableStage::NewDeal && Flow.DealsDealt() == 0);
+}
+
+bool TTable::BetweenDeals() const {
+    return Flow.Stage() == TTableStage::Waiting || Flow.Stage() == TTableStage::NewDeal;
+}
+
 void TTable::Leave(int seat) {
     if (seat < 1 || seat > 3 || !Seats[std::size_t(seat)].Taken) return;
     ++Changes;
-    if (Flow.Stage() == TTableStage::Waiting) {
+    if (LeaveFrees()) {
         Seats[std::size_t(seat)] = {};
+        // Nothing was dealt: the table waits for a third player again.
+        if (Flow.Stage() != TTableStage::Waiting) Flow = TTableFlow();
         return;
     }
     Seats[std::size_t(seat)].Away = true;
+    // Given up for good: no computer plays it for its person any more.
+    Seats[std::size_t(seat)].StandIn = false;
     Flow.Leave(seat);
 }
 
@@ -42,6 +59,23 @@ void TTable::SetAway(int seat, bool away) {
     if (Seats[std::size_t(seat)].Away == away) return;
     Seats[std::size_t(seat)].Away = away;
     ++Changes;
+}
+
+void TTable::SetStandIn(int seat, bool standIn) {
+    if (seat < 1 || seat > 3 || !Seats[std::size_t(seat)].Taken) return;
+    TTableSeat& s = Seats[std::size_t(seat)];
+    if (s.Computer || s.StandIn == standIn) return;
+    s.StandIn = standIn;
+    ++Changes;
+}
+
+bool TTable::TakeComputerSeat(int seat, const std::string& name) {
+    if (seat < 1 || seat > 3 || !BetweenDeals()) return false;
+    TTableSeat& s = Seats[std::size_t(seat)];
+    if (!s.Taken || !s.Computer) return false;
+    s = {true, name, false, false, false};
+    ++Changes;
+    return true;
 }
 
 std::string TTable::Command(int seat, const TCommand& command) {

@@ -32,7 +32,18 @@ struct TTableSeat {
     std::string Name;
     bool Computer = false;
     bool Away = false; // the connection is lost, the seat is kept
+    // A computer plays the seat of a person away past the grace, until the
+    // person comes back.
+    bool StandIn = false;
 };
+
+// The seat's name as the others see it: a person's seat that a computer
+// plays while the person is away says so.
+std::string ShownName(const TTableSeat& seat);
+// Whether the others wait for the seat's person: not while a computer plays it.
+inline bool ShownAway(const TTableSeat& seat) {
+    return seat.Away && !seat.StandIn;
+}
 
 class TTable {
   public:
@@ -46,11 +57,24 @@ class TTable {
     int Join(const std::string& name, bool computer, std::string& refusal);
     // Why the command of seat is refused; empty when it was applied.
     std::string Command(int seat, const TCommand& command);
-    // The seat is given up. Before the game begins the seat is free again;
-    // once it runs, the game at this table is over, as a leave ends the game
-    // of the shared file.
+    // The seat is given up. Before the first deal is dealt the seat is free
+    // again (the table waits for a third player); once a deal was dealt,
+    // the game at this table is over, as a leave ends the game of the
+    // shared file.
     void Leave(int seat);
     void SetAway(int seat, bool away);
+    // A computer plays the away person's seat (or no longer does).
+    void SetStandIn(int seat, bool standIn);
+    // A person takes a computer's seat between deals (or before the first),
+    // with the seat's totals and rows; false when the seat is no computer's
+    // or a deal is in play.
+    bool TakeComputerSeat(int seat, const std::string& name);
+    // Whether a person may take a computer's seat now: between deals.
+    bool BetweenDeals() const;
+    // Whether a leave now frees the seat rather than ending the game: before
+    // the first deal is dealt, so nobody can end a table by joining third
+    // and leaving at once.
+    bool LeaveFrees() const;
 
     TAllowedMoves AllowedFor(int seat) const { return Flow.AllowedFor(seat); }
 

@@ -42,6 +42,12 @@ std::string TReplayedTable::Apply(const TStoredStep& step) {
     case TStoredStep::Move:
         refusal = ApplyMove(step);
         break;
+    case TStoredStep::StandIn:
+        refusal = ApplyStandIn(step, true);
+        break;
+    case TStoredStep::Back:
+        refusal = ApplyStandIn(step, false);
+        break;
     default:
         refusal = "no such step";
         break;
@@ -59,7 +65,15 @@ std::string TReplayedTable::ApplyJoin(const TStoredStep& step) {
         return "a person's seat has a token hash of 32 bytes, a computer's none";
     if (step.Name.empty() || step.Name.size() > 4 * std::size_t(TTable::MaxNameLength))
         return "a seat's name has 1 to 25 signs";
-    if (LiveTable->Seat(step.Seat).Taken) return "the seat is taken";
+    const TTableSeat& taken = LiveTable->Seat(step.Seat);
+    if (taken.Taken && taken.Computer && !computer) {
+        // A person takes a computer's seat over, with its totals.
+        if (!LiveTable->TakeComputerSeat(step.Seat, step.Name))
+            return "a computer's seat is taken over only between deals";
+        SeatRows[std::size_t(step.Seat)] = {true, step.Name, -1, 0, step.TokenHash};
+        return {};
+    }
+    if (taken.Taken) return "the seat is taken";
     // The table takes the first free seat; a log that says otherwise is not
     // this table's.
     for (int s = 1; s < step.Seat; ++s)
@@ -74,12 +88,24 @@ std::string TReplayedTable::ApplyJoin(const TStoredStep& step) {
 
 std::string TReplayedTable::ApplyLeave(const TStoredStep& step) {
     if (!LiveTable->Seat(step.Seat).Taken) return "the seat is free";
-    const bool waiting = LiveTable->Stage() == TTableStage::Waiting;
+    const bool waiting = LiveTable->LeaveFrees();
     LiveTable->Leave(step.Seat);
     if (waiting)
         SeatRows[std::size_t(step.Seat)] = {};
     else
         SeatRows[std::size_t(step.Seat)].TokenHash.clear();
+    return {};
+}
+
+std::string TReplayedTable::ApplyStandIn(const TStoredStep& step, bool standIn) {
+    const TTableSeat& seat = LiveTable->Seat(step.Seat);
+    if (!seat.Taken || seat.Computer) return "a computer stands in only for a person's seat";
+    if (seat.StandIn == standIn)
+        return standIn ? "a computer plays that seat already" : "no computer plays that seat";
+    if (SeatRows[std::size_t(step.Seat)].TokenHash.isEmpty()) return "the seat was given up";
+    LiveTable->SetStandIn(step.Seat, standIn);
+    // A stand-in plays for a person away; the person back is there.
+    LiveTable->SetAway(step.Seat, standIn);
     return {};
 }
 

@@ -53,6 +53,7 @@ class TReplayedTable {
     std::string ApplyJoin(const TStoredStep& step);
     std::string ApplyLeave(const TStoredStep& step);
     std::string ApplyMove(const TStoredStep& step);
+    std::string ApplyStandIn(const TStoredStep& step, bool standIn);
 
     std::shared_ptr<TDeckFeed> DeckFeed;
     std::unique_ptr<TTable> LiveTable;

@@ -69,9 +69,9 @@ QJsonObject TableStateFor(const TTable& table, const QString& code, int seat) {
         const TTableSeat& p = table.Seat(s);
         players.append(QJsonObject{{"seat", s},
                                    {"taken", p.Taken},
-                                   {"name", QString::fromStdString(p.Name)},
+                                   {"name", QString::fromStdString(ShownName(p))},
                                    {"computer", p.Computer},
-                                   {"away", p.Away},
+                                   {"away", ShownAway(p)},
                                    {"confirmed", table.Confirmed(s)},
                                    {"total", table.Total(s)}});
     }

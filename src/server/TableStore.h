@@ -44,10 +44,14 @@ constexpr int TableStoreSchemaVersion = 1;
 // One step of a table, in the order the table took it.
 struct TStoredStep {
     enum TKind : uint8_t {
-        Join,  // Seat, Name, ComputerLevel, ComputerSeed, TokenHash
-        Leave, // Seat: given up (left, or lost for good); its token no longer opens it
-        Move,  // an accepted command: Seat, Command; Deck when it deals
-        Talk   // a line said at the table: Seat (0: a watcher's), Name the line (TableTalk.h)
+        // Seat, Name, ComputerLevel, ComputerSeed, TokenHash. A person's join
+        // of a computer's seat between deals (at an open table) takes it over.
+        Join,
+        Leave,   // Seat: given up (left, or lost for good); its token no longer opens it
+        Move,    // an accepted command: Seat, Command; Deck when it deals
+        Talk,    // a line said at the table: Seat (0: a watcher's), Name the line (TableTalk.h)
+        StandIn, // Seat: a computer of the table's level plays the away person's seat
+        Back     // Seat: the person is back and plays the seat again
     };
     TKind Kind = Move;
     // 1, 2, 3, ... per table, without gaps.

@@ -1,6 +1,7 @@
 #include "OnlineDialog.h"
 
 #include "ErrorReport.h"
+#include "OpenTablesBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -81,6 +82,21 @@ TOnlineDialog::TOnlineDialog(QWidget* parent) : QDialog(parent) {
 
     Panels = new QVBoxLayout;
     grid->addLayout(Panels, row++, 0, 1, 3);
+    OpenTables = new TOpenTablesBox;
+    grid->addWidget(OpenTables, row++, 0, 1, 3);
+    OpenTables->OnPlayNow = [this](const QJsonObject& fields) {
+        if (OnPlayNow) OnPlayNow(ServerEdit->text(), fields);
+    };
+    OpenTables->OnJoinTable = [this](const QString& code) {
+        JoinEdit->setText(code);
+        if (OnJoin) OnJoin(ServerEdit->text(), code);
+    };
+    connect(ServerEdit, &QLineEdit::editingFinished, this, [this] {
+        Guarded([this] {
+            if (OnServerTyped) OnServerTyped(ServerEdit->text());
+        });
+    });
+
     MessageLabel = new QLabel;
     MessageLabel->setObjectName("MessageLabel");
     MessageLabel->setTextFormat(Qt::PlainText);

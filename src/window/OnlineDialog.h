@@ -7,6 +7,7 @@
 // window does the connecting and says what became of it here.
 
 #include <QDialog>
+#include <QJsonObject>
 #include <QUrl>
 #include <functional>
 
@@ -15,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class TOpenTablesBox;
 
 class TOnlineDialog : public QDialog {
     Q_OBJECT
@@ -36,11 +38,16 @@ class TOnlineDialog : public QDialog {
     QLabel* HostLabel = nullptr;
     QLabel* MessageLabel = nullptr;
     QPushButton* GamesBtn = nullptr;
+    // The server's open tables and Play now (OpenTablesBox.h).
+    TOpenTablesBox* OpenTables = nullptr;
 
     std::function<void(const QString& server)> OnNewTable;
     std::function<void(const QString& server, const QString& codeOrLink)> OnJoin;
     std::function<void()> OnHost;
     std::function<void(const QString& server)> OnGames;
+    std::function<void(const QString& server, const QJsonObject& fields)> OnPlayNow;
+    // The server typed is one to list the open tables of (when it reads as one).
+    std::function<void(const QString& server)> OnServerTyped;
 
     // A table was made (or joined): its code, its link and its page's
     // address, ready to be passed on.

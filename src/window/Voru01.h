@@ -14,6 +14,7 @@
 #include "Voru.h"
 #include "ui_Voru01.h"
 
+#include <QJsonObject>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -154,8 +155,10 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     QPointer<TOnlineDialog> OnlineDialog;
     void ShowOnlineDialog();
     // Joins the table at address, or takes back the seat this machine kept
-    // there; a new table when the code is empty.
-    void PlayOnline(const TTableAddress& address);
+    // there; a new table (made with tableOptions, newTable's fields) when the
+    // code is empty, or Play now with playNow's fields when there are some.
+    void PlayOnline(const TTableAddress& address, const QJsonObject& playNow = QJsonObject(),
+                    const QJsonObject& tableOptions = QJsonObject());
     // Starts voru-server on this machine for players of its network; the
     // address they type, or empty with why in error.
     QUrl HostServer(QString& error, const QString& listen = QString());

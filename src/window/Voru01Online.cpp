@@ -15,6 +15,7 @@
 #include "LocalServer.h"
 #include "OnlineDialog.h"
 #include "OnlineSeat.h"
+#include "OpenTablesBox.h"
 #include "TableNotes.h"
 #include "TalkPanel.h"
 #include "Voru01Keys.h"
@@ -93,11 +94,24 @@ void TForm1::ShowOnlineDialog() {
                 QUrl server;
                 QString error;
                 if (!ParseServerAddress(text, server, error)) throw Exception(error);
-                PlayOnline({server, QString()});
-                if (Online)
-                    Online->Connection->NewTableOptions = {
-                        {"watchers", OnlineDialog->WatchersBox->isChecked()}};
+                QJsonObject options = OnlineDialog->OpenTables->TableOptions();
+                options["watchers"] = OnlineDialog->WatchersBox->isChecked();
+                PlayOnline({server, QString()}, QJsonObject(), options);
             };
+            OnlineDialog->OnPlayNow = [this](const QString& text, const QJsonObject& fields) {
+                QUrl server;
+                QString error;
+                if (!ParseServerAddress(text, server, error)) throw Exception(error);
+                PlayOnline({server, QString()}, fields);
+            };
+            // The open tables of the server typed, live.
+            OnlineDialog->OnServerTyped = [this](const QString& text) {
+                QUrl server;
+                QString error;
+                if (ParseServerAddress(text, server, error))
+                    OnlineDialog->OpenTables->Follow(server);
+            };
+            OnlineDialog->OnServerTyped(OnlineDialog->ServerEdit->text());
             OnlineDialog->OnJoin = [this](const QString& serverText, const QString& input) {
                 QUrl server;
                 QString error;
@@ -161,7 +175,8 @@ void TForm1::SaveSeat(const QString& code, const QString& token) {
     QFile::setPermissions(OnlineSettingsFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-void TForm1::PlayOnline(const TTableAddress& address) {
+void TForm1::PlayOnline(const TTableAddress& address, const QJsonObject& playNow,
+                        const QJsonObject& tableOptions) {
     if (Online || FileSeat.Joined())
         throw Exception("This window plays a game already: close it and open a new window to "
                         "play at another table");
@@ -275,6 +290,16 @@ void TForm1::PlayOnline(const TTableAddress& address) {
             SetStatus("Not logged in (" + why + "); you play as a guest.");
         };
     }
+    seat->Connection->OnSeatComing = [this, seat](const QString& code, int) {
+        if (seat != Online) return;
+        const QString text = QString("Every seat at table %1 is taken: you take a computer's "
+                                     "seat when the deal in play is over.")
+                                 .arg(code);
+        SetStatus(text);
+        if (OnlineDialog) OnlineDialog->ShowMessage(text);
+    };
+    seat->Connection->SetTableOptions(tableOptions);
+    seat->Connection->SetPlayNow(playNow);
     seat->Connection->Open(address.Server, name.left(255), address.Code, token, true);
     ShowOnlineControl();
 }

@@ -9,9 +9,13 @@
 //
 // The input is lines. "1{...}" to "3{...}" is a frame from that seat; "c2"
 // lets a computer choose seat 2's move (so the input reaches deep into a
-// game); "l2" is seat 2 leaving, "a2" its connection lost or back; "t..."
-// is the rest of the line said as table talk; any other line is a frame from
-// a connection without a seat, for the reader alone.
+// game); "l2" is seat 2 leaving, "a2" its connection lost or back; "s2" a
+// computer standing in for seat 2's person (or giving the seat back), "j2" a
+// computer taking the first free seat, "T2" a person taking seat 2 from its
+// computer; "t..." is the rest of the line said as table talk; a first line
+// "open" makes the table an open one (for its lobby entry). Any other line
+// is a frame from a connection without a seat, for the reader alone; the
+// lobby's entry of the table is written after every line.
 // An account message from a seat has its name cleaned as the server cleans
 // an account's: never a control character, never past the name length, and
 // no guest (nor computer) ever goes by a name that is an account's.
@@ -22,6 +26,7 @@
 #include "ComputerSeat.h"
 #include "FuzzSupport.h"
 #include "PlayerName.h"
+#include "OpenTables.h"
 #include "Protocol.h"
 #include "TableState.h"
 #include "TableTalk.h"
@@ -199,6 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   {3, TLevel::Random, 3}};
     const QList<QByteArray> lines = Bytes(data, size).split('\n');
     TAccountGuard accounts;
+    TOpenSeats open;
+    if (!lines.isEmpty() && lines[0] == "open") open.Options.Open = true;
     uint64_t checked = ~uint64_t(0);
     int checksLeft = 40;
     for (const QByteArray& line : lines) {
@@ -235,6 +242,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             table.SetAway(seat, !table.Seat(seat).Away);
         } else if (first == 't') {
             CheckTalk(QString::fromUtf8(line.mid(1)), 1);
+        } else if (first == 's' && seat) {
+            const bool standIn = !table.Seat(seat).StandIn;
+            table.SetStandIn(seat, standIn);
+            table.SetAway(seat, standIn);
+        } else if (first == 'j' && seat) {
+            const int joined = table.Join("Computer", true, refusal);
+            Check(joined == 0 || table.Seat(joined).Computer, "a computer's join seated a person");
+        } else if (first == 'T' && seat) {
+            const bool computer = table.Seat(seat).Computer;
+            const bool between = table.BetweenDeals();
+            const bool taken = table.TakeComputerSeat(seat, "Taker");
+            Check(taken == (computer && between), "a computer's seat taken over in a deal");
         } else {
             TClientMessage m;
             QString error;
@@ -243,6 +262,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Each new state, once (a line that changed nothing shows nothing
         // new), and a bounded number of them, so the fuzzer stays quick on
         // long inputs; the last state is always checked.
+        const QJsonObject entry = LobbyEntry("TEST-CODE", table, open);
+        Check(entry["free"].toInt() == 3 - table.SeatsTaken(),
+              "a lobby entry with the wrong free seats");
         if (table.Version() == checked || checksLeft == 0) continue;
         checked = table.Version();
         --checksLeft;

@@ -583,3 +583,43 @@ TEST_F(PgStore, ADatabaseOfVersionTwoGivesItsTablesInPlayTheirGamesIds) {
 }
 
 } // namespace
+
+TEST_F(PgStore, AComputerStandingInAndAComputersSeatTakenOverLoadBack) {
+    TOpenStore s;
+    QString error;
+    ASSERT_TRUE(s.Open(Server.Url(), error)) << error.toStdString();
+    ASSERT_TRUE(s.Store->Claim("O", error)) << error.toStdString();
+    TStoreWrite made = Made("OPENTABLE", 1);
+    made.Options = R"({"level":"easy","open":true,"whenAway":"computer"})";
+    TStoredStep standIn;
+    standIn.Kind = TStoredStep::StandIn;
+    standIn.Sequence = 4;
+    standIn.Seat = 3;
+    TStoredStep back = standIn;
+    back.Kind = TStoredStep::Back;
+    back.Sequence = 5;
+    // A person's join of the computer's seat 2 takes it over.
+    const std::vector<TStoredStep> steps = {JoinStep(1, 1, "Ann"),
+                                            JoinStep(2, 2, "Computer (easy)", 1),
+                                            JoinStep(3, 3, "Cid"),
+                                            standIn,
+                                            back,
+                                            JoinStep(6, 2, "Bea")};
+    std::vector<TStoreWrite> writes = {made};
+    for (const TStoredStep& step : steps)
+        writes.push_back(Step("OPENTABLE", step));
+    ASSERT_TRUE(s.Write(writes).Ok);
+    TStoredTables loaded;
+    ASSERT_TRUE(s.Store->Load("O", loaded, error)) << error.toStdString();
+    ASSERT_EQ(loaded.Tables.size(), 1u);
+    const TStoredTable& t = loaded.Tables[0];
+    EXPECT_EQ(t.Options, made.Options);
+    ASSERT_EQ(t.Steps.size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        ExpectSameStep(steps[i], t.Steps[i]);
+    // The stand-in leaves the seat's token as it was; the seat taken over is the person's.
+    EXPECT_EQ(t.Seats[3].TokenHash, steps[2].TokenHash);
+    EXPECT_EQ(t.Seats[2].Name, "Bea");
+    EXPECT_EQ(t.Seats[2].ComputerLevel, -1);
+    EXPECT_EQ(t.Seats[2].TokenHash, steps[5].TokenHash);
+}

@@ -72,6 +72,9 @@ TEST(ServerLimits, ATableWhosePlayersAllLeftIsDroppedAtOnce) {
     TLocalServer local;
     TRawTable t(local.Url);
     EXPECT_EQ(local.Server->TableCount(), 1);
+    // Once a deal is dealt a leave ends the game (before, it frees the seat).
+    t[2].Send({{"type", "deal"}});
+    ASSERT_TRUE(t[3].WaitForState([](const QJsonObject& s) { return s["stage"] == "inDeal"; }));
     for (int s = 1; s <= 3; ++s) {
         t[s].Send({{"type", "leave"}});
         EXPECT_FALSE(t[s].WaitForType("left").isEmpty());

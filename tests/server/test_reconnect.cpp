@@ -87,6 +87,9 @@ TEST(ServerReconnect, APlayerDroppedInMidTrickComesBackWithItsViewAndFinishesThe
 TEST(ServerReconnect, ASeatNotTakenUpWithinTheGraceHasLeftAndTheGameEnds) {
     TServerProcess local({"--grace", "0.3"});
     TRawTable t(local.Url);
+    // In a deal: before the first one a seat lost is free again, and ends nothing.
+    t[2].Send({{"type", "deal"}});
+    ASSERT_TRUE(t[1].WaitForState([](const QJsonObject& s) { return s["stage"] == "inDeal"; }));
     t[2].Socket.abort();
     auto away = [](int seat) {
         return [seat](const QJsonObject& s) {
@@ -154,6 +157,8 @@ TEST(ServerReconnect, AGameThatEndedWhileItsPlayersWereAwayWaitsForThemWithinThe
     config.GraceMs = 1500;
     TLocalServer local(config);
     TRawTable t(local.Url);
+    t[2].Send({{"type", "deal"}});
+    ASSERT_TRUE(t[2].WaitForState([](const QJsonObject& s) { return s["stage"] == "inDeal"; }));
     const QJsonValue rows = t[2].LastState()["rows"];
     t[1].Socket.abort();
     t[3].Socket.abort();

@@ -144,6 +144,9 @@ TEST(ServerRestart, ASeatNotTakenUpAfterARestartIsLostWhenItsGraceHasPassed) {
     QTemporaryDir state;
     TRestartingServer server(state.path(), {"--grace", "1"});
     TRawTable table(server.Url);
+    // In a deal (shown, so stored): before the first one a seat lost ends nothing.
+    table[2].Send({{"type", "deal"}});
+    ASSERT_TRUE(table[1].WaitForState([](const QJsonObject& s) { return s["stage"] == "inDeal"; }));
     server.KillAndStart();
     std::unique_ptr<TRawClient> back[3];
     for (int s = 1; s <= 2; ++s) {

@@ -167,6 +167,46 @@ TEST_P(StoreContract, WritesComeBackAsQueuedAndEveryTicketIsReportedOnceInOrder)
     EXPECT_EQ(t.Rows[0], (TScoreRow{3, 120, -60}));
 }
 
+TEST_P(StoreContract, AnOpenTablesOptionsAndItsSeatChangesComeBackAsQueued) {
+    TStoreWrite made;
+    made.Kind = TStoreWrite::TableMade;
+    made.Code = "OPEN1234";
+    made.Ordinal = 1;
+    made.Options = R"({"level":"easy","open":true,"whenAway":"computer"})";
+    Store->Queue(made);
+    Step("OPEN1234", Join(1, 1));
+    Step("OPEN1234", Join(2, 2, int(TLevel::Easy)));
+    Step("OPEN1234", Join(3, 3));
+    TStoredStep standIn;
+    standIn.Kind = TStoredStep::StandIn;
+    standIn.Sequence = 4;
+    standIn.Seat = 3;
+    Step("OPEN1234", standIn);
+    TStoredStep back = standIn;
+    back.Kind = TStoredStep::Back;
+    back.Sequence = 5;
+    Step("OPEN1234", back);
+    // A person's join of the computer's seat 2 takes it over.
+    TStoredStep takeOver = Join(6, 2);
+    takeOver.Name = "Bea";
+    Settle(Step("OPEN1234", takeOver));
+    const TStoredTables tables = Load("");
+    ASSERT_EQ(tables.Tables.size(), 1u);
+    const TStoredTable& t = tables.Tables[0];
+    EXPECT_EQ(t.Options, made.Options);
+    ASSERT_EQ(t.Steps.size(), 6u);
+    EXPECT_EQ(t.Steps[3].Kind, TStoredStep::StandIn);
+    EXPECT_EQ(t.Steps[3].Seat, 3);
+    EXPECT_EQ(t.Steps[4].Kind, TStoredStep::Back);
+    EXPECT_EQ(t.Steps[5].Kind, TStoredStep::Join);
+    EXPECT_EQ(t.Steps[5].Name, "Bea");
+    // The stand-in leaves the seat's token; the seat taken over is the person's.
+    EXPECT_EQ(t.Seats[3].TokenHash, TokenHash("3"));
+    EXPECT_EQ(t.Seats[2].Name, "Bea");
+    EXPECT_EQ(t.Seats[2].ComputerLevel, -1);
+    EXPECT_EQ(t.Seats[2].TokenHash, TokenHash("2"));
+}
+
 TEST_P(StoreContract, AStepOutOfTurnOrOfATableNotStoredIsPassedOver) {
     Made("ABCD1234", 1);
     Step("ABCD1234", Join(1, 1));

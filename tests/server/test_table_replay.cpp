@@ -1,6 +1,8 @@
 // A table rebuilt from its log is the live table: random seeded games (seats
 // taken by persons and computers, seats given up, every command the table
-// allows and some it refuses) are rebuilt after every step, and every seat's
+// allows and some it refuses; at open tables also computers standing in for
+// away persons and persons taking computers' seats between deals) are
+// rebuilt after every step, and every seat's
 // state frame of the rebuilt table must be the live one's byte for byte. At
 // the end of each game the log also goes through a real SQLite store and
 // back, and is rebuilt from what was loaded.
@@ -20,8 +22,10 @@ namespace {
 // A game driven at random, its log kept as the server keeps it.
 class TRandomGame {
   public:
-    explicit TRandomGame(uint64_t seed)
-        : Rng(seed), Shuffle(seed ^ 0x5eed), Live([this] { return ShuffledDeck(Shuffle); }) {}
+    explicit TRandomGame(uint64_t seed, bool open = false)
+        : Rng(seed), Shuffle(seed ^ 0x5eed), Live([this] { return ShuffledDeck(Shuffle); }) {
+        Open = open;
+    }
 
     // One random step; false when the game can go no further.
     bool Step() {
@@ -36,6 +40,8 @@ class TRandomGame {
         }
         // A leave ends a running game: now and then.
         if (roll < 2) return Leave(), true;
+        // Between deals the chance is brief: a person takes a computer's seat often then.
+        if (Open && (roll < 40 || (roll < 300 && Live.BetweenDeals())) && OpenStep()) return true;
         if (roll < 100) {
             // A command the table refuses changes nothing and is not logged.
             const int seat = 1 + int(Rng() % 3);
@@ -79,6 +85,36 @@ class TRandomGame {
     const std::vector<TStoredStep>& Log() const { return Steps; }
 
   private:
+    // A computer stands in for a person or gives the seat back, or a person
+    // takes a computer's seat between deals; false when none can now.
+    bool OpenStep() {
+        int seat = 1 + int(Rng() % 3);
+        for (int c = 1; c <= 3; ++c)
+            if (Live.BetweenDeals() && Live.Seat(c).Computer) seat = c;
+        const TTableSeat& s = Live.Seat(seat);
+        if (s.Computer) {
+            if (!Live.BetweenDeals()) return false;
+            const std::string name = "Taker " + std::to_string(Steps.size());
+            EXPECT_TRUE(Live.TakeComputerSeat(seat, name));
+            TStoredStep step;
+            step.Kind = TStoredStep::Join;
+            step.Seat = seat;
+            step.Name = name;
+            step.TokenHash = TokenHash(QString::number(Rng()));
+            Tokens[std::size_t(seat)] = true;
+            Add(step);
+            return true;
+        }
+        if (!Tokens[std::size_t(seat)]) return false;
+        const bool standIn = !s.StandIn;
+        Live.SetStandIn(seat, standIn);
+        Live.SetAway(seat, standIn);
+        TStoredStep step;
+        step.Kind = standIn ? TStoredStep::StandIn : TStoredStep::Back;
+        step.Seat = seat;
+        Add(step);
+        return true;
+    }
     void Join() {
         const bool computer = Rng() % 3 == 0;
         std::string refusal;
@@ -92,6 +128,7 @@ class TRandomGame {
         step.ComputerLevel = computer ? 1 + int(Rng() % 3) : -1;
         step.ComputerSeed = Rng();
         if (!computer) step.TokenHash = TokenHash(QString::number(Rng()));
+        Tokens[std::size_t(seat)] = !computer;
         Add(step);
     }
     void Leave() {
@@ -100,6 +137,7 @@ class TRandomGame {
             seat = 1 + int(Rng() % 3);
         while (!Live.Seat(seat).Taken);
         Live.Leave(seat);
+        Tokens[std::size_t(seat)] = false;
         TStoredStep step;
         step.Kind = TStoredStep::Leave;
         step.Seat = seat;
@@ -121,6 +159,9 @@ class TRandomGame {
     TShuffleGenerator Shuffle;
     TTable Live;
     std::vector<TStoredStep> Steps;
+    bool Open = false;
+    // The seats of persons whose token still opens them.
+    std::array<bool, 4> Tokens{};
 };
 
 // No deal of a rebuilt table comes from anywhere but its log.
@@ -148,10 +189,12 @@ TEST(TableReplay, RandomGamesRebuiltAtEveryStepShowEverySeatTheSameFrames) {
     std::unique_ptr<TSqliteTableStore> store = TSqliteTableStore::Open(dir.path(), error);
     ASSERT_TRUE(store) << error.toStdString();
     // The games must reach far: score rows, and games ended by a leave.
-    std::size_t rows = 0, over = 0;
-    for (uint64_t seed = 1; seed <= 60; ++seed) {
+    std::size_t rows = 0, over = 0, standIns = 0, takenOver = 0;
+    // Private tables, then open ones.
+    for (uint64_t seed = 1; seed <= 100; ++seed) {
         SCOPED_TRACE(seed);
-        TRandomGame game(seed);
+        const bool open = seed > 60;
+        TRandomGame game(seed, open);
         // Rebuilt step by step, and from the whole log at every step.
         TReplayedTable stepwise(NoFreshDeck);
         for (int n = 0; n < 3000 && game.Step(); ++n) {
@@ -168,6 +211,10 @@ TEST(TableReplay, RandomGamesRebuiltAtEveryStepShowEverySeatTheSameFrames) {
         }
         rows += game.Table().Rows().size();
         over += game.Table().Stage() == TTableStage::Over;
+        for (const TStoredStep& step : game.Log()) {
+            standIns += step.Kind == TStoredStep::StandIn;
+            takenOver += step.Kind == TStoredStep::Join && step.Name.rfind("Taker", 0) == 0;
+        }
         // Through the database and back.
         const QString code = QString("T%1").arg(seed, 7, 10, QChar('0'));
         TStoreWrite made;
@@ -198,6 +245,8 @@ TEST(TableReplay, RandomGamesRebuiltAtEveryStepShowEverySeatTheSameFrames) {
     EXPECT_EQ(store->Counters().Failures, 0u);
     EXPECT_GT(rows, 60u);
     EXPECT_GT(over, 10u);
+    EXPECT_GT(standIns, 10u);
+    EXPECT_GT(takenOver, 5u);
 }
 
 TEST(TableReplay, AStepTheTableRefusesStopsTheRebuildWithItsReason) {

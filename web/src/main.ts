@@ -11,6 +11,7 @@ import { Button, El, Show } from "./dom";
 import { NormalCode, ServerFrame, State } from "./protocol";
 import { HistoryPanel, RememberSeat } from "./history";
 import { StartReplay } from "./replay";
+import { LobbyPanel } from "./lobby";
 import { FillReview, FinishedDeal } from "./review";
 import { TableView } from "./table";
 import { TurnCall } from "./turncall";
@@ -109,7 +110,9 @@ function StartLobby(app: HTMLElement): void {
   const join = Button("b-join", "Join");
   const message = El("p", "message");
   message.setAttribute("role", "alert");
-  panel.append(nameLabel, create, watchable.Label, codeLabel, join, message);
+  const lobbySlot = El("div", "lobby-slot");
+  const optionsSlot = El("div", "options-slot");
+  panel.append(nameLabel, message, lobbySlot, create, watchable.Label, optionsSlot, codeLabel, join);
   const rules = RulesDialog();
   const rulesButton = Button("b-rules", "Rules");
   rulesButton.addEventListener("click", () => OpenRules(rules));
@@ -119,7 +122,21 @@ function StartLobby(app: HTMLElement): void {
     name.disabled = !!accountName;
     name.value = accountName ?? localStorage.getItem(NameKey) ?? "";
   });
+  // The open tables, live, with Play now (lobby.ts).
+  const openTables = new LobbyPanel({
+    Name: () => name.value.trim(),
+    KeepName: () => keepName(),
+    Say: (text) => (message.textContent = text),
+    GoTo: (table, token) => {
+      if (token) SaveRecord(table, { ...LoadRecord(table), token });
+      else sessionStorage.setItem(JoinNowKey(table), "1");
+      location.assign(`/t/${table}`);
+    },
+  });
+  lobbySlot.replaceWith(openTables.Root);
+  optionsSlot.replaceWith(openTables.Options);
   app.append(Header(), panel, account, HistoryPanel(), rules);
+  openTables.Follow();
   // A table page whose code names no table comes back here and says so.
   const missing = new URLSearchParams(location.search).get("missing");
   if (missing) {
@@ -148,7 +165,7 @@ function StartLobby(app: HTMLElement): void {
     create.disabled = true;
     message.textContent = "Making a table...";
     const connection: Connection = new Connection("/", {
-      Ready: () => connection.Send({ type: "newTable", watchers: watchable.Box.checked }),
+      Ready: () => connection.Send({ type: "newTable", watchers: watchable.Box.checked, ...openTables.TableOptions() }),
       Frame: (frame: ServerFrame) => {
         if (frame.type === "tableCreated") {
           connection.Stop();
@@ -464,6 +481,12 @@ function StartTable(app: HTMLElement, typed: string): void {
           }, ClockNoteMs);
           break;
         }
+        case "seatComing":
+          // An open table whose seats are all taken: a computer's seat is this
+          // page's once the deal in play is over, and joined says so then.
+          if (joinDialog.open) joinDialog.close();
+          message.textContent = "Every seat is taken: you take a computer's seat when the deal in play is over.";
+          break;
         case "error":
           if (frame.reason === TableGone) {
             // After a restart that did not keep the table: nothing to come

@@ -82,6 +82,19 @@ export interface State {
   view?: View;
 }
 
+// An open table as the lobby lists it.
+export interface OpenTable {
+  code: string;
+  players: { seat: number; name: string; computer: boolean; away: boolean }[];
+  free: number;
+  computers: number;
+  takeable: number;
+  level: string;
+  whenAway: "end" | "computer";
+  deals: number;
+  stage: "waiting" | "playing";
+}
+
 export type ServerFrame =
   | { type: "welcome"; version: number }
   | { type: "refused"; reason: string }
@@ -95,6 +108,8 @@ export type ServerFrame =
   | { type: "error"; request: string; reason: string }
   | { type: "hint"; move: Move }
   | { type: "clockPlayed"; seat: number; request: string }
+  | { type: "lobby"; tables: OpenTable[]; more: number }
+  | { type: "seatComing"; table: string; seat: number }
   | State;
 
 // A kept game as a list of games shows it (docs/online-protocol.md).

@@ -64,7 +64,10 @@ if (test === "over") {
     const code = await NewTableOnPage(ann, server.url, "Ann");
     await JoinByCode(bob, server.url, code, "Bob");
     await ann.getByRole("button", { name: "Add computer" }).click();
-    await watchAnn.until((s) => s.stage !== "waiting", 10000, "the deal");
+    await watchAnn.until((s) => s.stage !== "waiting", 10000, "the game begun");
+    // Bob deals: before the first deal a leave would free his seat and end nothing.
+    await bob.getByRole("button", { name: "Dial", exact: true }).click();
+    await watchAnn.until((s) => s.stage === "inDeal", 10000, "the deal");
     await bob.getByRole("button", { name: "Leave", exact: true }).click();
     await bob.getByRole("dialog", { name: "Leave the table" })
       .getByRole("button", { name: "Leave the table", exact: true }).click();
