@@ -112,7 +112,7 @@ function StartLobby(app: HTMLElement): void {
   message.setAttribute("role", "alert");
   const lobbySlot = El("div", "lobby-slot");
   const optionsSlot = El("div", "options-slot");
-  panel.append(nameLabel, message, lobbySlot, create, watchable.Label, optionsSlot, codeLabel, join);
+  panel.append(nameLabel, message, lobbySlot, create, optionsSlot, codeLabel, join);
   const rules = RulesDialog();
   const rulesButton = Button("b-rules", "Rules");
   rulesButton.addEventListener("click", () => OpenRules(rules));
@@ -135,6 +135,8 @@ function StartLobby(app: HTMLElement): void {
   });
   lobbySlot.replaceWith(openTables.Root);
   optionsSlot.replaceWith(openTables.Options);
+  // Whether others may watch is one more of a new table's options.
+  openTables.Options.append(watchable.Label);
   app.append(Header(), panel, account, HistoryPanel(), rules);
   openTables.Follow();
   // A table page whose code names no table comes back here and says so.

@@ -89,6 +89,7 @@ await RunTest(name, async ({ server, browser }) => {
     closed.on("pageerror", (e) => errors.push(e.message));
     await closed.goto(server.url + "/");
     await closed.getByLabel("Your name").fill("Bo");
+    await closed.getByText("A new table's options").click();
     await closed.getByLabel("Others may watch").uncheck();
     await closed.getByRole("button", { name: "New table" }).click();
     await closed.waitForURL(/\/t\/[0-9A-Z-]+$/);
