@@ -277,8 +277,11 @@ class TGameServer : public QObject {
     void JoinOpen(TConnection& c, TTableEntry& entry, const QString& name, const QString& request);
     // c has taken seat: a token, the store, joined.
     void Seated(TConnection& c, TTableEntry& entry, int seat);
-    // False, having refused request, when the address left open tables too often.
+    // False, having refused request, when the address or the connection's
+    // account left open tables too often.
     bool OpenJoinAllowed(TConnection& c, const QString& request);
+    // The key of an account's counts among the addresses' (CountFor).
+    static QString AccountCountKey(int64_t account);
     bool LobbyRequestAllowed(TConnection& c, const QString& request, bool playNow);
     // What an open table does after every change: persons who waited take
     // computers' seats between deals, stand-ins go when the game is over,

@@ -44,7 +44,17 @@ bool TGameServer::LobbyRequestAllowed(TConnection& c, const QString& request, bo
     return true;
 }
 
+QString TGameServer::AccountCountKey(int64_t account) {
+    // No address reads so: the counts of an account and of an address never meet.
+    return "account " + QString::number(account);
+}
+
 bool TGameServer::OpenJoinAllowed(TConnection& c, const QString& request) {
+    if (c.Login.Id &&
+        CountFor(AccountCountKey(c.Login.Id)).OpenLeaves >= Config.OpenLeavesPerMinute) {
+        Refuse(c, request, "this account has left open tables too often; try again in a minute");
+        return false;
+    }
     if (CountFor(c.Address).OpenLeaves < Config.OpenLeavesPerMinute) return true;
     Refuse(c, request, "this address has left open tables too often; try again in a minute");
     return false;

@@ -429,7 +429,11 @@ void TGameServer::Leave(TConnection& c) {
     TTableEntry& entry = *t->second;
     const QString code = c.Table;
     const int seat = c.Seat;
-    if (entry.Open.Options.Open) ++CountFor(c.Address).OpenLeaves;
+    if (entry.Open.Options.Open) {
+        ++CountFor(c.Address).OpenLeaves;
+        // An account is slowed wherever it comes from.
+        if (c.Login.Id) ++CountFor(AccountCountKey(c.Login.Id)).OpenLeaves;
+    }
     LeaveSeat(entry, seat);
     entry.Sockets[std::size_t(seat)] = nullptr;
     c.Table.clear();

@@ -64,6 +64,7 @@ TServerConfig AccountConfig() {
     config.AccountLimits.FailedPerName = 3;
     config.AccountLimits.FailedPerAddress = 8;
     config.AccountLimits.MadePerAddress = 4;
+    config.OpenLeavesPerMinute = 3;
     return config;
 }
 
@@ -518,6 +519,29 @@ TEST(AccountLog, NeitherAPasswordNorASessionReachesTheLog) {
     EXPECT_TRUE(log.contains("account Logged: made")) << log.toStdString();
     for (const QString& secret : {password, session, changed})
         EXPECT_FALSE(log.contains(secret.toUtf8())) << log.toStdString();
+}
+
+// A player who leaves open tables over and over is slowed as an account,
+// from whatever address it comes next.
+TEST_F(Accounts, AnAccountThatLeavesOpenTablesOverAndOverIsSlowedFromAnotherAddressToo) {
+    auto here = Client();
+    const QJsonObject made = Make(*here, "Hop", "correct horse");
+    ASSERT_EQ(made["type"], "loggedIn") << made["reason"].toString().toStdString();
+    for (int i = 0; i < 3; ++i) {
+        here->Send({{"type", "playNow"}, {"name", "Hop"}});
+        ASSERT_FALSE(here->WaitForType("joined").isEmpty()) << i;
+        here->Send({{"type", "leave"}});
+        ASSERT_FALSE(here->WaitForType("left").isEmpty()) << i;
+    }
+    auto there = Client(true);
+    ASSERT_EQ(Session(*there, made["session"].toString())["type"], "loggedIn");
+    there->Send({{"type", "playNow"}, {"name", "Hop"}});
+    EXPECT_EQ(there->WaitForError("playNow"),
+              "this account has left open tables too often; try again in a minute");
+    // A guest from that address is not the account.
+    auto guest = Client(true);
+    guest->Send({{"type", "playNow"}, {"name", "Bea"}});
+    EXPECT_FALSE(guest->WaitForType("joined").isEmpty());
 }
 
 } // namespace
