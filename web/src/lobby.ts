@@ -64,6 +64,7 @@ export class LobbyPanel {
   private readonly Wait: HTMLSelectElement;
   private readonly OpenBox: HTMLInputElement;
   private readonly WhenAway: HTMLSelectElement;
+  private readonly Clock: HTMLSelectElement;
   private readonly PlayNow = Button("b-playnow", "Play now",
     "Sit down at the open table that has waited longest for a player, or open one");
   private Following: Connection | null = null;
@@ -87,6 +88,13 @@ export class LobbyPanel {
     ], "end");
     this.OpenBox = openBox;
     this.WhenAway = whenAway;
+    // A move clock: past a move's time and the reserve, a computer moves for the player.
+    const [clockLabel, clock] = Select("A move clock ", [
+      ["0", "none"],
+      ["30", "30 s a move, 2 min in reserve"],
+      ["60", "60 s a move, 5 min in reserve"],
+    ], "0");
+    this.Clock = clock;
 
     const list = El("table", "tables");
     const caption = El("caption", "", "Open tables");
@@ -98,14 +106,17 @@ export class LobbyPanel {
     const playRow = El("div", "play-now");
     playRow.append(this.PlayNow, computersLabel, levelLabel);
     this.Root.prepend(El("h2", "", "Play with anyone"));
-    this.Options.append(El("summary", "", "A new table's options"), openLabel, awayLabel);
+    this.Options.append(El("summary", "", "A new table's options"), openLabel, awayLabel, clockLabel);
     this.Root.append(playRow, list, this.Empty);
     this.PlayNow.addEventListener("click", () => this.StartPlayNow());
   }
 
   // The fields of newTable the options ask for.
-  TableOptions(): { open: boolean; whenAway: string; level: string } {
-    return { open: this.OpenBox.checked, whenAway: this.WhenAway.value, level: this.Level.value };
+  TableOptions(): { open: boolean; whenAway: string; level: string; moveClockMs?: number; moveReserveMs?: number } {
+    const options = { open: this.OpenBox.checked, whenAway: this.WhenAway.value, level: this.Level.value };
+    const seconds = Number(this.Clock.value);
+    if (!seconds) return options;
+    return { ...options, moveClockMs: seconds * 1000, moveReserveMs: seconds === 30 ? 120000 : 300000 };
   }
 
   // Follows the server's open tables from now on.

@@ -179,8 +179,19 @@ if (which === "clock")
     const errors = [];
     page.on("pageerror", (e) => errors.push(e.message));
     await page.goto(server.url + "/");
-    // The page makes tables without a clock: this one is made by the
-    // protocol itself, from the page's origin.
+    // The first page's options ask for a clock in the new table's request.
+    const sent = [];
+    page.on("websocket", (ws) => ws.on("framesent", (f) => sent.push(String(f.payload))));
+    await page.getByLabel("Your name").fill("Ann");
+    await page.getByText("A new table's options").click();
+    await page.getByLabel("A move clock").selectOption("30");
+    await page.getByRole("button", { name: "New table" }).click();
+    await page.waitForURL(/\/t\/[0-9A-Z-]+$/);
+    Check(sent.some((f) => f.includes('"type":"newTable"') && f.includes('"moveClockMs":30000') &&
+      f.includes('"moveReserveMs":120000')), `the new table asks for its clock: ${sent}`);
+    await page.goto(server.url + "/");
+    // A clock short enough for a test is made by the protocol itself, from
+    // the page's origin.
     const code = await page.evaluate(() => new Promise((resolve, reject) => {
       const ws = new WebSocket(`ws://${location.host}/`);
       ws.onopen = () => ws.send(JSON.stringify({ type: "hello", version: 2 }));
