@@ -9,6 +9,7 @@
 #include "FileRecordStore.h"
 #include "GameRecord.h"
 #include "Score.h"
+#include "TableFlow.h"
 #include "Trick.h"
 
 #include <QObject>
@@ -236,6 +237,11 @@ class TVoru : public QObject {
     bool CountConfirmation(TConfirmation kind);
     bool KeepConfirmation(const std::exception& e, TConfirmation kind);
     void CountWaitingConfirmation();
+    // The table's flow where the record stands once a trick is finished
+    // (the deal's last when last): the record holds no deal model.
+    TTableFlow FlowAtFinishedTrick(bool last) const;
+    // This copy's OK counted onto the record's; true when it was the third.
+    bool CountOk(bool last);
     void ScoreFromRecord(int32_t& takerDelta, int32_t& defenderDelta) const;
     // Sets the action and writes Rec when the others are ready, or keeps it
     // for the poll to write; false when a posting waits already.
