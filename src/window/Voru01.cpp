@@ -430,20 +430,17 @@ void TForm1::ShowHand() {
     for (TCard* card : RokaCards->Cards.Objects)
         if (!card->isHidden()) shown.push_back(CodeOf(card));
     // The taker's exchange with the talon is this player's own selection,
-    // kept in the card faces until Play.
+    // kept in its own model until Play.
     const std::vector<uint16_t> talon = Playing->Talon();
-    if (!talon.empty()) {
-        codes.insert(codes.end(), talon.begin(), talon.end());
-        for (const TCard* place : {MCard1, MCard3}) {
-            const auto it = std::find(codes.begin(), codes.end(), CodeOf(place));
-            if (it != codes.end()) codes.erase(it);
-        }
-    }
+    const bool exchangeEnded = FExchange.Running() && talon.empty();
+    if (talon.empty())
+        FExchange.End();
+    else if (!FExchange.Holds(codes, talon))
+        FExchange.Begin(codes, talon);
+    if (FExchange.Running()) codes = FExchange.Hand();
     // The player may reorder the hand by hand; a sorted hand is sorted anew
     // when its cards change, when the exchange with the talon ends and when
     // the setting is turned on.
-    const bool exchangeEnded = FExchanging && talon.empty();
-    FExchanging = !talon.empty();
     std::vector<uint16_t> a = codes, b = shown;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
@@ -470,14 +467,16 @@ void TForm1::ShowTalon(bool newDeal) {
     const std::vector<uint16_t> talon = Playing->TalonFaces();
     if (talon.size() != 2) return;
     if (!newDeal && Playing->Phase() != TDealPhase::Bidding && FTakenShown) return;
+    ShowFace(MCard1, talon[0]);
+    ShowFace(MCard3, talon[1]);
+}
+
+void TForm1::ShowFace(TCard* card, uint16_t code) {
     TCardValue value;
     TCardSuit suit;
-    TCardsPanel::DecodeCard(talon[0], value, suit);
-    MCard1->SetValue(value);
-    MCard1->SetSuit(suit);
-    TCardsPanel::DecodeCard(talon[1], value, suit);
-    MCard3->SetValue(value);
-    MCard3->SetSuit(suit);
+    TCardsPanel::DecodeCard(code, value, suit);
+    card->SetValue(value);
+    card->SetSuit(suit);
 }
 
 void TForm1::ShowTaken() {

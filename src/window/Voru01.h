@@ -11,6 +11,7 @@
 #include "Seat.h"
 #include "Strategy.h"
 #include "TableLink.h"
+#include "TalonExchange.h"
 #include "Voru.h"
 #include "ui_Voru01.h"
 
@@ -260,6 +261,7 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void ShowNewDeal();
     // The talon places: backs, faces for the taker, or the talon to exchange.
     void ShowTalon(bool newDeal);
+    static void ShowFace(TCard* card, uint16_t code);
     // The taker's colours and the talon as this player may see it.
     void ShowTaken();
     // Shows and enables the commands that the action asks of this player.
@@ -284,9 +286,9 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     TShuffleGenerator DealGen;
     // The taker's colours and talon are shown for this deal.
     bool FTakenShown = false;
-    // The taker's hand holds the talon to exchange with; the next ShowHand
-    // sorts the hand again whatever the player did to its order.
-    bool FExchanging = false;
+    // The taker's exchange with the talon until Play; when it ends, the next
+    // ShowHand sorts the hand again whatever the player did to its order.
+    TTalonExchange FExchange;
     bool FResortHand = false;
     int FZoom = 100;
     // The game server this window started for its network, and the timer

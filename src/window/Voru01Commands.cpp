@@ -129,7 +129,12 @@ void TForm1::MCard1Click(QObject* sender) {
     Guarded([this, sender] {
         auto* talonCard = qobject_cast<TCard*>(sender);
         if (!talonCard || !SelectedCard) return;
-        SwapFaces(talonCard, SelectedCard);
+        const int place = talonCard == MCard1 ? 0 : 1;
+        const uint16_t out = FExchange.Place(place);
+        if (!FExchange.Swap(CodeOf(SelectedCard), place)) return;
+        // The card from the talon takes the hand card's place in the row.
+        ShowFace(talonCard, FExchange.Place(place));
+        ShowFace(SelectedCard, out);
         MoveTop(SelectedCard, LoweredTop);
         SelectedCard = nullptr;
     });
@@ -138,7 +143,7 @@ void TForm1::MCard1Click(QObject* sender) {
 void TForm1::PlayBtnClick() {
     Guarded([this] {
         PlayerActs();
-        if (!Playing->LayAway(CodeOf(MCard1), CodeOf(MCard3))) return;
+        if (!Playing->LayAway(FExchange.Place(0), FExchange.Place(1))) return;
         PlayBtn->setEnabled(false);
         // The two cards are laid away now: from here on the talon place shows
         // them and then the last trick, and no click exchanges with it.
