@@ -139,9 +139,11 @@ class TForm1 : public QWidget, public Ui_TForm1 {
 
     // The handler of Voru1's OnAction.
     void Voru1Action(QObject* sender, TAction action);
-    // The reaction to a step of the game, wherever it is kept; newDeal when
-    // the step brought a hand the window had not shown.
-    void ShowAction(TAction action, bool newDeal);
+    // The reaction to a step of the game, wherever it is kept: the window
+    // draws its seat's state (stage: the step announced, the state's own or
+    // Joined for a player seated); newDeal when the step brought a hand the
+    // window had not shown.
+    void ShowStep(TSeatStage stage, bool newDeal);
 
     // Playing at a game server (Voru01Online.cpp). The control in the button
     // strip (and O) opens the dialog: the server's address, New table, Join,
@@ -189,7 +191,7 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // Shows this player's hand as the seat knows it; a hand that holds the
     // same cards, in the order it would be shown in, stays as it is, with the
     // card the player has lifted. The keyboard's mark stays on its card.
-    void ShowHand();
+    void ShowHand(const TSeatState& s);
 
     // Below the last trick: who won it.
     QLabel* LastTrickLabel = nullptr;
@@ -241,7 +243,7 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void SetUpLearning();
     void SetUpView();
     // The bids and the notices after each action the window has shown.
-    void ShowTableNotes(TAction action);
+    void ShowTableNotes(TSeatStage stage);
     // Shows the add-computer control while it can be used.
     void ShowComputerControl();
     // Starts a computer player for the next free seat; none when none is free.
@@ -250,22 +252,22 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void FormDestroy();
     void DealCards();
     void PlayHandCard(TCard* card);
-    void ShowTrick();
-    // The finished trick, its points and the OK button: what actTrickDone shows.
-    void ShowTrickDone();
+    void ShowTrick(const TSeatState& s);
+    // The finished trick, its points and the OK button: what a finished trick shows.
+    void ShowTrickDone(const TSeatState& s);
     void ShowNotJoined();
     // R and a click on the newest row of the score sheet open the review.
     void SetUpReview();
     void KeepScoredDeal();
-    // What actNewDeal shows, apart from the commands.
-    void ShowNewDeal();
+    // What a new deal shows, apart from the commands.
+    void ShowNewDeal(const TSeatState& s);
     // The talon places: backs, faces for the taker, or the talon to exchange.
-    void ShowTalon(bool newDeal);
+    void ShowTalon(const TSeatState& s, bool newDeal);
     static void ShowFace(TCard* card, uint16_t code);
     // The taker's colours and the talon as this player may see it.
-    void ShowTaken();
-    // Shows and enables the commands that the action asks of this player.
-    void ShowCommands(TAction action);
+    void ShowTaken(const TSeatState& s);
+    // Shows and enables the commands that the step asks of this player.
+    void ShowCommands(const TSeatState& s);
 
     // Every command of the player tells the table notes first.
     void PlayerActs();

@@ -1,7 +1,7 @@
 // The player's commands: deal, take, solo, pass, the exchange with the talon,
 // the start of play, playing a card and confirming a trick or a game. Each
 // changes the window and calls one command of the seat it plays; the next step
-// of the table comes back through ShowAction.
+// of the table comes back through ShowStep.
 //
 // When that operation fails (the shared file does not answer), the command is
 // offered again: Take, Solo and Play change the window only after the call, so
@@ -218,7 +218,7 @@ void TForm1::OkBtnClick() {
         OfferAgainOnFailure([this] { Playing->Confirm(); },
                             [this] {
                                 LastTrickLabel->hide();
-                                ShowTrickDone();
+                                ShowTrickDone(Playing->SeatState());
                             });
     });
 }
