@@ -1,6 +1,7 @@
 #include "Seat.h"
 
 #include "EarlierState.h"
+#include "StepRecord.h"
 
 #include <algorithm>
 
@@ -411,13 +412,13 @@ void TSeat::SettleRow() {
 
 // -- Commands --------------------------------------------------------------------
 
-template <typename Op> bool TSeat::Command(const TMove& move, Op op) {
+bool TSeat::Command(const TMove& move) {
     if (!HasDeal() || NewDealDue || Stopped() || Game.PostingWaits() || !Game.Connected)
         return false;
     const TTableFlow before = Flow;
     if (!Flow.Move(move).empty()) return false;
     try {
-        op();
+        Game.PostStep([&](TGameRecord& rec) { return WriteStep(rec, Flow, move); });
     } catch (...) {
         Flow = before;
         throw;
@@ -438,21 +439,15 @@ bool TSeat::Dial(TShuffleGenerator& gen) {
 }
 
 bool TSeat::Bid(TBid bid) {
-    return Command(TMove::MakeBid(Me(), bid), [&] {
-        if (bid == TBid::Pass)
-            Game.Pass();
-        else
-            Game.Take(bid == TBid::Solo);
-    });
+    return Command(TMove::MakeBid(Me(), bid));
 }
 
 bool TSeat::LayAway(uint16_t first, uint16_t second) {
-    const TMove move = TMove::MakeLayAway(Me(), first, second);
-    return Command(move, [&] { Game.StartPlay(uint16_t(move.Points)); });
+    return Command(TMove::MakeLayAway(Me(), first, second));
 }
 
 bool TSeat::Play(uint16_t card) {
-    return Command(TMove::MakeCard(Me(), card), [&] { Game.PlayCard(card); });
+    return Command(TMove::MakeCard(Me(), card));
 }
 
 bool TSeat::Confirm() {

@@ -136,9 +136,9 @@ class TSeat {
     bool ApplyPeer(const TMove& move);
     void UpdateJournal();
     TStep StepFor(TAction action) const;
-    // Runs a command on the model and the record; the model is put back when
-    // the record's operation fails.
-    template <typename Op> bool Command(const TMove& move, Op op);
+    // Runs a command on the flow, then writes what the flow made of it into
+    // the record (StepRecord.h); the flow is put back when that fails.
+    bool Command(const TMove& move);
 
     std::vector<uint16_t> CardSet;
     TTableFlow Flow;

@@ -90,6 +90,8 @@ class TVoru : public QObject {
 
     // Deal cycle, bidding, trick flow, scoring. An operation that posts an
     // action does nothing while a posting of this copy still waits (Post).
+    // A copy with a seat (TSeat) posts its player's bids, lay-away and cards
+    // through PostStep, from the seat's flow, and its deal through Deal.
     void Deal();
     void Take(bool solo);
     void Pass();
@@ -124,6 +126,11 @@ class TVoru : public QObject {
     // ConfirmGame that tells whether there was a game to score: false (and
     // 0/0) when a leave emptied the record before this OK; no row is due then.
     bool ConfirmScoredGame(int32_t& takerDelta, int32_t& defenderDelta);
+    // A step of this copy's player that the seat's flow has worked out
+    // (TSeat, StepRecord.h): write fills the fields of the deal in Rec and
+    // names the action, which is posted as each operation above posts its
+    // own. No rule is applied here; nothing happens while a posting waits.
+    void PostStep(const std::function<TAction(TGameRecord& rec)>& write);
     // An OK given during an outage that waits to be counted.
     bool ConfirmationWaits() const { return WaitingConfirmation != TConfirmation::None; }
 

@@ -73,6 +73,13 @@ bool TVoru::WriteMove() {
     return true;
 }
 
+void TVoru::PostStep(const std::function<TAction(TGameRecord& rec)>& write) {
+    if (PostingWaits()) return;
+    const TAction action = write(Rec);
+    CopyToLocal();
+    Post(action);
+}
+
 void TVoru::Deal() {
     if (PostingWaits()) return;
     for (int i = 1; i <= DeckCards; ++i)
