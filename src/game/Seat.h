@@ -33,7 +33,6 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 // The record's deck, positions from 0.

@@ -200,16 +200,17 @@ void TForm1::OkBtnClick() {
         // The last trick lies as its players sit: the next player's card at
         // the upper left, the one after's at the upper right, this player's
         // below them.
+        const TSeatState seat = Playing->SeatState();
+        const int next = NextPlayer(uint16_t(seat.Me));
+        const std::pair<TCard*, int> places[] = {
+            {MCard1, next}, {MCard3, NextPlayer(uint16_t(next))}, {MCard2, seat.Me}};
         MCard2->show();
-        const std::pair<TCard*, TCard*> moves[] = {
-            {MCard1, GCard1}, {MCard3, GCard2}, {MCard2, GCard3}};
-        for (const auto& [target, source] : moves) {
-            target->SetValue(source->Value());
-            target->SetSuit(source->Suit());
-            target->SetShowDeck(false);
+        for (const auto& [place, player] : places) {
+            ShowFace(place, seat.Table[std::size_t(player)]);
+            place->SetShowDeck(false);
         }
         // At a finished trick the active player is its winner.
-        ShowLastTrickWinner(Playing->Active());
+        ShowLastTrickWinner(seat.Active);
         for (QLabel* label : PlayerLabels)
             if (label) SetTransparent(label, true);
         OkBtn->hide();
