@@ -61,6 +61,8 @@ std::string TTableFlow::MoveRefusal() const {
 
 std::string TTableFlow::Move(const TMove& move) {
     if (std::string refusal = MoveRefusal(); !refusal.empty()) return refusal;
+    // A flow taken up from a record knows the deal only as the record says.
+    if (!DealInPlay) return "no model of the deal in play is kept here";
     const std::size_t tricksBefore = DealInPlay->Tricks().size();
     if (std::string refusal = DealInPlay->Apply(move); !refusal.empty()) return refusal;
     if (DealInPlay->AllPassed())
@@ -145,7 +147,7 @@ TAllowedMoves TTableFlow::AllowedFor(int seat) const {
         allowed.Deal = seat == DealerNo;
         break;
     case TTableStage::InDeal:
-        if (DealInPlay->ToMove() != seat) break;
+        if (!DealInPlay || DealInPlay->ToMove() != seat) break;
         switch (DealInPlay->Phase()) {
         case TDealPhase::Bidding:
             allowed.Bids = {TBid::Pass, TBid::Take, TBid::Solo};

@@ -393,6 +393,12 @@ TEST_P(TableFlowResumed, SaysWhatFollowsWithoutADealModel) {
     EXPECT_EQ(flow.Pool(), c.PoolAfter);
     // The record keeps the score; a flow without a deal posts no row.
     EXPECT_TRUE(flow.Rows().empty());
+    // Nor does it take a move of a deal it does not know.
+    if (flow.Stage() == TTableStage::InDeal) {
+        EXPECT_NE(flow.Move(TMove::MakeBid(1, TBid::Pass)), "");
+        for (int seat = 1; seat <= 3; ++seat)
+            EXPECT_FALSE(flow.AllowedFor(seat).Any()) << seat;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, TableFlowResumed, ::testing::ValuesIn(ResumedCases),
