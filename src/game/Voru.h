@@ -1,9 +1,11 @@
 #pragma once
 // TVoru: one copy's part in the game kept in the shared file "Voru.rec".
 // It joins the copy as player 1, 2 or 3, polls the file, raises OnAction for
-// every action posted to its player, and carries the rules and the flow of
-// the game. QtCore only: the window, the headless player and the tests all
-// use it.
+// every action posted to its player, and writes the steps of the game into
+// the record: what follows between deals (the next dealer, the pool, the OKs
+// of a trick) it asks the table flow (TableFlow.h), and a copy's own moves
+// come from its seat's flow (PostStep). QtCore only: the window, the
+// headless player and the tests all use it.
 
 #include "Exceptions.h"
 #include "FileRecordStore.h"
