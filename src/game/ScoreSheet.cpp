@@ -1,14 +1,15 @@
 #include "ScoreSheet.h"
 
 void TScoreSheet::Post(uint16_t taker, int32_t takerDelta, int32_t defenderDelta) {
+    std::array<int32_t, 3> row{};
     for (int j = 1; j <= 3; ++j) {
-        const int32_t change = j == taker ? takerDelta : defenderDelta;
-        Scores[j - 1] = QString::number(Scores[j - 1].toInt() + change);
-        Scores.insert(j + 2, QString::number(change));
+        row[std::size_t(j - 1)] = j == taker ? takerDelta : defenderDelta;
+        TotalOf[std::size_t(j - 1)] += row[std::size_t(j - 1)];
     }
-}
-
-int TScoreSheet::Change(int game, int player) const {
+    Rows.push_back(row);
     // The newest game's row comes first, right after the totals.
-    return Scores[3 * (Games() - game + 1) + player - 1].toInt();
+    for (int j = 1; j <= 3; ++j) {
+        Scores[j - 1] = QString::number(TotalOf[std::size_t(j - 1)]);
+        Scores.insert(j + 2, QString::number(row[std::size_t(j - 1)]));
+    }
 }

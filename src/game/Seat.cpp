@@ -1,6 +1,7 @@
 #include "Seat.h"
 
 #include "EarlierState.h"
+#include "StepRecord.h"
 
 #include <algorithm>
 
@@ -26,14 +27,13 @@ TSeat::TSeat(TVoru& voru, std::vector<uint16_t> cardSet) : Game(voru), CardSet(s
 
 void TSeat::NewGame() {
     Sheet = TScoreSheet();
-    Deal.reset();
+    Flow = TTableFlow();
     DealJournal = TDealJournal();
     Last = actIdle;
     StepNow = TStep::None;
     StopReason.clear();
-    Confirmed = 0;
     NewDealDue = false;
-    PendingRow.reset();
+    RowOwed = false;
     Settled = false;
     LastScored = TDealJournal();
     EarlierDecks.clear();
@@ -41,8 +41,10 @@ void TSeat::NewGame() {
 
 void TSeat::Leave() {
     Game.Leave();
-    if (PendingRow && !Stopped() && Game.Rec.Confirms >= 3) SettleRow();
-    PendingRow.reset();
+    // The leave keeps the OKs counted: three mean all confirmed the deal.
+    if (RowOwed && !Stopped() && Flow.RowDueOnLastOk()) Flow.OksCounted(Game.Rec.Confirms);
+    SettleRow();
+    RowOwed = false;
 }
 
 // -- Hearing the record ----------------------------------------------------------
@@ -52,16 +54,15 @@ bool TSeat::Hear(TAction action) {
     StepNow = TStep::None;
     Settled = false;
     if (Stopped()) {
-        PendingRow.reset();
+        RowOwed = false;
         return false;
     }
-    if (action == actLeft && PendingRow) {
+    if (action == actLeft && RowOwed) {
         // The leave keeps the OKs counted: three mean the deal was played
         // out and confirmed by all, so every copy scores it.
-        if (Game.Rec.Confirms >= 3)
-            SettleRow();
-        else
-            PendingRow.reset();
+        if (Flow.RowDueOnLastOk()) Flow.OksCounted(Game.Rec.Confirms);
+        SettleRow();
+        RowOwed = false;
     }
     const bool fresh = Follow(action);
     if (Stopped()) return false;
@@ -71,24 +72,47 @@ bool TSeat::Hear(TAction action) {
 }
 
 void TSeat::StartDeal(const TDeck& deck) {
-    if (Deal) EarlierDecks.push_back(Deal->Deck());
-    Deal.emplace(deck, Game.Dealer, Game.Pool);
+    if (HasDeal()) EarlierDecks.push_back(Model()->Deck());
+    // The record says who deals and what the pool holds; where the flow
+    // knows better it was compared before (the first deal it takes as given).
+    if (Flow.Stage() != TTableStage::NewDeal || Flow.Dealer() != Game.Dealer ||
+        Flow.Pool() != Game.Pool)
+        Flow.Resume(TTableStage::NewDeal, Game.Dealer, Game.Pool);
+    Flow.Deal(Game.Dealer, deck);
     DealJournal = TDealJournal();
-    Confirmed = 0;
     NewDealDue = false;
+}
+
+bool TSeat::RecordShowsAllPassed() const {
+    TTableFlow passed = Flow;
+    while (passed.Stage() == TTableStage::InDeal &&
+           passed.CurrentDeal()->Phase() == TDealPhase::Bidding)
+        if (!passed.Move(TMove::MakeBid(passed.CurrentDeal()->Chooser(), TBid::Pass)).empty())
+            return false;
+    return passed.Stage() == TTableStage::NewDeal && Game.Dealer == passed.Dealer() &&
+           Game.Pool == passed.Pool();
+}
+
+void TSeat::ConfirmedByAll() {
+    if (Flow.Stage() == TTableStage::TrickDone) Flow.OksCounted(3);
 }
 
 bool TSeat::Follow(TAction action) {
     switch (action) {
     case actNewDeal:
-        if (Deal && !NewDealDue) {
+        if (HasDeal() && !NewDealDue) {
             // A deal nobody took ends here: the passes up to the dealer's.
-            if (Deal->Phase() == TDealPhase::Bidding && !FollowBidding(0, false)) return false;
-            if (Deal->Phase() != TDealPhase::Done)
-                return Fault(Deal->ToMove(), "a new deal began before this one was played out");
-            if (Game.Dealer != NextDealer(Deal->Dealer()) || Game.Pool != Deal->PoolNow())
-                return Fault(Deal->Dealer(), "the next dealer or the pool do not follow");
+            if (Model()->Phase() == TDealPhase::Bidding && !FollowBidding(0, false)) return false;
+            if (Model()->Phase() != TDealPhase::Done)
+                return Fault(Model()->ToMove(), "a new deal began before this one was played out");
+            // A played deal ends with the OK of all three.
+            ConfirmedByAll();
+            if (Game.Dealer != Flow.Dealer() || Game.Pool != Flow.Pool())
+                return Fault(Model()->Dealer(), "the next dealer or the pool do not follow");
             SettleRow();
+        } else if (!HasDeal()) {
+            // The first deal of the game, as the record names its dealer.
+            Flow.Resume(TTableStage::NewDeal, Game.Dealer, Game.Pool);
         }
         NewDealDue = true;
         return false;
@@ -106,17 +130,17 @@ bool TSeat::Follow(TAction action) {
     // damaged file: nothing to follow.
     if (!DeckIsDealt(deck) || Game.Dealer < 1 || Game.Dealer > 3) return false;
     bool fresh = false;
-    if (!Deal || Deal->Deck() != deck || (NewDealDue && action == actDealt)) {
-        if (Deal && !NewDealDue) {
+    if (!HasDeal() || Model()->Deck() != deck || (NewDealDue && action == actDealt)) {
+        if (HasDeal() && !NewDealDue) {
             // The copy may have missed the new deal's announcement, but never
             // the end of a deal it played: that waited for its own OK.
-            if (Deal->Phase() == TDealPhase::Bidding && Game.Dealer == NextDealer(Deal->Dealer()) &&
-                Game.Pool == Deal->PoolNow() + 1) {
+            if (Model()->Phase() == TDealPhase::Bidding && RecordShowsAllPassed()) {
                 if (!FollowBidding(0, false)) return false;
-            } else if (Deal->Phase() != TDealPhase::Done) {
-                return Fault(Deal->ToMove(), "a new deal was dealt while this one was in play");
+            } else if (Model()->Phase() != TDealPhase::Done) {
+                return Fault(Model()->ToMove(), "a new deal was dealt while this one was in play");
             }
             // A new deal means all three confirmed the last one.
+            ConfirmedByAll();
             SettleRow();
         }
         if (CheckPeers) {
@@ -147,8 +171,8 @@ bool TSeat::Follow(TAction action) {
 bool TSeat::FollowBidding(int until, bool andTake) {
     const int me = Me();
     // Each player chooses once: three rounds at most.
-    for (int round = 0; round < 3 && Deal->Phase() == TDealPhase::Bidding; ++round) {
-        const int chooser = Deal->Chooser();
+    for (int round = 0; round < 3 && Model()->Phase() == TDealPhase::Bidding; ++round) {
+        const int chooser = Model()->Chooser();
         if (chooser == until) {
             if (!andTake) return true;
             return ApplyPeer(TMove::MakeBid(chooser, Game.Rec.Solo ? TBid::Solo : TBid::Take));
@@ -158,55 +182,56 @@ bool TSeat::FollowBidding(int until, bool andTake) {
         if (!ApplyPeer(TMove::MakeBid(chooser, TBid::Pass))) return false;
     }
     if (andTake) {
-        if (Deal->Taker() != until ||
-            (Game.Active != until && Deal->Phase() == TDealPhase::LayAway))
-            return Fault(Deal->Taker() ? Deal->Taker() : until,
+        if (Model()->Taker() != until ||
+            (Game.Active != until && Model()->Phase() == TDealPhase::LayAway))
+            return Fault(Model()->Taker() ? Model()->Taker() : until,
                          "the taker does not follow from the bidding");
         return true;
     }
-    if (until != 0 && !(Deal->Phase() == TDealPhase::LayAway && until == Deal->Taker()))
-        return Fault(Deal->Dealer(), "the next chooser does not follow from the bidding");
+    if (until != 0 && !(Model()->Phase() == TDealPhase::LayAway && until == Model()->Taker()))
+        return Fault(Model()->Dealer(), "the next chooser does not follow from the bidding");
     return true;
 }
 
 bool TSeat::FollowPlay(TAction action) {
-    if (Deal->Phase() == TDealPhase::Bidding && !FollowBidding(Game.Taker, true)) return false;
-    if (Deal->Taker() != Game.Taker || Deal->Solo() != (Game.Rec.Solo != 0))
-        return Fault(Deal->Taker(), "the taker or the solo changed during the deal");
+    if (Model()->Phase() == TDealPhase::Bidding && !FollowBidding(Game.Taker, true)) return false;
+    if (Model()->Taker() != Game.Taker || Model()->Solo() != (Game.Rec.Solo != 0))
+        return Fault(Model()->Taker(), "the taker or the solo changed during the deal");
     const int me = Me();
-    if (Deal->Phase() == TDealPhase::LayAway) {
+    if (Model()->Phase() == TDealPhase::LayAway) {
         // Another seat learns of the lay-away only by its points: the taker's
         // points before the first trick closes.
         int laid = Game.TakerPoints;
         if (action == actTrickDone) {
             const TTrickCards cards{0, Game.Trick[1], Game.Trick[2], Game.Trick[3]};
-            laid -= SettleTrick(cards, FirstLeader(Deal->Dealer()), Deal->Taker(), Deal->PoolNow(),
-                                Deal->Solo())
+            laid -= SettleTrick(cards, FirstLeader(Model()->Dealer()), Model()->Taker(),
+                                Model()->PoolNow(), Model()->Solo())
                         .TakerGain;
         }
-        if (!ApplyPeer(TMove::MakeHiddenLayAway(Deal->Taker(), laid))) return false;
+        if (!ApplyPeer(TMove::MakeHiddenLayAway(Model()->Taker(), laid))) return false;
     }
-    if (Deal->Phase() == TDealPhase::LayAway) return false;
+    if (Model()->Phase() == TDealPhase::LayAway) return false;
 
-    const TTrickCards& table = Deal->Table();
-    const bool tableEmpty = table == TTrickCards{};
-    const std::vector<TSeenTrick>& done = Deal->Tricks();
     const TTrickCards recordTrick{0, Game.Trick[1], Game.Trick[2], Game.Trick[3]};
     // The trick this copy closed itself with its own card, heard back.
-    const bool closedHere = tableEmpty && !done.empty() && done.back().Cards == recordTrick &&
-                            int(done.size()) > Confirmed;
+    const bool closedHere = Flow.Stage() == TTableStage::TrickDone && !Flow.Confirmed(me) &&
+                            Model()->Tricks().back().Cards == recordTrick;
     if (!closedHere) {
-        if (tableEmpty && Confirmed < int(done.size()) && CheckPeers)
-            return Fault(me, "the next trick began before this player confirmed the last");
-        const int leader = Deal->Leader();
+        if (Flow.Stage() == TTableStage::TrickDone) {
+            if (!Flow.Confirmed(me) && CheckPeers)
+                return Fault(me, "the next trick began before this player confirmed the last");
+            // The next trick began: the finished one was confirmed by all.
+            ConfirmedByAll();
+        }
+        const int leader = Model()->Leader();
         // While a trick is played the record names its leader; once it is
         // done, its winner.
         if (action == actTurn && Game.Leader != leader && CheckPeers)
-            return Fault(Deal->ToMove(), "the trick is led by another player than its winner");
+            return Fault(Model()->ToMove(), "the trick is led by another player than its winner");
         int p = leader;
         for (int k = 0; k < 3; ++k, p = NextPlayer(uint16_t(p))) {
             const uint16_t written = Game.Trick[p];
-            const uint16_t known = Deal->Table()[std::size_t(p)];
+            const uint16_t known = Model()->Table()[std::size_t(p)];
             if (known != 0) {
                 // This player's own card may still wait to be written.
                 if (written != known && !(p == me && written == 0))
@@ -220,37 +245,39 @@ bool TSeat::FollowPlay(TAction action) {
             }
             if (p == me && CheckPeers) return Fault(me, "a card was played for this player");
             if (!ApplyPeer(TMove::MakeCard(p, written))) return false;
-            if (Deal->Table() == TTrickCards{}) break; // the trick closed
+            if (Model()->Table() == TTrickCards{}) break; // the trick closed
         }
     }
     if (action == actTrickDone) {
-        const std::vector<TSeenTrick>& finished = Deal->Tricks();
-        if (Deal->Table() != TTrickCards{} || finished.empty() ||
+        const std::vector<TSeenTrick>& finished = Model()->Tricks();
+        if (Model()->Table() != TTrickCards{} || finished.empty() ||
             finished.back().Cards != recordTrick)
-            return Fault(Deal->ToMove(), "the trick was closed before all three had played");
+            return Fault(Model()->ToMove(), "the trick was closed before all three had played");
         const TSeenTrick& last = finished.back();
         if (Game.Active != last.Winner || Game.Leader != last.Winner ||
             Game.Trick[0] != last.Points)
             return Fault(last.Winner, "the trick's winner or points do not follow from its cards");
         return CheckPointsAndPool();
     }
-    if (Deal->Table() == TTrickCards{} && !closedHere) return CheckPointsAndPool();
+    if (Model()->Table() == TTrickCards{} && !closedHere) return CheckPointsAndPool();
     return true;
 }
 
 bool TSeat::CheckPointsAndPool() {
     if (!CheckPeers) return true;
-    if (Game.TakerPoints != Deal->TakerPoints() ||
-        Game.SignedDefenderPoints() != Deal->DefenderPoints() || Game.Pool != Deal->PoolNow())
-        return Fault(Deal->ToMove() ? Deal->ToMove() : Deal->Taker(),
+    if (Game.TakerPoints != Model()->TakerPoints() ||
+        Game.SignedDefenderPoints() != Model()->DefenderPoints() || Game.Pool != Model()->PoolNow())
+        return Fault(Model()->ToMove() ? Model()->ToMove() : Model()->Taker(),
                      "the points or the pool do not follow from the tricks");
     return true;
 }
 
 bool TSeat::ApplyPeer(const TMove& move) {
-    const std::string refusal = Deal->Apply(move);
+    std::string refusal = Flow.Move(move);
     if (refusal.empty()) return true;
     if (!CheckPeers) return false;
+    // The deal's own words say more than the flow's about a move out of place.
+    if (std::string inDeal = Model()->Refusal(move); !inDeal.empty()) refusal = std::move(inDeal);
     return Fault(move.Player, refusal);
 }
 
@@ -269,39 +296,41 @@ bool TSeat::Fault(int mover, const std::string& reason) {
 // -- A file gone back -------------------------------------------------------------
 
 std::size_t TSeat::MovesInFile() const {
-    std::size_t moves = Deal->Moves().size();
-    if (moves > 0 && Game.PostingWaits() && Deal->Moves().back().Player == Me()) --moves;
+    std::size_t moves = Model()->Moves().size();
+    if (moves > 0 && Game.PostingWaits() && Model()->Moves().back().Player == Me()) --moves;
     return moves;
 }
 
 bool TSeat::WentBack(const TGameRecord& rec, const TGameRecord& last) const {
-    if (!CheckPeers || Stopped() || !Deal) return false;
+    if (!CheckPeers || Stopped() || !HasDeal()) return false;
     const TDeck deck = DeckOfRecord(rec.Deck);
     // A deck this game has left behind: that of an earlier deal, or the one
     // the file held before the first.
-    if (deck != Deal->Deck())
+    if (deck != Model()->Deck())
         return deck == DeckOfRecord(Game.DeckAtJoin()) ||
                std::find(EarlierDecks.begin(), EarlierDecks.end(), deck) != EarlierDecks.end();
     // The same deck with another dealer: the next deal is due, a later point.
-    if (rec.Dealer != Deal->Dealer()) return false;
-    return IsEarlierPoint(rec, *Deal, MovesInFile(), last, NewDealDue);
+    if (rec.Dealer != Model()->Dealer()) return false;
+    return IsEarlierPoint(rec, *Model(), MovesInFile(), last, NewDealDue);
 }
 
 // -- What this copy shows ------------------------------------------------------------
 
 TStep TSeat::StepFor(TAction action) const {
     const int me = Me();
-    if (action == actNewDeal) return me == Game.Dealer ? TStep::Dial : TStep::None;
-    if (!Deal || NewDealDue) return TStep::None;
-    if (Confirmed < int(Deal->Tricks().size()))
+    if (action == actNewDeal) return Flow.AllowedFor(me).Deal ? TStep::Dial : TStep::None;
+    if (!HasDeal() || NewDealDue) return TStep::None;
+    if (Flow.Stage() == TTableStage::TrickDone) {
+        if (Flow.Confirmed(me)) return TStep::None;
         return action == actTrickDone ? TStep::Confirm : TStep::None;
-    switch (Deal->Phase()) {
+    }
+    switch (Model()->Phase()) {
     case TDealPhase::Bidding:
-        return Deal->Chooser() == me ? TStep::Choose : TStep::None;
+        return Model()->Chooser() == me ? TStep::Choose : TStep::None;
     case TDealPhase::LayAway:
-        return Deal->Taker() == me ? TStep::LayAway : TStep::None;
+        return Model()->Taker() == me ? TStep::LayAway : TStep::None;
     case TDealPhase::Play:
-        return Deal->ToMove() == me ? TStep::PlayCard : TStep::None;
+        return Model()->ToMove() == me ? TStep::PlayCard : TStep::None;
     case TDealPhase::Done:
         break;
     }
@@ -309,24 +338,25 @@ TStep TSeat::StepFor(TAction action) const {
 }
 
 TPlayerView TSeat::View() const {
-    if (!Deal || NewDealDue) return {};
-    return Deal->ViewFor(Me());
+    if (!HasDeal() || NewDealDue) return {};
+    return Model()->ViewFor(Me());
 }
 
 std::vector<uint16_t> TSeat::Hand() const {
-    if (!Deal || NewDealDue || Me() < 1 || Me() > 3) return {};
-    return Deal->Hand(Me());
+    if (!HasDeal() || NewDealDue || Me() < 1 || Me() > 3) return {};
+    return Model()->Hand(Me());
 }
 
 std::vector<uint16_t> TSeat::Talon() const {
-    if (!Deal || NewDealDue || Deal->Phase() != TDealPhase::LayAway || Deal->Taker() != Me())
+    if (!HasDeal() || NewDealDue || Model()->Phase() != TDealPhase::LayAway ||
+        Model()->Taker() != Me())
         return {};
-    return Deal->Talon();
+    return Model()->Talon();
 }
 
 std::vector<uint16_t> TSeat::PlayableCards() const {
-    if (!Deal || NewDealDue || Deal->ToMove() != Me()) return {};
-    return Deal->LegalCards();
+    if (!HasDeal() || NewDealDue || Model()->ToMove() != Me()) return {};
+    return Model()->LegalCards();
 }
 
 bool TSeat::CardsLeft() const {
@@ -334,31 +364,31 @@ bool TSeat::CardsLeft() const {
 }
 
 TTrickCards TSeat::Table() const {
-    if (!Deal || NewDealDue) return {};
-    const std::vector<TSeenTrick>& done = Deal->Tricks();
+    if (!HasDeal() || NewDealDue) return {};
     // A finished trick stays on the table until this player's OK.
-    if (!done.empty() && Confirmed < int(done.size())) return done.back().Cards;
-    return Deal->Table();
+    if (Flow.Stage() == TTableStage::TrickDone && !Flow.Confirmed(Me()))
+        return Model()->Tricks().back().Cards;
+    return Model()->Table();
 }
 
 void TSeat::UpdateJournal() {
-    if (!Deal) return;
+    if (!HasDeal()) return;
     const int me = Me();
     TDealJournal j;
     j.Me = me;
-    j.Dealer = Deal->Dealer();
-    j.Pool = Deal->PoolAtStart();
-    j.PoolLeft = Deal->PoolNow();
-    j.Hand = HandOf(Deal->Deck(), me);
-    if (Deal->Taker() == me && me != 0) j.Talon = Deal->Talon();
-    j.Bids = Deal->Bids();
-    j.Taker = Deal->Taker();
-    j.Solo = Deal->Solo();
-    j.AllPassed = Deal->AllPassed();
-    if (Deal->Taker() == me) j.LaidAway = Deal->LaidAway();
-    j.Tricks = Deal->Tricks();
-    j.TakerPoints = Deal->TakerPoints();
-    j.DefenderPoints = Deal->DefenderPoints();
+    j.Dealer = Model()->Dealer();
+    j.Pool = Model()->PoolAtStart();
+    j.PoolLeft = Model()->PoolNow();
+    j.Hand = HandOf(Model()->Deck(), me);
+    if (Model()->Taker() == me && me != 0) j.Talon = Model()->Talon();
+    j.Bids = Model()->Bids();
+    j.Taker = Model()->Taker();
+    j.Solo = Model()->Solo();
+    j.AllPassed = Model()->AllPassed();
+    if (Model()->Taker() == me) j.LaidAway = Model()->LaidAway();
+    j.Tricks = Model()->Tricks();
+    j.TakerPoints = Model()->TakerPoints();
+    j.DefenderPoints = Model()->DefenderPoints();
     j.Scored = DealJournal.Scored;
     j.TakerDelta = DealJournal.TakerDelta;
     j.DefenderDelta = DealJournal.DefenderDelta;
@@ -366,28 +396,31 @@ void TSeat::UpdateJournal() {
 }
 
 void TSeat::SettleRow() {
-    if (!PendingRow) return;
-    Sheet.Post(PendingRow->Taker, PendingRow->TakerDelta, PendingRow->DefenderDelta);
+    // The flow posts the row at the third OK; this copy owes it to its sheet
+    // only when its own OK was counted.
+    if (!RowOwed || Flow.Stage() != TTableStage::NewDeal || Flow.Rows().empty()) return;
+    const TScoreRow& row = Flow.Rows().back();
+    Sheet.Post(row.Taker, row.TakerDelta, row.DefenderDelta);
     DealJournal.Scored = true;
-    DealJournal.TakerDelta = PendingRow->TakerDelta;
-    DealJournal.DefenderDelta = PendingRow->DefenderDelta;
+    DealJournal.TakerDelta = row.TakerDelta;
+    DealJournal.DefenderDelta = row.DefenderDelta;
     LastScored = DealJournal;
-    PendingRow.reset();
+    RowOwed = false;
     Settled = true;
     if (OnScored) OnScored();
 }
 
 // -- Commands --------------------------------------------------------------------
 
-template <typename Op> bool TSeat::Command(const TMove& move, Op op) {
-    if (!Deal || NewDealDue || Stopped() || Game.PostingWaits() || !Game.Connected) return false;
-    if (!Deal->Refusal(move).empty()) return false;
-    const TDeal before = *Deal;
-    Deal->Apply(move);
+bool TSeat::Command(const TMove& move) {
+    if (!HasDeal() || NewDealDue || Stopped() || Game.PostingWaits() || !Game.Connected)
+        return false;
+    const TTableFlow before = Flow;
+    if (!Flow.Move(move).empty()) return false;
     try {
-        op();
+        Game.PostStep([&](TGameRecord& rec) { return WriteStep(rec, Flow, move); });
     } catch (...) {
-        Deal = before;
+        Flow = before;
         throw;
     }
     UpdateJournal();
@@ -396,7 +429,7 @@ template <typename Op> bool TSeat::Command(const TMove& move, Op op) {
 }
 
 bool TSeat::Dial(TShuffleGenerator& gen) {
-    if (Stopped() || Game.PostingWaits() || Me() != Game.Dealer) return false;
+    if (Stopped() || Game.PostingWaits() || !Flow.AllowedFor(Me()).Deal) return false;
     const TDeck deck = ShuffledDeck(CardSet, gen);
     for (int i = 1; i <= DeckCards; ++i)
         Game.Deck[i] = deck[std::size_t(i - 1)];
@@ -406,26 +439,21 @@ bool TSeat::Dial(TShuffleGenerator& gen) {
 }
 
 bool TSeat::Bid(TBid bid) {
-    return Command(TMove::MakeBid(Me(), bid), [&] {
-        if (bid == TBid::Pass)
-            Game.Pass();
-        else
-            Game.Take(bid == TBid::Solo);
-    });
+    return Command(TMove::MakeBid(Me(), bid));
 }
 
 bool TSeat::LayAway(uint16_t first, uint16_t second) {
-    const TMove move = TMove::MakeLayAway(Me(), first, second);
-    return Command(move, [&] { Game.StartPlay(uint16_t(move.Points)); });
+    return Command(TMove::MakeLayAway(Me(), first, second));
 }
 
 bool TSeat::Play(uint16_t card) {
-    return Command(TMove::MakeCard(Me(), card), [&] { Game.PlayCard(card); });
+    return Command(TMove::MakeCard(Me(), card));
 }
 
 bool TSeat::Confirm() {
-    if (!Deal || NewDealDue || Stopped() || Confirmed >= int(Deal->Tricks().size())) return false;
-    ++Confirmed;
+    if (!HasDeal() || NewDealDue || Stopped() || !Flow.AllowedFor(Me()).Ok) return false;
+    const TTableFlow before = Flow;
+    Flow.Ok(Me());
     try {
         if (CardsLeft()) {
             Game.ConfirmTrick();
@@ -440,15 +468,14 @@ bool TSeat::Confirm() {
         int32_t defenderDelta = 0;
         StepNow = TStep::None;
         if (!Game.ConfirmScoredGame(takerDelta, defenderDelta)) return false;
-        // Taker as ConfirmGame read it: the deal just played. The row goes
-        // onto the sheet when all three have confirmed; a copy that posted
-        // at its own OK kept a deal that a leave before the third OK took
-        // from the others.
-        PendingRow = TPendingRow{Game.Taker, takerDelta, defenderDelta};
+        // The row goes onto the sheet when all three have confirmed (the
+        // flow posts it then); a copy that posted at its own OK kept a deal
+        // that a leave before the third OK took from the others.
+        RowOwed = true;
         return true;
     } catch (...) {
         // Not counted: the OK may be given again.
-        --Confirmed;
+        Flow = before;
         StepNow = TStep::Confirm;
         throw;
     }

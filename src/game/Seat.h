@@ -1,10 +1,12 @@
 #pragma once
-// TSeat: what one player's copy knows of the game. It keeps the deal in the
-// deal model, built from the deck in the record and every step this copy
-// hears, so it knows the step due, its player's hand and the talon as that
-// player may see them, the deal's journal and the score sheet. The window and
-// the headless player both ask it; neither re-derives whose move it is or
-// which cards a hand holds.
+// TSeat: what one player's copy knows of the game. It keeps the game in the
+// table's flow model (TableFlow.h) and the deal in its deal model, built from
+// the deck in the record and every step this copy hears, so it knows the step
+// due, its player's hand and the talon as that player may see them, the
+// deal's journal and the score sheet. The window and the headless player both
+// ask it; neither re-derives whose move it is or which cards a hand holds.
+// What follows a deal (the next dealer, the pool, the row once all three
+// confirmed) is the flow's; the seat compares the record with it.
 //
 // Every copy holds the whole deck, so each step a peer writes is checked
 // against the model: the mover is the player whose move it was, the card was
@@ -25,12 +27,12 @@
 #include "Deal.h"
 #include "DealJournal.h"
 #include "ScoreSheet.h"
+#include "TableFlow.h"
 #include "Voru.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 // The record's deck, positions from 0.
@@ -74,8 +76,11 @@ class TSeat {
     TStep Step() const { return StepNow; }
     TAction LastAction() const { return Last; }
 
-    bool HasDeal() const { return Deal.has_value(); }
-    const TDeal* Model() const { return Deal ? &*Deal : nullptr; }
+    bool HasDeal() const { return Flow.CurrentDeal() != nullptr; }
+    const TDeal* Model() const { return Flow.CurrentDeal(); }
+    // The game as this copy follows it: the flow around the deals. It knows
+    // this copy's own OK by name and the others' by the record's count.
+    const TTableFlow& TableFlow() const { return Flow; }
     int Me() const { return Game.MyNumber; }
     TPlayerView View() const;
     // This player's cards now, in the order dealt (the taker's talon cards
@@ -113,39 +118,38 @@ class TSeat {
 
     // This player's own move, written by another path than this seat's
     // commands (a replay of a logged game): applied to the model alone.
-    bool NoteOwnMove(const TMove& move) { return Deal && Deal->Apply(move).empty(); }
+    bool NoteOwnMove(const TMove& move) { return HasDeal() && Flow.Move(move).empty(); }
 
   private:
     void StartDeal(const TDeck& deck);
     bool Follow(TAction action);
     bool FollowBidding(int until, bool andTake);
     bool FollowPlay(TAction action);
+    // The record shows the deal in play passed by all from where the model
+    // stands: its dealer and pool are those of the deal after.
+    bool RecordShowsAllPassed() const;
+    // The record has moved on past the finished trick: all three confirmed it.
+    void ConfirmedByAll();
     bool CheckPointsAndPool();
     bool Fault(int mover, const std::string& reason);
     bool ApplyPeer(const TMove& move);
     void UpdateJournal();
     TStep StepFor(TAction action) const;
-    // Runs a command on the model and the record; the model is put back when
-    // the record's operation fails.
-    template <typename Op> bool Command(const TMove& move, Op op);
+    // Runs a command on the flow, then writes what the flow made of it into
+    // the record (StepRecord.h); the flow is put back when that fails.
+    bool Command(const TMove& move);
 
     std::vector<uint16_t> CardSet;
-    std::optional<TDeal> Deal;
+    TTableFlow Flow;
     TDealJournal DealJournal;
     TAction Last = actIdle;
     TStep StepNow = TStep::None;
     QString StopReason;
-    // Tricks of this deal this copy has confirmed; finished tricks heard.
-    int Confirmed = 0;
     // actNewDeal heard: the deal kept is the last one, the next is due.
     bool NewDealDue = false;
-    // This copy's row of the deal it confirmed last, until all three have.
-    struct TPendingRow {
-        int Taker = 0;
-        int32_t TakerDelta = 0;
-        int32_t DefenderDelta = 0;
-    };
-    std::optional<TPendingRow> PendingRow;
+    // This copy's OK of the deal's last trick was counted: the deal's row
+    // is owed to the sheet once all three have confirmed it.
+    bool RowOwed = false;
     bool Settled = false;
     TDealJournal LastScored;
     void SettleRow();

@@ -292,7 +292,7 @@ int TVoru::TryJoin(const QString& cut) {
         Names = Rec.Names;
     }
     MyNumber = seat;
-    Rec.Dealer = 2;
+    Rec.Dealer = uint16_t(FirstDealer);
     StoreName(Names[MyNumber], cut);
     StoreName(Rec.Names[MyNumber], cut);
     OwnName = Names[MyNumber];

@@ -1,14 +1,17 @@
 #pragma once
 // TVoru: one copy's part in the game kept in the shared file "Voru.rec".
 // It joins the copy as player 1, 2 or 3, polls the file, raises OnAction for
-// every action posted to its player, and carries the rules and the flow of
-// the game. QtCore only: the window, the headless player and the tests all
-// use it.
+// every action posted to its player, and writes the steps of the game into
+// the record: what follows between deals (the next dealer, the pool, the OKs
+// of a trick) it asks the table flow (TableFlow.h), and a copy's own moves
+// come from its seat's flow (PostStep). QtCore only: the window, the
+// headless player and the tests all use it.
 
 #include "Exceptions.h"
 #include "FileRecordStore.h"
 #include "GameRecord.h"
 #include "Score.h"
+#include "TableFlow.h"
 #include "Trick.h"
 
 #include <QObject>
@@ -89,6 +92,8 @@ class TVoru : public QObject {
 
     // Deal cycle, bidding, trick flow, scoring. An operation that posts an
     // action does nothing while a posting of this copy still waits (Post).
+    // A copy with a seat (TSeat) posts its player's bids, lay-away and cards
+    // through PostStep, from the seat's flow, and its deal through Deal.
     void Deal();
     void Take(bool solo);
     void Pass();
@@ -123,6 +128,11 @@ class TVoru : public QObject {
     // ConfirmGame that tells whether there was a game to score: false (and
     // 0/0) when a leave emptied the record before this OK; no row is due then.
     bool ConfirmScoredGame(int32_t& takerDelta, int32_t& defenderDelta);
+    // A step of this copy's player that the seat's flow has worked out
+    // (TSeat, StepRecord.h): write fills the fields of the deal in Rec and
+    // names the action, which is posted as each operation above posts its
+    // own. No rule is applied here; nothing happens while a posting waits.
+    void PostStep(const std::function<TAction(TGameRecord& rec)>& write);
     // An OK given during an outage that waits to be counted.
     bool ConfirmationWaits() const { return WaitingConfirmation != TConfirmation::None; }
 
@@ -236,6 +246,11 @@ class TVoru : public QObject {
     bool CountConfirmation(TConfirmation kind);
     bool KeepConfirmation(const std::exception& e, TConfirmation kind);
     void CountWaitingConfirmation();
+    // The table's flow where the record stands once a trick is finished
+    // (the deal's last when last): the record holds no deal model.
+    TTableFlow FlowAtFinishedTrick(bool last) const;
+    // This copy's OK counted onto the record's; true when it was the third.
+    bool CountOk(bool last);
     void ScoreFromRecord(int32_t& takerDelta, int32_t& defenderDelta) const;
     // Sets the action and writes Rec when the others are ready, or keeps it
     // for the poll to write; false when a posting waits already.

@@ -7,6 +7,7 @@
 #include "Deal.h"
 #include "ErrorReport.h"
 #include "RecordCheck.h"
+#include "TableFlow.h"
 
 // -- Posting ------------------------------------------------------------------
 //
@@ -72,6 +73,13 @@ bool TVoru::WriteMove() {
     return true;
 }
 
+void TVoru::PostStep(const std::function<TAction(TGameRecord& rec)>& write) {
+    if (PostingWaits()) return;
+    const TAction action = write(Rec);
+    CopyToLocal();
+    Post(action);
+}
+
 void TVoru::Deal() {
     if (PostingWaits()) return;
     for (int i = 1; i <= DeckCards; ++i)
@@ -103,12 +111,12 @@ void TVoru::Pass() {
 }
 
 void TVoru::AllPassed() {
-    Rec.Pool += 1;
-    Rec.Dealer = uint16_t(NextDealer(Rec.Dealer));
-    Dealer = Rec.Dealer;
-    Leader = uint16_t(FirstLeader(Dealer));
-    Rec.Leader = Leader;
-    Pool = Rec.Pool;
+    TTableFlow flow;
+    flow.Resume(TTableStage::InDeal, Rec.Dealer, Rec.Pool);
+    flow.PassedByAll();
+    Dealer = Rec.Dealer = uint16_t(flow.Dealer());
+    Pool = Rec.Pool = uint16_t(flow.Pool());
+    Leader = Rec.Leader = uint16_t(FirstLeader(Dealer));
     Post(actNewDeal);
 }
 
@@ -145,18 +153,33 @@ void TVoru::ConfirmTrick() {
     }
 }
 
+TTableFlow TVoru::FlowAtFinishedTrick(bool last) const {
+    TTableFlow flow;
+    flow.Resume(TTableStage::InDeal, Dealer, Pool);
+    flow.TrickFinished(last);
+    return flow;
+}
+
+bool TVoru::CountOk(bool last) {
+    TTableFlow flow = FlowAtFinishedTrick(last);
+    flow.OksCounted(uint16_t(Rec.Confirms + 1));
+    Rec.Confirms = uint16_t(flow.OksCounted());
+    return flow.Stage() != TTableStage::TrickDone;
+}
+
 // One OK counted. All three confirm at about the same time: the count is read
 // and written back as one step, so no confirmation is lost. The third goes on
 // to the next trick or the next deal. False when the game has ended.
 bool TVoru::CountConfirmation(TConfirmation kind) {
+    bool confirmedByAll = false;
     {
         TRecordUpdate update(*this);
         ReadRecord();
         if (GameHasEnded(Rec)) return false;
-        Rec.Confirms += 1;
+        confirmedByAll = CountOk(kind == TConfirmation::Game);
         WriteRecord();
     }
-    if (Rec.Confirms >= 3) {
+    if (confirmedByAll) {
         if (kind == TConfirmation::Game)
             NextDeal();
         else
@@ -200,6 +223,7 @@ void TVoru::ConfirmGame(int32_t& takerDelta, int32_t& defenderDelta) {
 
 bool TVoru::ConfirmScoredGame(int32_t& takerDelta, int32_t& defenderDelta) {
     try {
+        bool confirmedByAll = false;
         {
             TRecordUpdate update(*this);
             ReadRecord();
@@ -209,10 +233,10 @@ bool TVoru::ConfirmScoredGame(int32_t& takerDelta, int32_t& defenderDelta) {
                 return false;
             }
             ScoreFromRecord(takerDelta, defenderDelta);
-            Rec.Confirms += 1;
+            confirmedByAll = CountOk(true);
             WriteRecord();
         }
-        if (Rec.Confirms >= 3) NextDeal();
+        if (confirmedByAll) NextDeal();
         return true;
     } catch (const std::exception& e) {
         // The file does not answer: the deal is scored from the record as
@@ -232,7 +256,10 @@ void TVoru::ScoreFromRecord(int32_t& takerDelta, int32_t& defenderDelta) const {
 }
 
 void TVoru::NextDeal() {
-    Dealer = Rec.Dealer = uint16_t(NextDealer(Dealer));
+    // All three have confirmed the deal's last trick.
+    TTableFlow flow = FlowAtFinishedTrick(true);
+    flow.OksCounted(3);
+    Dealer = Rec.Dealer = uint16_t(flow.Dealer());
     for (int p = 1; p <= 3; ++p)
         Trick[p] = Rec.Trick[p] = 0;
     Leader = Rec.Leader = uint16_t(FirstLeader(Dealer));

@@ -34,7 +34,8 @@ void TVoru::CloseTrick() {
     Trick[0] = s.Points;
     Leader = uint16_t(s.Winner);
     Active = uint16_t(s.Winner);
-    Rec.Confirms = 0;
+    // The trick waits for the OK of every copy, none counted yet.
+    Rec.Confirms = uint16_t(FlowAtFinishedTrick(false).OksCounted());
 
     Rec.Trick[0] = Trick[0];
     Rec.TakerPoints = TakerPoints;

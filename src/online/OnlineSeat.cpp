@@ -123,24 +123,24 @@ void TOnlineSeat::AddComputer(TLevel level, const QString& name) {
     ++ComputersAsked;
 }
 
-TAction TOnlineSeat::ActionOf(const TOnlineState& s) const {
+TSeatStage TOnlineSeat::StageOf(const TOnlineState& s) {
     switch (s.Stage) {
     case TTableStageSeen::Waiting:
-        return actJoined;
+        return TSeatStage::Joined;
     case TTableStageSeen::NewDeal:
-        return actNewDeal;
+        return TSeatStage::NewDeal;
     case TTableStageSeen::TrickDone:
-        return actTrickDone;
+        return TSeatStage::TrickDone;
     case TTableStageSeen::Over:
-        return actLeft;
+        return TSeatStage::Left;
     case TTableStageSeen::InDeal:
         break;
     }
-    if (s.Phase == "layAway") return actTaken;
-    if (s.Phase == "play") return actTurn;
+    if (s.Phase == "layAway") return TSeatStage::Taken;
+    if (s.Phase == "play") return TSeatStage::Turn;
     for (int p = 1; p <= 3; ++p)
-        if (s.View.Bids[std::size_t(p)] != TBid::None) return actNextChoice;
-    return actDealt;
+        if (s.View.Bids[std::size_t(p)] != TBid::None) return TSeatStage::Choosing;
+    return TSeatStage::Dealt;
 }
 
 void TOnlineSeat::UpdateJournal() {
@@ -232,12 +232,12 @@ void TOnlineSeat::TakeState(const QJsonObject& frame) {
     QString names;
     for (int p = 1; p <= 3; ++p)
         names += Last.Players[std::size_t(p)].Name + '\n';
-    const TAction action = ActionOf(Last);
+    const TSeatStage stage = StageOf(Last);
     // A joining player is announced as the file announces each join.
-    if (names != LastNames && action != actLeft) {
+    if (names != LastNames && stage != TSeatStage::Left) {
         LastNames = names;
-        LastAction = actJoined;
-        if (OnAction) OnAction(actJoined, false);
+        LastStage = TSeatStage::Joined;
+        if (OnStep) OnStep(TSeatStage::Joined, false);
     }
     // A copy seated again after a lost connection draws the rows it missed;
     // the result notice is for a deal it saw end.
@@ -249,7 +249,7 @@ void TOnlineSeat::TakeState(const QJsonObject& frame) {
         return;
     }
     RedrawDue = false;
-    if (key == LastKey || action == actJoined) {
+    if (key == LastKey || stage == TSeatStage::Joined) {
         LastKey = key;
         return;
     }
@@ -257,8 +257,8 @@ void TOnlineSeat::TakeState(const QJsonObject& frame) {
     const bool newDeal =
         Last.HasView && Last.Stage != TTableStageSeen::NewDeal && Last.DealNumber != ShownDeal;
     if (newDeal) ShownDeal = Last.DealNumber;
-    LastAction = action;
-    if (OnAction) OnAction(action, newDeal);
+    LastStage = stage;
+    if (OnStep) OnStep(stage, newDeal);
 }
 
 void TOnlineSeat::NoteRefusal(const QString& request) {
@@ -268,7 +268,7 @@ void TOnlineSeat::NoteRefusal(const QString& request) {
 void TOnlineSeat::Redraw() {
     // A finished trick this player has confirmed already is shown as it is:
     // its OK is not offered again.
-    if (LastAction == actTrickDone && !Last.MayConfirm) return;
-    if (Seen && LastAction != actIdle && LastAction != actJoined && OnAction)
-        OnAction(LastAction, false);
+    if (LastStage == TSeatStage::TrickDone && !Last.MayConfirm) return;
+    if (Seen && LastStage != TSeatStage::None && LastStage != TSeatStage::Joined && OnStep)
+        OnStep(LastStage, false);
 }

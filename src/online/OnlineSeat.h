@@ -1,10 +1,10 @@
 #pragma once
 // TOnlineSeat: the seat a window plays at a table of a game server. It draws
-// nothing and decides nothing: it keeps the last state the server sent, and
-// when that state has moved on a step it announces the action that the game
-// of the shared file would have announced for the same step, so the window
-// reacts to both alike. The state is whole, so a window that missed steps, or
-// got its seat back after a lost connection, draws the table from it alone.
+// nothing and decides nothing: it keeps the last state the server sent and
+// tells the window when that state has moved on a step, and the window draws
+// the seat's state (TSeatState) as it draws the file game's. The state is
+// whole, so a window that missed steps, or got its seat back after a lost
+// connection, draws the table from it alone.
 
 #include "OnlineState.h"
 #include "PlayedSeat.h"
@@ -22,9 +22,9 @@ class TOnlineSeat : public QObject, public TPlayedSeat {
 
     TTableConnection* Connection = new TTableConnection(this);
 
-    // A step of the table, as the game file would announce it; newDeal when
-    // it brought a hand this seat had not seen.
-    std::function<void(TAction action, bool newDeal)> OnAction;
+    // The table has moved on a step (stage: the state's), or a player was
+    // seated (Joined); newDeal when it brought a hand this seat had not seen.
+    std::function<void(TSeatStage stage, bool newDeal)> OnStep;
     // A deal was scored: its row is on the sheet and the journal holds it.
     std::function<void()> OnScored;
     // A player came, went away or came back.
@@ -46,6 +46,7 @@ class TOnlineSeat : public QObject, public TPlayedSeat {
     int Pool() const override { return Last.Pool; }
     int TakerPoints() const override { return Last.TakerPoints; }
     int DefenderPoints() const override { return Last.DefenderPoints; }
+    TSeatStage Stage() const override { return StageOf(Last); }
     TStep Step() const override;
     bool HasDeal() const override { return Last.HasView; }
     TDealPhase Phase() const override;
@@ -79,7 +80,8 @@ class TOnlineSeat : public QObject, public TPlayedSeat {
 
   private:
     void UpdateJournal();
-    TAction ActionOf(const TOnlineState& s) const;
+    // The stage a state shows: the table's, and within a deal its step.
+    static TSeatStage StageOf(const TOnlineState& s);
 
     TScoreSheet& Sheet;
     TOnlineState Last;
@@ -90,7 +92,8 @@ class TOnlineSeat : public QObject, public TPlayedSeat {
     QString LastKey;
     QString LastNames;
     int ShownDeal = -1;
-    TAction LastAction = actIdle;
+    // The stage last announced (Joined for a player seated).
+    TSeatStage LastStage = TSeatStage::None;
     TDealJournal DealJournal;
     // The last state brought a row; the deal it scored.
     bool Settled = false;

@@ -8,6 +8,7 @@
 #include "Deal.h"
 #include "DealJournal.h"
 #include "Seat.h"
+#include "SeatState.h"
 #include "Strategy.h"
 
 #include <QString>
@@ -30,6 +31,8 @@ class TPlayedSeat {
     virtual int TakerPoints() const = 0;
     virtual int DefenderPoints() const = 0;
 
+    // How far the game shown has come.
+    virtual TSeatStage Stage() const = 0;
     // What is due from this player now.
     virtual TStep Step() const = 0;
     virtual bool HasDeal() const = 0;
@@ -62,4 +65,29 @@ class TPlayedSeat {
     virtual int FreeSeats() const = 0;
     // Seats a computer player of level in the next free seat.
     virtual void AddComputer(TLevel level, const QString& name) = 0;
+
+    // All that the window draws, as the seat shows it now.
+    TSeatState SeatState() const {
+        TSeatState s;
+        s.Stage = Stage();
+        s.Me = Me();
+        for (int p = 1; p <= 3; ++p)
+            s.Names[std::size_t(p)] = NameOf(p);
+        s.Active = Active();
+        s.Dealer = Dealer();
+        s.Taker = Taker();
+        s.Pool = Pool();
+        s.TakerPoints = TakerPoints();
+        s.DefenderPoints = DefenderPoints();
+        s.Step = Step();
+        s.HasDeal = HasDeal();
+        s.Phase = Phase();
+        s.View = View();
+        s.Hand = Hand();
+        s.Talon = Talon();
+        s.TalonFaces = TalonFaces();
+        s.Table = Table();
+        s.Playable = PlayableCards();
+        return s;
+    }
 };

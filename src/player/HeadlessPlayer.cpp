@@ -1,6 +1,7 @@
 #include "HeadlessPlayer.h"
 
 #include "CardSet.h"
+#include "CheckedMove.h"
 #include "ErrorReport.h"
 
 #include <QTimer>
@@ -108,50 +109,38 @@ void THeadlessPlayer::MakeMove(TStep step) {
         PlayerSeat.Dial(DealGen);
         break;
     case TStep::Choose:
-        Choose();
-        break;
     case TStep::LayAway:
-        LayAway();
-        break;
     case TStep::PlayCard:
-        Turn();
+        Decide(step);
         break;
     default:
         break;
     }
 }
 
-void THeadlessPlayer::Choose() {
-    TBid bid = Strategy->Bid(PlayerSeat.View());
-    if (bid != TBid::Take && bid != TBid::Solo && bid != TBid::Pass) {
-        Violation("the strategy made no bid");
-        bid = TBid::Pass;
+void THeadlessPlayer::Decide(TStep step) {
+    TAllowedMoves allowed;
+    if (step == TStep::Choose) allowed.Bids = {TBid::Pass, TBid::Take, TBid::Solo};
+    allowed.LayAway = step == TStep::LayAway;
+    if (step == TStep::PlayCard) {
+        allowed.Cards = PlayerSeat.PlayableCards();
+        if (allowed.Cards.empty()) return;
     }
-    PlayerSeat.Bid(bid);
-}
-
-void THeadlessPlayer::LayAway() {
-    const TPlayerView view = PlayerSeat.View();
-    std::vector<uint16_t> cards = view.Hand;
-    cards.insert(cards.end(), view.Talon.begin(), view.Talon.end());
-    auto [a, b] = Strategy->LayAway(view);
-    if (!PlayerSeat.LayAway(a, b)) {
-        // Counted, and the game goes on with the talon as dealt.
-        Violation("the strategy laid away an impossible pair of cards");
-        PlayerSeat.LayAway(cards[cards.size() - 2], cards[cards.size() - 1]);
+    // A move that breaks the rules is counted, and the game goes on with
+    // the fallback.
+    const TCheckedMove move = AskStrategy(*Strategy, PlayerSeat.View(), allowed);
+    if (!move.Violation.empty()) Violation(QString::fromStdString(move.Violation));
+    switch (move.Kind) {
+    case TMove::Bid:
+        PlayerSeat.Bid(move.Bid);
+        break;
+    case TMove::LayAway:
+        PlayerSeat.LayAway(move.First, move.Second);
+        break;
+    case TMove::Card:
+        PlayerSeat.Play(move.First);
+        break;
     }
-}
-
-void THeadlessPlayer::Turn() {
-    const std::vector<uint16_t> legal = PlayerSeat.PlayableCards();
-    if (legal.empty()) return;
-    uint16_t card = Strategy->ChooseCard(PlayerSeat.View());
-    if (std::find(legal.begin(), legal.end(), card) == legal.end()) {
-        // Counted, and the game goes on with a card that may be played.
-        Violation(QString("the strategy chose card %1, which may not be played").arg(card));
-        card = legal.front();
-    }
-    PlayerSeat.Play(card);
 }
 
 void THeadlessPlayer::Confirm() {

@@ -4,6 +4,7 @@
 // the player's clicks, and checks the invariants of every game it plays. The
 // strategy sees only its seat's view of the deal model.
 
+#include "ExitCodes.h"
 #include "Seat.h"
 #include "Strategy.h"
 #include "Voru.h"
@@ -13,10 +14,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-// The exit code of a player whose game was stopped by a step that breaks the
-// rules.
-constexpr int ExitStoppedGame = 4;
 
 class THeadlessPlayer {
   public:
@@ -63,9 +60,8 @@ class THeadlessPlayer {
     void Move(TStep step);
     void MakeMove(TStep step);
     void Done(int exitCode);
-    void Choose();
-    void LayAway();
-    void Turn();
+    // The strategy's bid, lay-away or card, checked (CheckedMove.h).
+    void Decide(TStep step);
     void Confirm();
     // A deal all three confirmed: checked and counted.
     void CountGame();

@@ -1,23 +1,13 @@
 #include "NetPlayer.h"
 
+#include "CheckedMove.h"
 #include "ErrorReport.h"
+#include "ExitCodes.h"
 #include "Protocol.h"
 #include "ViewJson.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QTimer>
-
-#include <algorithm>
-
-namespace {
-constexpr int ExitFailure = 2;
-constexpr int ExitLeft = 3;
-
-bool Contains(const QJsonArray& list, const QJsonValue& value) {
-    return std::find(list.begin(), list.end(), value) != list.end();
-}
-} // namespace
 
 TNetPlayer::TNetPlayer(std::unique_ptr<TStrategy> strategy, int gamesWanted, QObject* parent)
     : QObject(parent), Strategy(std::move(strategy)), GamesWanted(gamesWanted) {
@@ -104,30 +94,18 @@ void TNetPlayer::Violation(const QString& what) {
     ProblemLog << QString("game %1: %2").arg(Sheet.Games() + 1).arg(what);
 }
 
-QString TNetPlayer::MoveKey(const QJsonObject& state) const {
-    // What changes with every step of the game at the table, and with
-    // nothing else (a player going away and coming back).
-    const QJsonObject view = state["view"].toObject();
-    int played = 0;
-    for (const QJsonValue& c : view["trick"].toArray())
-        played += c.toInt() != 0;
-    return QString("%1/%2/%3/%4/%5/%6/%7")
-        .arg(state["dealNumber"].toInt())
-        .arg(state["stage"].toString(), state["phase"].toString())
-        .arg(QJsonDocument(view["bids"].toArray()).toJson(QJsonDocument::Compact))
-        .arg(view["tricks"].toArray().size())
-        .arg(played)
-        .arg(state["rows"].toArray().size());
-}
-
 void TNetPlayer::OnState(const QJsonObject& state) {
+    TOnlineState seen;
+    if (!ReadOnlineState(state, seen)) {
+        Violation("the server sent a state this player cannot read");
+        return;
+    }
     State = state;
-    StateKey = MoveKey(state);
-    const QJsonArray rows = state["rows"].toArray();
-    for (int n = Sheet.Games(); n < rows.size(); ++n) {
-        const QJsonObject row = rows[n].toObject();
-        Sheet.Post(uint16_t(row["taker"].toInt()), row["takerDelta"].toInt(),
-                   row["defenderDelta"].toInt());
+    Seen = std::move(seen);
+    StateKey = Seen.StepKey();
+    for (std::size_t n = std::size_t(Sheet.Games()); n < Seen.Rows.size(); ++n) {
+        const TOnlineRow& row = Seen.Rows[n];
+        Sheet.Post(uint16_t(row.Taker), row.TakerDelta, row.DefenderDelta);
     }
     if (GamesWanted > 0 && Sheet.Games() >= GamesWanted && !Finished) {
         Finished = true;
@@ -135,15 +113,14 @@ void TNetPlayer::OnState(const QJsonObject& state) {
         Done(0);
         return;
     }
-    if (state["stage"].toString() == "over") {
+    if (Seen.Stage == TTableStageSeen::Over) {
         Done(Finished ? 0 : ExitLeft);
         return;
     }
-    const QJsonObject moves = state["moves"].toObject();
-    const bool any = moves["deal"].toBool() || moves["ok"].toBool() || moves["layAway"].toBool() ||
-                     !moves["bids"].toArray().isEmpty() || !moves["cards"].toArray().isEmpty();
+    const bool any = Seen.MayDeal || Seen.MayConfirm || Seen.MayLayAway || !Seen.MayBid.empty() ||
+                     !Seen.MayPlay.empty();
     if (!any || StateKey == AnsweredKey) return;
-    if (ThinkMs <= 0 || moves["ok"].toBool()) {
+    if (ThinkMs <= 0 || Seen.MayConfirm) {
         Answer();
         return;
     }
@@ -157,48 +134,34 @@ void TNetPlayer::OnState(const QJsonObject& state) {
 
 void TNetPlayer::Answer() {
     AnsweredKey = StateKey;
-    const QJsonObject moves = State["moves"].toObject();
-    if (moves["ok"].toBool()) {
+    if (Seen.MayConfirm) {
         Send({{"type", "ok"}});
         return;
     }
     QJsonObject move;
-    if (moves["deal"].toBool()) {
+    if (Seen.MayDeal) {
         move = {{"type", "deal"}};
     } else {
-        TPlayerView view;
-        if (!ViewFromJson(State["view"].toObject(), view)) {
-            Violation("the server sent a view this player cannot read");
+        if (!Seen.HasView) {
+            Violation("the server sent no view to choose a move from");
             return;
         }
-        if (!moves["bids"].toArray().isEmpty()) {
-            QString bid = BidName(Strategy->Bid(view));
-            if (!Contains(moves["bids"].toArray(), bid)) {
-                Violation("the strategy made no bid");
-                bid = "pass";
-            }
-            move = {{"type", "bid"}, {"bid", bid}};
-        } else if (moves["layAway"].toBool()) {
-            std::vector<uint16_t> ten = view.Hand;
-            ten.insert(ten.end(), view.Talon.begin(), view.Talon.end());
-            auto [a, b] = Strategy->LayAway(view);
-            const auto holds = [&](uint16_t c) {
-                return std::find(ten.begin(), ten.end(), c) != ten.end();
-            };
-            if (a == b || !holds(a) || !holds(b)) {
-                Violation("the strategy laid away an impossible pair of cards");
-                a = ten[ten.size() - 2];
-                b = ten[ten.size() - 1];
-            }
-            move = {{"type", "layAway"}, {"cards", QJsonArray{a, b}}};
-        } else {
-            const QJsonArray legal = moves["cards"].toArray();
-            int card = Strategy->ChooseCard(view);
-            if (!Contains(legal, card)) {
-                Violation(QString("the strategy chose card %1, which may not be played").arg(card));
-                card = legal.first().toInt();
-            }
-            move = {{"type", "play"}, {"card", card}};
+        TAllowedMoves allowed;
+        allowed.Bids = Seen.MayBid;
+        allowed.LayAway = Seen.MayLayAway;
+        allowed.Cards = Seen.MayPlay;
+        const TCheckedMove checked = AskStrategy(*Strategy, Seen.View, allowed);
+        if (!checked.Violation.empty()) Violation(QString::fromStdString(checked.Violation));
+        switch (checked.Kind) {
+        case TMove::Bid:
+            move = {{"type", "bid"}, {"bid", BidName(checked.Bid)}};
+            break;
+        case TMove::LayAway:
+            move = {{"type", "layAway"}, {"cards", QJsonArray{checked.First, checked.Second}}};
+            break;
+        case TMove::Card:
+            move = {{"type", "play"}, {"card", checked.First}};
+            break;
         }
     }
     if (OnMoveSent) OnMoveSent(move);

@@ -6,6 +6,7 @@
 // allowed now. A lost connection is taken up again with the seat's token
 // (TTableConnection, which the window plays through as well).
 
+#include "OnlineState.h"
 #include "ScoreSheet.h"
 #include "Strategy.h"
 #include "TableConnection.h"
@@ -104,7 +105,6 @@ class TNetPlayer : public QObject {
     void Send(const QJsonObject& message);
     void Done(int exitCode);
     void Violation(const QString& what);
-    QString MoveKey(const QJsonObject& state) const;
 
     TTableConnection* Connection = new TTableConnection(this);
     std::unique_ptr<TStrategy> Strategy;
@@ -112,6 +112,7 @@ class TNetPlayer : public QObject {
     int ThinkMs = 0;
     QStringList ComputersToAdd;
     QJsonObject State;
+    TOnlineState Seen;
     QString StateKey;
     QString AnsweredKey;
     QString ErrorText;

@@ -1,6 +1,7 @@
 #include "NetPlayerRun.h"
 
 #include "ErrorReport.h"
+#include "ExitCodes.h"
 #include "NetPlayer.h"
 #include "Random.h"
 
@@ -15,9 +16,6 @@
 #include <random>
 
 namespace {
-constexpr int ExitFailure = 2;
-constexpr int ExitLeft = 3;
-constexpr int ExitStopped = 130;
 
 volatile std::sig_atomic_t StopRequested = 0;
 extern "C" void OnNetStopSignal(int) {

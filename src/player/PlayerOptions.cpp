@@ -1,5 +1,6 @@
 #include "PlayerOptions.h"
 
+#include "ExitCodes.h"
 #include "GameLocation.h"
 
 #include <QCommandLineParser>
@@ -7,7 +8,6 @@
 #include <QUrl>
 
 namespace {
-constexpr int ExitUsage = 64;
 
 // What is wrong with the options of a player at a game server.
 QString ServerOptionsProblem(const TPlayerOptions& options) {

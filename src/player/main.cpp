@@ -6,6 +6,7 @@
 #include "CardSet.h"
 #include "DirCheck.h"
 #include "ErrorReport.h"
+#include "ExitCodes.h"
 #include "GameLocation.h"
 #include "HeadlessPlayer.h"
 #include "NetPlayerRun.h"
@@ -25,9 +26,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr int ExitFailure = 2;
-constexpr int ExitLeft = 3;
-constexpr int ExitStopped = 130;
 
 // SIGINT and SIGTERM reach the event loop through a pipe: the handler writes
 // one byte, and a socket notifier wakes the loop only then. (A timer that

@@ -141,7 +141,7 @@ void TDeal::ApplyBid(const TMove& move) {
     if (move.Choice == TBid::Pass) {
         ChooserNo = ChooserAfterPass(ChooserNo, DealerNo);
         if (ChooserNo == 0) {
-            ++Pool;
+            Pool = PoolAfterAllPassed(Pool);
             CurrentPhase = TDealPhase::Done;
         }
         return;

@@ -34,6 +34,10 @@ constexpr int FirstLeader(int dealer) {
 constexpr int NextDealer(int dealer) {
     return NextPlayer(uint16_t(dealer));
 }
+// A deal passed by all leaves one unit more in the pool for the next.
+constexpr int PoolAfterAllPassed(int pool) {
+    return pool + 1;
+}
 
 enum class TDealPhase { Bidding, LayAway, Play, Done };
 

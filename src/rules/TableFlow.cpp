@@ -46,6 +46,8 @@ std::string TTableFlow::Deal(int seat, const TDeck& deck) {
     DealInPlay.emplace(deck, DealerNo, PoolUnits);
     ++DealCount;
     Confirms = {};
+    OkCount = 0;
+    LastTrickOfDeal = false;
     CurrentStage = TTableStage::InDeal;
     return {};
 }
@@ -59,18 +61,39 @@ std::string TTableFlow::MoveRefusal() const {
 
 std::string TTableFlow::Move(const TMove& move) {
     if (std::string refusal = MoveRefusal(); !refusal.empty()) return refusal;
+    // A flow taken up from a record knows the deal only as the record says.
+    if (!DealInPlay) return "no model of the deal in play is kept here";
     const std::size_t tricksBefore = DealInPlay->Tricks().size();
     if (std::string refusal = DealInPlay->Apply(move); !refusal.empty()) return refusal;
-    if (DealInPlay->AllPassed()) {
-        // Passed by all: no row, the pool has grown, and the next player deals.
-        PoolUnits = DealInPlay->PoolNow();
-        DealerNo = NextDealer(DealerNo);
-        CurrentStage = TTableStage::NewDeal;
-    } else if (DealInPlay->Tricks().size() > tricksBefore) {
-        Confirms = {};
-        CurrentStage = TTableStage::TrickDone;
-    }
+    if (DealInPlay->AllPassed())
+        PassedByAll();
+    else if (DealInPlay->Tricks().size() > tricksBefore)
+        TrickFinished(DealInPlay->Phase() == TDealPhase::Done);
     return {};
+}
+
+void TTableFlow::Resume(TTableStage stage, int dealer, int pool) {
+    CurrentStage = stage;
+    DealerNo = dealer;
+    PoolUnits = pool;
+    DealInPlay.reset();
+    Confirms = {};
+    OkCount = 0;
+    LastTrickOfDeal = false;
+}
+
+void TTableFlow::PassedByAll() {
+    // No row, the pool has grown, and the next player deals.
+    PoolUnits = DealInPlay ? DealInPlay->PoolNow() : PoolAfterAllPassed(PoolUnits);
+    DealerNo = NextDealer(DealerNo);
+    CurrentStage = TTableStage::NewDeal;
+}
+
+void TTableFlow::TrickFinished(bool last) {
+    Confirms = {};
+    OkCount = 0;
+    LastTrickOfDeal = last;
+    CurrentStage = TTableStage::TrickDone;
 }
 
 std::string TTableFlow::Ok(int seat) {
@@ -79,20 +102,39 @@ std::string TTableFlow::Ok(int seat) {
     if (!IsSeat(seat)) return "no such seat at this table";
     if (Confirms[std::size_t(seat)]) return "this player has confirmed the trick already";
     Confirms[std::size_t(seat)] = true;
-    if (!(Confirms[1] && Confirms[2] && Confirms[3])) return {};
-    // The OKs stay given until the next deal, so every seat still sees that
-    // it confirmed the deal's last trick.
-    if (DealInPlay->Phase() == TDealPhase::Done)
-        PostRow();
-    else
-        CurrentStage = TTableStage::InDeal;
+    ++OkCount;
+    if (Confirms[1] && Confirms[2] && Confirms[3]) AllConfirmed();
     return {};
 }
 
+std::string TTableFlow::OksCounted(int count) {
+    if (std::string refusal = CommandRefusal(); !refusal.empty()) return refusal;
+    if (CurrentStage != TTableStage::TrickDone) return "there is no finished trick to confirm";
+    OkCount = count;
+    if (count >= 3) {
+        Confirms = {false, true, true, true};
+        AllConfirmed();
+    }
+    return {};
+}
+
+void TTableFlow::AllConfirmed() {
+    // The OKs stay given until the next deal, so every seat still sees that
+    // it confirmed the deal's last trick.
+    if (LastTrickOfDeal)
+        PostRow();
+    else
+        CurrentStage = TTableStage::InDeal;
+}
+
 void TTableFlow::PostRow() {
-    const TDealResult result = DealInPlay->Result();
-    ScoreRows.push_back({result.Taker, result.Change.Taker, result.Change.Defender});
-    PoolUnits = DealInPlay->PoolNow();
+    // A flow taken up from a record keeps no deal model: the record keeps
+    // the pool, and its copy scores the deal.
+    if (DealInPlay) {
+        const TDealResult result = DealInPlay->Result();
+        ScoreRows.push_back({result.Taker, result.Change.Taker, result.Change.Defender});
+        PoolUnits = DealInPlay->PoolNow();
+    }
     DealerNo = NextDealer(DealerNo);
     CurrentStage = TTableStage::NewDeal;
 }
@@ -105,7 +147,7 @@ TAllowedMoves TTableFlow::AllowedFor(int seat) const {
         allowed.Deal = seat == DealerNo;
         break;
     case TTableStage::InDeal:
-        if (DealInPlay->ToMove() != seat) break;
+        if (!DealInPlay || DealInPlay->ToMove() != seat) break;
         switch (DealInPlay->Phase()) {
         case TDealPhase::Bidding:
             allowed.Bids = {TBid::Pass, TBid::Take, TBid::Solo};
@@ -131,7 +173,7 @@ TAllowedMoves TTableFlow::AllowedFor(int seat) const {
 }
 
 bool TTableFlow::RowDueOnLastOk() const {
-    return CurrentStage == TTableStage::TrickDone && DealInPlay->Phase() == TDealPhase::Done;
+    return CurrentStage == TTableStage::TrickDone && LastTrickOfDeal;
 }
 
 int TTableFlow::Total(int seat) const {

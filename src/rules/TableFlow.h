@@ -73,6 +73,35 @@ class TTableFlow {
     // and says why.
     std::string Ok(int seat);
 
+    // -- A table kept in a record --
+    //
+    // The shared file holds the flow in its record (the dealer, the pool,
+    // how many OKs a finished trick has had, but not whose) and may hold no
+    // deal model at all: its codec knows the deal only as the record states
+    // it. Such a copy takes the flow up where a record stands and tells it
+    // what the record says happened; the flow says what follows, by the
+    // same rules as above.
+
+    // Takes up a running game at stage, with dealer dealing (or having
+    // dealt) the deal in play and pool units in the pool. No deal model is
+    // kept; the rows stay.
+    void Resume(TTableStage stage, int dealer, int pool);
+    // The deal in play was passed by all: the pool grows, the next player deals.
+    void PassedByAll();
+    // The deal in play finished a trick, its last when last: it waits for
+    // every seat's OK.
+    void TrickFinished(bool last);
+    // The finished trick has had count OKs in all, whoever gave them (a
+    // record does not say): three confirm it for every seat, and it ends as
+    // the third named OK ends it. Fewer only count. A count above three is
+    // no seat's OK and is not refused here; the copy that reads it judges it.
+    std::string OksCounted(int count);
+    // The OKs of the finished trick so far, named or counted.
+    int OksCounted() const { return OkCount; }
+    // The finished trick is the last of its deal (its third OK posts the
+    // row and makes the next deal due).
+    bool LastTrick() const { return LastTrickOfDeal; }
+
     TAllowedMoves AllowedFor(int seat) const;
     // The OKs still missing for the finished trick are the last of a played
     // deal: the third posts its row and the next deal is due.
@@ -92,6 +121,7 @@ class TTableFlow {
     int LeftSeat() const { return Leaver; }
 
   private:
+    void AllConfirmed();
     void PostRow();
 
     TTableStage CurrentStage = TTableStage::Waiting;
@@ -100,6 +130,8 @@ class TTableFlow {
     std::optional<TDeal> DealInPlay;
     int DealCount = 0;
     std::array<bool, 4> Confirms{};
+    int OkCount = 0;
+    bool LastTrickOfDeal = false;
     std::vector<TScoreRow> ScoreRows;
     int Leaver = 0;
 };

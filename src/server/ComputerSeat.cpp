@@ -1,14 +1,19 @@
 #include "ComputerSeat.h"
 
-#include <algorithm>
+#include "CheckedMove.h"
 
 namespace {
 
-// The hand and the talon together: the cards a lay-away is made of.
-std::vector<uint16_t> TenCards(const TPlayerView& view) {
-    std::vector<uint16_t> ten = view.Hand;
-    ten.insert(ten.end(), view.Talon.begin(), view.Talon.end());
-    return ten;
+TCommand CommandOf(const TCheckedMove& move) {
+    switch (move.Kind) {
+    case TMove::Bid:
+        return TCommand{TCommand::Bid, move.Bid};
+    case TMove::LayAway:
+        return TCommand{TCommand::LayAway, TBid::None, move.First, move.Second};
+    case TMove::Card:
+        break;
+    }
+    return TCommand{TCommand::Card, TBid::None, move.First};
 }
 
 } // namespace
@@ -40,17 +45,7 @@ bool TComputerSeat::StillAsked(const TQuestion& question, const TTable& table) {
 }
 
 TCommand TComputerSeat::Fallback(const TQuestion& question) {
-    const TAllowedMoves& allowed = question.Allowed;
-    if (!allowed.Bids.empty()) return TCommand{TCommand::Bid, TBid::Pass};
-    if (allowed.LayAway) {
-        const std::vector<uint16_t> ten = TenCards(question.View);
-        // The game goes on with the talon as dealt.
-        if (ten.size() >= 2)
-            return TCommand{TCommand::LayAway, TBid::None, ten[ten.size() - 2], ten.back()};
-        return TCommand{TCommand::LayAway};
-    }
-    return TCommand{TCommand::Card, TBid::None,
-                    allowed.Cards.empty() ? uint16_t(0) : allowed.Cards.front()};
+    return CommandOf(FallbackMove(question.View, question.Allowed));
 }
 
 TCommand TComputerSeat::Decide(const TQuestion& question) {
@@ -61,27 +56,7 @@ TCommand TComputerSeat::Decide(const TQuestion& question) {
         TStrategy& Strategy;
         ~TRelease() { Strategy.ReleaseMemory(); }
     } release{strategy};
-    const TPlayerView& view = question.View;
-    const TAllowedMoves& allowed = question.Allowed;
-    if (!allowed.Bids.empty()) {
-        const TBid bid = strategy.Bid(view);
-        if (std::find(allowed.Bids.begin(), allowed.Bids.end(), bid) == allowed.Bids.end())
-            return Fallback(question);
-        return TCommand{TCommand::Bid, bid};
-    }
-    if (allowed.LayAway) {
-        const auto [first, second] = strategy.LayAway(view);
-        const std::vector<uint16_t> ten = TenCards(view);
-        const auto holds = [&](uint16_t c) {
-            return std::find(ten.begin(), ten.end(), c) != ten.end();
-        };
-        if (first == second || !holds(first) || !holds(second)) return Fallback(question);
-        return TCommand{TCommand::LayAway, TBid::None, first, second};
-    }
-    const uint16_t card = strategy.ChooseCard(view);
-    if (std::find(allowed.Cards.begin(), allowed.Cards.end(), card) == allowed.Cards.end())
-        return Fallback(question);
-    return TCommand{TCommand::Card, TBid::None, card};
+    return CommandOf(AskStrategy(strategy, question.View, question.Allowed));
 }
 
 std::optional<TCommand> TComputerSeat::Choose(const TTable& table) {

@@ -1,13 +1,10 @@
 #include "ServerOptions.h"
 
+#include "ExitCodes.h"
 #include "Secrets.h"
 
 #include <QCommandLineParser>
 #include <QDir>
-
-namespace {
-constexpr int ExitUsage = 64;
-}
 
 QString DefaultStateDir() {
     // systemd's StateDirectory= names the folder it made for the service.

@@ -4,6 +4,7 @@
 #include "Descriptors.h"
 #include "EpollDispatcher.h"
 #include "ErrorReport.h"
+#include "ExitCodes.h"
 #include "GameServer.h"
 #include "ServerOptions.h"
 
@@ -20,7 +21,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr int ExitFailure = 2;
 
 // SIGINT and SIGTERM reach the event loop through a pipe: the handler
 // writes one byte, and a socket notifier wakes the loop at once.

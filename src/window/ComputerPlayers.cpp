@@ -2,6 +2,7 @@
 
 #include "ErrorReport.h"
 #include "Exceptions.h"
+#include "ExitCodes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,10 +15,6 @@
 namespace {
 constexpr int StartMs = 5000;
 constexpr int LeaveMs = 3000;
-// The exit codes of voru-player that end a game normally: done, stopped, or
-// the game ended because a player left.
-constexpr int ExitDone = 0;
-constexpr int ExitLeft = 3;
 } // namespace
 
 QString LevelCaption(TLevel level) {
@@ -95,6 +92,8 @@ void TComputerPlayers::Finished(QProcess* process, const QString& name) {
                                  [process](const TPlayer& p) { return p.Process == process; });
     if (it == Players.end()) return;
     Players.erase(it);
+    // The exits of voru-player that end a game normally: done, or the game
+    // ended because a player left.
     const bool normal = process->exitStatus() == QProcess::NormalExit &&
                         (process->exitCode() == ExitDone || process->exitCode() == ExitLeft);
     const QString said = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();

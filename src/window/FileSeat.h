@@ -26,6 +26,8 @@ class TFileSeat : public TPlayedSeat {
     int Pool() const override { return Voru.Pool; }
     int TakerPoints() const override { return Voru.TakerPoints; }
     int DefenderPoints() const override { return Voru.SignedDefenderPoints(); }
+    // The file announces each step with an action.
+    TSeatStage Stage() const override { return StageOfAction(Seat.LastAction()); }
     TStep Step() const override { return Seat.Step(); }
     bool HasDeal() const override { return Seat.HasDeal(); }
     TDealPhase Phase() const override {

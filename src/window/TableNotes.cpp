@@ -144,18 +144,18 @@ void TTableNotes::ShowBids() {
     }
 }
 
-void TTableNotes::ShowAction(TAction action) {
+void TTableNotes::ShowStep(TSeatStage stage) {
     const TPlayedSeat& voru = *Form->Playing;
-    switch (action) {
-    case actJoined:
+    switch (stage) {
+    case TSeatStage::Joined:
         SetNotice("Waiting for players to join: Add computer (C) fills a free seat; F1 for the "
                   "rules");
         break;
-    case actLeft:
+    case TSeatStage::Left:
         SetNotice("New game (N) or Online (O) to join; Add computer (C) fills a free seat; F1 for "
                   "the rules");
         break;
-    case actNewDeal:
+    case TSeatStage::NewDeal:
         // A deal nobody took, or the result of the one just scored, stays in
         // view until the next deal is dealt.
         if (Form->Playing->Journal().HasDeal() && Form->Playing->Journal().AllPassed) {
@@ -166,21 +166,21 @@ void TTableNotes::ShowAction(TAction action) {
             SetNotice(QString("%1 deals").arg(voru.NameOf(voru.Dealer())));
         }
         break;
-    case actDealt:
-    case actNextChoice:
-    case actTaken:
-    case actTurn:
-    case actTrickDone: {
+    case TSeatStage::Dealt:
+    case TSeatStage::Choosing:
+    case TSeatStage::Taken:
+    case TSeatStage::Turn:
+    case TSeatStage::TrickDone: {
         const TTrickCards table = voru.Table();
         const bool cardDown = table[1] != 0 || table[2] != 0 || table[3] != 0;
-        if (FHeld && !cardDown && action != actTrickDone &&
+        if (FHeld && !cardDown && stage != TSeatStage::TrickDone &&
             !(FActed && FHeldSince.elapsed() >= HoldMs))
             PlaceNotice();
         else
             SetNotice(QString());
         break;
     }
-    default:
+    case TSeatStage::None:
         break;
     }
     ShowBids();

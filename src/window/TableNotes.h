@@ -9,6 +9,7 @@
 
 #include "DealJournal.h"
 #include "GameRecord.h"
+#include "SeatState.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -24,8 +25,8 @@ class TTableNotes : public QObject {
   public:
     explicit TTableNotes(TForm1* form);
 
-    // After the window has shown an action of the game.
-    void ShowAction(TAction action);
+    // After the window has shown a step of the game.
+    void ShowStep(TSeatStage stage);
     // After this copy's OK has scored the deal (its LastDeal is filled).
     void ShowScored();
 

@@ -105,7 +105,7 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFi
     Voru1->OnAction = [this](QObject* sender, TAction action) {
         Guarded([&] { Voru1Action(sender, action); });
         ShowComputerControl();
-        Guarded([&] { ShowTableNotes(action); });
+        Guarded([&] { ShowTableNotes(StageOfAction(action)); });
     };
     // All three confirmed a deal: its row is on the sheet now, and the table
     // shows its result.
@@ -265,8 +265,8 @@ void TForm1::SetStatus(const QString& text) {
     Label5->setText(shown);
     Label5->resize(std::max(5, Label5->sizeHint().width()), CardsPanel4->height());
 }
-void TForm1::ShowTrick() {
-    const TTrickCards table = Playing->Table();
+void TForm1::ShowTrick(const TSeatState& s) {
+    const TTrickCards table = s.Table;
     for (int i = 1; i <= 3; ++i) {
         if (!TrickCards[i]) continue;
         const uint16_t code = table[std::size_t(i)];
@@ -285,16 +285,14 @@ void TForm1::ShowTrick() {
     }
 }
 
-void TForm1::ShowTrickDone() {
-    const int me = Playing->Me();
-    ShowTrick();
+void TForm1::ShowTrickDone(const TSeatState& s) {
+    ShowTrick(s);
     SetStatus("Press OK for continue");
     OkBtn->show();
     RokaCards->SetOnCardDblClick(nullptr);
-    SetAutoSizedText(Label8, QString::number(me == Playing->Taker() ? Playing->TakerPoints()
-                                                                    : Playing->DefenderPoints()));
-    if (Playing->Active() >= 1 && Playing->Active() <= 3 && PlayerLabels[Playing->Active()])
-        SetTransparent(PlayerLabels[Playing->Active()], false);
+    SetAutoSizedText(Label8, QString::number(s.Me == s.Taker ? s.TakerPoints : s.DefenderPoints));
+    if (s.Active >= 1 && s.Active <= 3 && PlayerLabels[s.Active])
+        SetTransparent(PlayerLabels[s.Active], false);
 }
 
 void TForm1::Voru1Action(QObject*, TAction action) {
@@ -310,84 +308,82 @@ void TForm1::Voru1Action(QObject*, TAction action) {
         }
         return;
     }
-    ShowAction(action, newDeal);
+    ShowStep(StageOfAction(action), newDeal);
 }
 
-void TForm1::ShowAction(TAction action, bool newDeal) {
-    const int me = Playing->Me();
-    if (newDeal) ShowNewDeal();
-    if (Playing->HasDeal() && action != actNewDeal && action != actLeft) {
+void TForm1::ShowStep(TSeatStage stage, bool newDeal) {
+    const TSeatState s = Playing->SeatState();
+    const int me = s.Me;
+    if (newDeal) ShowNewDeal(s);
+    if (s.HasDeal && stage != TSeatStage::NewDeal && stage != TSeatStage::Left) {
         // The talon's faces first: the hand leaves out the cards that lie
         // in the talon's places while the taker exchanges.
-        ShowTalon(newDeal);
-        ShowHand();
+        ShowTalon(s, newDeal);
+        ShowHand(s);
     }
-    switch (action) {
-    case actJoined: {
-        SetNameLabel(Label3, Playing->NameOf(me));
-        setWindowTitle("VORU " + Playing->NameOf(me));
+    switch (stage) {
+    case TSeatStage::Joined: {
+        SetNameLabel(Label3, s.NameOf(me));
+        setWindowTitle("VORU " + s.NameOf(me));
         PlayerLabels[me] = Label3;
         TrickCards[me] = GCard3;
         int p = NextPlayer(uint16_t(me));
-        SetNameLabel(Label1, Playing->NameOf(p));
+        SetNameLabel(Label1, s.NameOf(p));
         PlayerLabels[p] = Label1;
         TrickCards[p] = GCard1;
         p = NextPlayer(uint16_t(p));
-        SetNameLabel(Label2, Playing->NameOf(p));
+        SetNameLabel(Label2, s.NameOf(p));
         PlayerLabels[p] = Label2;
         TrickCards[p] = GCard2;
         // The score sheet's header shows the names known so far.
         PaintBox1->update();
         return; // no command is due before the first deal
     }
-    case actNewDeal:
-        ShowNewDeal();
-        if (Playing->Step() == TStep::Dial) SetStatus("Your dial");
+    case TSeatStage::NewDeal:
+        ShowNewDeal(s);
+        if (s.Step == TStep::Dial) SetStatus("Your dial");
         break;
-    case actDealt:
-    case actNextChoice: {
+    case TSeatStage::Dealt:
+    case TSeatStage::Choosing: {
         // The first chooser after the deal, or the one a pass handed on to.
-        const int chooser = action == actDealt ? NextPlayer(Playing->Dealer()) : Playing->Active();
-        SetStatus("Waiting for player " + Playing->NameOf(chooser) + " choice...");
-        if (Playing->Step() == TStep::Choose) SetStatus("Your choice");
+        const int chooser = stage == TSeatStage::Dealt ? NextPlayer(uint16_t(s.Dealer)) : s.Active;
+        SetStatus("Waiting for player " + s.NameOf(chooser) + " choice...");
+        if (s.Step == TStep::Choose) SetStatus("Your choice");
         break;
     }
-    case actTaken:
-        ShowTaken();
+    case TSeatStage::Taken:
+        ShowTaken(s);
         // The last chooser took: the status names the taker's choice.
-        SetStatus(Playing->Active() == me
-                      ? QString("Your choice")
-                      : "Waiting for player " + Playing->NameOf(Playing->Active()) + " choice...");
+        SetStatus(s.Active == me ? QString("Your choice")
+                                 : "Waiting for player " + s.NameOf(s.Active) + " choice...");
         break;
-    case actTurn: {
-        if (!FTakenShown) ShowTaken();
-        SetStatus("Waiting for " + Playing->NameOf(Playing->Active()) + " turn...");
-        if (Playing->Active() == me) SetStatus("Your turn");
-        ShowTrick();
+    case TSeatStage::Turn: {
+        if (!FTakenShown) ShowTaken(s);
+        SetStatus("Waiting for " + s.NameOf(s.Active) + " turn...");
+        if (s.Active == me) SetStatus("Your turn");
+        ShowTrick(s);
         // The points of this player's side; the defenders' change only with a
         // trick, so showing them here changes nothing a window that heard the
         // trick shows.
-        SetAutoSizedText(Label8,
-                         QString::number(me == Playing->Taker() ? Playing->TakerPoints()
-                                                                : Playing->DefenderPoints()));
+        SetAutoSizedText(Label8, QString::number(me == s.Taker ? s.TakerPoints : s.DefenderPoints));
         for (QLabel* label : PlayerLabels)
             if (label) SetTransparent(label, true);
         break;
     }
-    case actTrickDone:
-        if (!FTakenShown) ShowTaken();
-        ShowTrickDone();
+    case TSeatStage::TrickDone:
+        if (!FTakenShown) ShowTaken(s);
+        ShowTrickDone(s);
         break;
-    case actLeft:
+    case TSeatStage::Left:
         // The game is over for every copy that stays; the game component has
         // stopped polling, and this window goes back to the not-joined state.
         ++FGamesLeft;
         ShowNotJoined();
         return;
-    default:
+    case TSeatStage::None:
         return;
     }
-    ShowCommands(action);
+    ShowCommands(s);
     ShowOnlineControl();
     if (TurnCall) TurnCall->Update(Playing->Step());
 }
@@ -405,13 +401,13 @@ void TForm1::ShowLastTrickWinner(int player) {
     LastTrickLabel->show();
 }
 
-void TForm1::ShowNewDeal() {
+void TForm1::ShowNewDeal(const TSeatState& s) {
     LastTrickLabel->hide();
     RokaCards->Clear();
     for (TCard* card : {MCard1, MCard2, MCard3, GCard1, GCard2, GCard3})
         card->SetShowDeck(true);
     MCard2->hide();
-    SetAutoSizedText(Label6, QString::number(Playing->Pool()));
+    SetAutoSizedText(Label6, QString::number(s.Pool));
     SetAutoSizedText(Label8, "0");
     SelectedCard = nullptr;
     FTakenShown = false;
@@ -420,7 +416,7 @@ void TForm1::ShowNewDeal() {
             SetFontColor(label, clBlack);
             SetTransparent(label, true);
         }
-    SetStatus("Waiting for player " + Playing->NameOf(Playing->Dealer()) + " dial...");
+    SetStatus("Waiting for player " + s.NameOf(s.Dealer) + " dial...");
     DialBtn->show();
     RokaCards->SetOnCardClick(nullptr);
     RokaCards->SetOnCardDblClick(nullptr);
@@ -428,26 +424,23 @@ void TForm1::ShowNewDeal() {
     MCard3->OnClick = nullptr;
 }
 
-void TForm1::ShowHand() {
-    std::vector<uint16_t> codes = Playing->Hand();
+void TForm1::ShowHand(const TSeatState& s) {
+    std::vector<uint16_t> codes = s.Hand;
     std::vector<uint16_t> shown;
     for (TCard* card : RokaCards->Cards.Objects)
         if (!card->isHidden()) shown.push_back(CodeOf(card));
     // The taker's exchange with the talon is this player's own selection,
-    // kept in the card faces until Play.
-    const std::vector<uint16_t> talon = Playing->Talon();
-    if (!talon.empty()) {
-        codes.insert(codes.end(), talon.begin(), talon.end());
-        for (const TCard* place : {MCard1, MCard3}) {
-            const auto it = std::find(codes.begin(), codes.end(), CodeOf(place));
-            if (it != codes.end()) codes.erase(it);
-        }
-    }
+    // kept in its own model until Play.
+    const std::vector<uint16_t>& talon = s.Talon;
+    const bool exchangeEnded = FExchange.Running() && talon.empty();
+    if (talon.empty())
+        FExchange.End();
+    else if (!FExchange.Holds(codes, talon))
+        FExchange.Begin(codes, talon);
+    if (FExchange.Running()) codes = FExchange.Hand();
     // The player may reorder the hand by hand; a sorted hand is sorted anew
     // when its cards change, when the exchange with the talon ends and when
     // the setting is turned on.
-    const bool exchangeEnded = FExchanging && talon.empty();
-    FExchanging = !talon.empty();
     std::vector<uint16_t> a = codes, b = shown;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
@@ -463,48 +456,51 @@ void TForm1::ShowHand() {
     for (TCard* card : RokaCards->Cards.Objects)
         if (markedCode != 0 && CodeOf(card) == markedCode) Keys->MarkCard(card);
     RokaCards->SetOnCardClick([this](QObject* sender) { RokaCardsCardClick(sender); });
-    if (Playing->Step() == TStep::PlayCard)
+    if (s.Step == TStep::PlayCard)
         RokaCards->SetOnCardDblClick([this](QObject* sender) { RokaCardsCardDblClick(sender); });
 }
 
-void TForm1::ShowTalon(bool newDeal) {
+void TForm1::ShowTalon(const TSeatState& s, bool newDeal) {
     // Until a player takes, the talon lies face down; its faces are the
     // deal's talon, shown to the taker alone once taken. A copy that learns
     // them only when its player takes (at a server) sets them then, once.
-    const std::vector<uint16_t> talon = Playing->TalonFaces();
+    const std::vector<uint16_t>& talon = s.TalonFaces;
     if (talon.size() != 2) return;
-    if (!newDeal && Playing->Phase() != TDealPhase::Bidding && FTakenShown) return;
-    TCardValue value;
-    TCardSuit suit;
-    TCardsPanel::DecodeCard(talon[0], value, suit);
-    MCard1->SetValue(value);
-    MCard1->SetSuit(suit);
-    TCardsPanel::DecodeCard(talon[1], value, suit);
-    MCard3->SetValue(value);
-    MCard3->SetSuit(suit);
+    if (!newDeal && s.Phase != TDealPhase::Bidding && FTakenShown) return;
+    ShowFace(MCard1, talon[0]);
+    ShowFace(MCard3, talon[1]);
 }
 
-void TForm1::ShowTaken() {
-    const bool taker = Playing->Taker() == Playing->Me();
+void TForm1::ShowFace(TCard* card, uint16_t code) {
+    TCardValue value;
+    TCardSuit suit;
+    TCardsPanel::DecodeCard(code, value, suit);
+    card->SetValue(value);
+    card->SetSuit(suit);
+}
+
+void TForm1::ShowTaken(const TSeatState& s) {
+    const bool taker = s.Taker == s.Me;
     // The talon can be exchanged with only while the taker has not laid away.
-    const bool offerTalon = Playing->Step() == TStep::LayAway;
+    const bool offerTalon = s.Step == TStep::LayAway;
     FTakenShown = true;
     MCard1->SetShowDeck(!taker);
     MCard3->SetShowDeck(!taker);
     for (int p = 1; p <= 3; ++p)
-        if (PlayerLabels[p]) SetFontColor(PlayerLabels[p], p == Playing->Taker() ? clRed : clBlue);
+        if (PlayerLabels[p]) SetFontColor(PlayerLabels[p], p == s.Taker ? clRed : clBlue);
     if (taker && offerTalon) {
         MCard1->OnClick = [this](QObject* sender) { MCard1Click(sender); };
         MCard3->OnClick = MCard1->OnClick;
     }
 }
 
-void TForm1::ShowCommands(TAction action) {
+void TForm1::ShowCommands(const TSeatState& s) {
     // The commands follow from the step and from Active, Dealer and Taker
     // alone, so a window that missed an action offers what is due all the same.
-    const TStep step = Playing->Step();
-    const bool bidding = action != actNewDeal;
-    const bool taken = action == actTaken || action == actTurn || action == actTrickDone;
+    const TStep step = s.Step;
+    const bool bidding = s.Stage != TSeatStage::NewDeal;
+    const bool taken = s.Stage == TSeatStage::Taken || s.Stage == TSeatStage::Turn ||
+                       s.Stage == TSeatStage::TrickDone;
     DialBtn->setEnabled(step == TStep::Dial);
     for (QToolButton* button : {TakeBtn, PassBtn, SoloBtn}) {
         button->setVisible(bidding);
@@ -514,7 +510,7 @@ void TForm1::ShowCommands(TAction action) {
     PlayBtn->setEnabled(step == TStep::LayAway);
     OkBtn->setVisible(step == TStep::Confirm);
     // Play has been pressed once play runs: the talon place no longer exchanges.
-    if (action == actTurn || action == actTrickDone) {
+    if (s.Stage == TSeatStage::Turn || s.Stage == TSeatStage::TrickDone) {
         MCard1->OnClick = nullptr;
         MCard3->OnClick = nullptr;
     }

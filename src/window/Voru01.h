@@ -11,6 +11,7 @@
 #include "Seat.h"
 #include "Strategy.h"
 #include "TableLink.h"
+#include "TalonExchange.h"
 #include "Voru.h"
 #include "ui_Voru01.h"
 
@@ -144,9 +145,11 @@ class TForm1 : public QWidget, public Ui_TForm1 {
 
     // The handler of Voru1's OnAction.
     void Voru1Action(QObject* sender, TAction action);
-    // The reaction to a step of the game, wherever it is kept; newDeal when
-    // the step brought a hand the window had not shown.
-    void ShowAction(TAction action, bool newDeal);
+    // The reaction to a step of the game, wherever it is kept: the window
+    // draws its seat's state (stage: the step announced, the state's own or
+    // Joined for a player seated); newDeal when the step brought a hand the
+    // window had not shown.
+    void ShowStep(TSeatStage stage, bool newDeal);
 
     // Playing at a game server (Voru01Online.cpp). The control in the button
     // strip (and O) opens the dialog: the server's address, New table, Join,
@@ -196,7 +199,7 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // Shows this player's hand as the seat knows it; a hand that holds the
     // same cards, in the order it would be shown in, stays as it is, with the
     // card the player has lifted. The keyboard's mark stays on its card.
-    void ShowHand();
+    void ShowHand(const TSeatState& s);
 
     // The call when the game waits for this player while the window is
     // not in front (TurnCall.cpp); its sound is a setting in View.
@@ -255,7 +258,7 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void SetUpLearning();
     void SetUpView();
     // The bids and the notices after each action the window has shown.
-    void ShowTableNotes(TAction action);
+    void ShowTableNotes(TSeatStage stage);
     // Shows the add-computer control while it can be used.
     void ShowComputerControl();
     // Starts a computer player for the next free seat; none when none is free.
@@ -264,21 +267,22 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void FormDestroy();
     void DealCards();
     void PlayHandCard(TCard* card);
-    void ShowTrick();
-    // The finished trick, its points and the OK button: what actTrickDone shows.
-    void ShowTrickDone();
+    void ShowTrick(const TSeatState& s);
+    // The finished trick, its points and the OK button: what a finished trick shows.
+    void ShowTrickDone(const TSeatState& s);
     void ShowNotJoined();
     // R and a click on the newest row of the score sheet open the review.
     void SetUpReview();
     void KeepScoredDeal();
-    // What actNewDeal shows, apart from the commands.
-    void ShowNewDeal();
+    // What a new deal shows, apart from the commands.
+    void ShowNewDeal(const TSeatState& s);
     // The talon places: backs, faces for the taker, or the talon to exchange.
-    void ShowTalon(bool newDeal);
+    void ShowTalon(const TSeatState& s, bool newDeal);
+    static void ShowFace(TCard* card, uint16_t code);
     // The taker's colours and the talon as this player may see it.
-    void ShowTaken();
-    // Shows and enables the commands that the action asks of this player.
-    void ShowCommands(TAction action);
+    void ShowTaken(const TSeatState& s);
+    // Shows and enables the commands that the step asks of this player.
+    void ShowCommands(const TSeatState& s);
 
     // Every command of the player tells the table notes first.
     void PlayerActs();
@@ -299,9 +303,9 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     TShuffleGenerator DealGen;
     // The taker's colours and talon are shown for this deal.
     bool FTakenShown = false;
-    // The taker's hand holds the talon to exchange with; the next ShowHand
-    // sorts the hand again whatever the player did to its order.
-    bool FExchanging = false;
+    // The taker's exchange with the talon until Play; when it ends, the next
+    // ShowHand sorts the hand again whatever the player did to its order.
+    TTalonExchange FExchange;
     bool FResortHand = false;
     int FZoom = 100;
     // The game server this window started for its network, and the timer

@@ -1,7 +1,7 @@
 // The player's commands: deal, take, solo, pass, the exchange with the talon,
 // the start of play, playing a card and confirming a trick or a game. Each
 // changes the window and calls one command of the seat it plays; the next step
-// of the table comes back through ShowAction.
+// of the table comes back through ShowStep.
 //
 // When that operation fails (the shared file does not answer), the command is
 // offered again: Take, Solo and Play change the window only after the call, so
@@ -129,7 +129,12 @@ void TForm1::MCard1Click(QObject* sender) {
     Guarded([this, sender] {
         auto* talonCard = qobject_cast<TCard*>(sender);
         if (!talonCard || !SelectedCard) return;
-        SwapFaces(talonCard, SelectedCard);
+        const int place = talonCard == MCard1 ? 0 : 1;
+        const uint16_t out = FExchange.Place(place);
+        if (!FExchange.Swap(CodeOf(SelectedCard), place)) return;
+        // The card from the talon takes the hand card's place in the row.
+        ShowFace(talonCard, FExchange.Place(place));
+        ShowFace(SelectedCard, out);
         MoveTop(SelectedCard, LoweredTop);
         SelectedCard = nullptr;
     });
@@ -138,7 +143,7 @@ void TForm1::MCard1Click(QObject* sender) {
 void TForm1::PlayBtnClick() {
     Guarded([this] {
         PlayerActs();
-        if (!Playing->LayAway(CodeOf(MCard1), CodeOf(MCard3))) return;
+        if (!Playing->LayAway(FExchange.Place(0), FExchange.Place(1))) return;
         PlayBtn->setEnabled(false);
         // The two cards are laid away now: from here on the talon place shows
         // them and then the last trick, and no click exchanges with it.
@@ -195,16 +200,17 @@ void TForm1::OkBtnClick() {
         // The last trick lies as its players sit: the next player's card at
         // the upper left, the one after's at the upper right, this player's
         // below them.
+        const TSeatState seat = Playing->SeatState();
+        const int next = NextPlayer(uint16_t(seat.Me));
+        const std::pair<TCard*, int> places[] = {
+            {MCard1, next}, {MCard3, NextPlayer(uint16_t(next))}, {MCard2, seat.Me}};
         MCard2->show();
-        const std::pair<TCard*, TCard*> moves[] = {
-            {MCard1, GCard1}, {MCard3, GCard2}, {MCard2, GCard3}};
-        for (const auto& [target, source] : moves) {
-            target->SetValue(source->Value());
-            target->SetSuit(source->Suit());
-            target->SetShowDeck(false);
+        for (const auto& [place, player] : places) {
+            ShowFace(place, seat.Table[std::size_t(player)]);
+            place->SetShowDeck(false);
         }
         // At a finished trick the active player is its winner.
-        ShowLastTrickWinner(Playing->Active());
+        ShowLastTrickWinner(seat.Active);
         for (QLabel* label : PlayerLabels)
             if (label) SetTransparent(label, true);
         OkBtn->hide();
@@ -213,7 +219,7 @@ void TForm1::OkBtnClick() {
         OfferAgainOnFailure([this] { Playing->Confirm(); },
                             [this] {
                                 LastTrickLabel->hide();
-                                ShowTrickDone();
+                                ShowTrickDone(Playing->SeatState());
                             });
     });
 }

@@ -95,6 +95,6 @@ void TForm1::ShowRules() {
     Guarded([this] { TRulesWindow::ShowFor(this); });
 }
 
-void TForm1::ShowTableNotes(TAction action) {
-    if (Notes) Notes->ShowAction(action);
+void TForm1::ShowTableNotes(TSeatStage stage) {
+    if (Notes) Notes->ShowStep(stage);
 }

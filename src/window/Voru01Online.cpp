@@ -1,5 +1,5 @@
-// The window at a table of a game server. The online seat announces each
-// step as the file game would, so ShowAction draws it as it draws the file's;
+// The window at a table of a game server. The online seat tells each step of
+// the table, so ShowStep draws its state as it draws the file's;
 // what is the network's own is here: the dialog that takes the window to a
 // table, the seat's token kept for a window opened again, a lost connection
 // said in the status line, the away seats in the name labels, and a server
@@ -208,28 +208,28 @@ void TForm1::PlayOnline(const TTableAddress& address, const QJsonObject& playNow
     SetStatus(QString("Connecting to %1...").arg(address.Server.host()));
     TOnlineSeat* seat = Online;
     ConnectTalk(seat);
-    seat->OnAction = [this, seat](TAction action, bool newDeal) {
+    seat->OnStep = [this, seat](TSeatStage stage, bool newDeal) {
         if (seat != Online) return;
-        if (action == actLeft) {
+        if (stage == TSeatStage::Left) {
             // The leaver's name, plain, for the status line.
             FAwayTimer->stop();
             for (int p = 1; p <= 3; ++p)
                 if (PlayerLabels[p]) SetNameLabel(PlayerLabels[p], Playing->NameOf(p));
         }
-        Guarded([&] { ShowAction(action, newDeal); });
+        Guarded([&] { ShowStep(stage, newDeal); });
         // --computers: a window that has just sat down at a table fills it.
-        if (action == actJoined && std::exchange(FComputersDue, false))
+        if (stage == TSeatStage::Joined && std::exchange(FComputersDue, false))
             Guarded([this] { AddComputersOnJoin(); });
-        if (action == actJoined)
+        if (stage == TSeatStage::Joined)
             Guarded([this, seat] {
                 ShowPlayerLabels();
                 setWindowTitle(QString("VORU %1 at %2")
                                    .arg(Playing->NameOf(Playing->Me()), seat->Connection->Table()));
             });
         ShowComputerControl();
-        Guarded([&] { ShowTableNotes(action); });
+        Guarded([&] { ShowTableNotes(stage); });
         ShowOnlineControl();
-        if (action == actLeft) EndOnline(QString());
+        if (stage == TSeatStage::Left) EndOnline(QString());
     };
     seat->OnScored = [this] { Guarded([this] { ShowScored(); }); };
     seat->OnPlayers = [this] { Guarded([this] { ShowPlayerLabels(); }); };

@@ -74,7 +74,7 @@ void TForm1::SetUpView() {
             QSettings saved(WindowSettingsFile, QSettings::IniFormat);
             saved.setValue(SortKey, on);
             FResortHand = on;
-            if (Playing->HasDeal()) ShowHand();
+            if (Playing->HasDeal()) ShowHand(Playing->SeatState());
         });
     });
 }

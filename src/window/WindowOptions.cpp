@@ -1,12 +1,10 @@
 #include "WindowOptions.h"
 
+#include "ExitCodes.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-namespace {
-constexpr int ExitUsage = 64;
-}
 
 TParsedWindowOptions ParseWindowOptions(const QStringList& arguments) {
     QCommandLineParser parser;

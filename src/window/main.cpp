@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "ErrorReport.h"
+#include "ExitCodes.h"
 #include "GameLocation.h"
 #include "OnlineDialog.h"
 #include "Voru01.h"
@@ -12,11 +13,6 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
-
-namespace {
-// Not the usage error's 64: the command was right, the place it ran in is not.
-constexpr int ExitNoDisplay = 2;
-} // namespace
 
 int main(int argc, char** argv) {
     // Read before the application starts, so --help and a mistyped option are

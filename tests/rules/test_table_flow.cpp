@@ -1,7 +1,8 @@
 // The table flow: sequences of deals (passed by all, taken and played, left)
 // and what each leaves of the dealer, the pool, the rows and the stage; the
-// OKs of a trick counted once per seat; the row posted only at the third OK
-// of a deal's last trick; and what each stage refuses.
+// OKs of a trick counted once per seat, or as a record counts them; the row
+// posted only at the third OK of a deal's last trick; the flow taken up from
+// a record without a deal model; and what each stage refuses.
 
 #include "TableFlow.h"
 
@@ -292,6 +293,121 @@ TEST_F(TableFlow, PostsTheRowAtTheThirdOkOfTheLastTrick) {
     for (int seat = 1; seat <= 3; ++seat)
         EXPECT_FALSE(Flow.Confirmed(seat));
 }
+
+// A copy of the shared file knows its own OK by name and the others' only by
+// the record's count: however the OKs of a deal arrive, named or counted, the
+// flow ends every trick and posts the row as three named OKs do.
+enum class TOks { Named, Counted, OwnThenCount };
+
+class TableFlowOks : public TableFlow, public ::testing::WithParamInterface<TOks> {
+  protected:
+    void ConfirmTrick() {
+        switch (GetParam()) {
+        case TOks::Named:
+            OkAll();
+            break;
+        case TOks::Counted:
+            for (int count = 1; count <= 2; ++count) {
+                Must(Flow.OksCounted(count));
+                EXPECT_EQ(Flow.Stage(), TTableStage::TrickDone) << count;
+                EXPECT_EQ(Flow.OksCounted(), count);
+            }
+            Must(Flow.OksCounted(3));
+            break;
+        case TOks::OwnThenCount:
+            Must(Flow.Ok(2));
+            EXPECT_EQ(Flow.OksCounted(), 1);
+            EXPECT_TRUE(Flow.Confirmed(2));
+            EXPECT_FALSE(Flow.AllowedFor(2).Ok);
+            Must(Flow.OksCounted(3));
+            break;
+        }
+    }
+};
+
+TEST_P(TableFlowOks, EndTricksAndPostTheRowAsNamedOksDo) {
+    PlayDeal();
+    const TTableFlow named = Flow;
+    // The same deal again, its OKs given as the case says.
+    Flow = TTableFlow();
+    Flow.Begin();
+    TakeFirst();
+    while (Flow.Stage() == TTableStage::InDeal) {
+        PlayTrick();
+        EXPECT_EQ(Flow.LastTrick(), Flow.CurrentDeal()->Phase() == TDealPhase::Done);
+        ConfirmTrick();
+    }
+    EXPECT_EQ(Flow.Stage(), TTableStage::NewDeal);
+    EXPECT_EQ(Flow.Rows(), named.Rows());
+    EXPECT_EQ(Flow.Dealer(), named.Dealer());
+    EXPECT_EQ(Flow.Pool(), named.Pool());
+    for (int seat = 1; seat <= 3; ++seat)
+        EXPECT_TRUE(Flow.Confirmed(seat)) << seat;
+    EXPECT_EQ(Flow.OksCounted(3), "there is no finished trick to confirm");
+}
+
+INSTANTIATE_TEST_SUITE_P(Oks, TableFlowOks,
+                         ::testing::Values(TOks::Named, TOks::Counted, TOks::OwnThenCount));
+
+// The file's codec holds no deal model: it takes the flow up where the record
+// stands and says what happened; the flow says what follows.
+struct TResumedCase {
+    const char* Name;
+    int Dealer, Pool;
+    enum { Passed, Trick, LastTrick } Event;
+    int Count; // the OKs the record counts after the event
+    TTableStage Stage;
+    int DealerAfter, PoolAfter;
+};
+
+// clang-format off
+const TResumedCase ResumedCases[] = {
+    {"passed by all",                   2, 0, TResumedCase::Passed,    0, TTableStage::NewDeal,   3, 1},
+    {"passed by all, the third dealer", 3, 4, TResumedCase::Passed,    0, TTableStage::NewDeal,   1, 5},
+    {"a trick with two OKs",            1, 2, TResumedCase::Trick,     2, TTableStage::TrickDone, 1, 2},
+    {"a trick with three OKs",          1, 2, TResumedCase::Trick,     3, TTableStage::InDeal,    1, 2},
+    {"the last trick with two OKs",     3, 1, TResumedCase::LastTrick, 2, TTableStage::TrickDone, 3, 1},
+    {"the last trick with three OKs",   3, 1, TResumedCase::LastTrick, 3, TTableStage::NewDeal,   1, 1},
+    {"a count above three",             2, 0, TResumedCase::LastTrick, 4, TTableStage::NewDeal,   3, 0},
+};
+// clang-format on
+
+class TableFlowResumed : public ::testing::TestWithParam<TResumedCase> {};
+
+TEST_P(TableFlowResumed, SaysWhatFollowsWithoutADealModel) {
+    const TResumedCase& c = GetParam();
+    TTableFlow flow;
+    flow.Resume(TTableStage::InDeal, c.Dealer, c.Pool);
+    EXPECT_EQ(flow.CurrentDeal(), nullptr);
+    EXPECT_EQ(flow.CommandRefusal(), "");
+    if (c.Event == TResumedCase::Passed) {
+        flow.PassedByAll();
+    } else {
+        flow.TrickFinished(c.Event == TResumedCase::LastTrick);
+        EXPECT_EQ(flow.OksCounted(), 0);
+        EXPECT_EQ(flow.RowDueOnLastOk(), c.Event == TResumedCase::LastTrick);
+        Must(flow.OksCounted(c.Count));
+    }
+    EXPECT_EQ(flow.Stage(), c.Stage);
+    EXPECT_EQ(flow.Dealer(), c.DealerAfter);
+    EXPECT_EQ(flow.Pool(), c.PoolAfter);
+    // The record keeps the score; a flow without a deal posts no row.
+    EXPECT_TRUE(flow.Rows().empty());
+    // Nor does it take a move of a deal it does not know.
+    if (flow.Stage() == TTableStage::InDeal) {
+        EXPECT_NE(flow.Move(TMove::MakeBid(1, TBid::Pass)), "");
+        for (int seat = 1; seat <= 3; ++seat)
+            EXPECT_FALSE(flow.AllowedFor(seat).Any()) << seat;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, TableFlowResumed, ::testing::ValuesIn(ResumedCases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* p = info.param.Name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
 
 // What each stage refuses, whoever asks.
 TEST_F(TableFlow, RefusesWhatTheStageDoesNotAllowAndChangesNothing) {

@@ -7,9 +7,8 @@
 
 #include "HeadlessPlayer.h"
 #include "RandomStrategy.h"
+#include "TableText.h"
 #include "WindowTestSupport.h"
-
-#include <QTextStream>
 
 namespace {
 
@@ -45,39 +44,6 @@ struct THeardAction {
         w.Voru1Action(&v, Action);
     }
 };
-
-// A card control as the player sees it: its face, or a back.
-QString CardText(const TCard* card) {
-    if (card->isHidden()) return "hidden";
-    return card->ShowDeck() ? QString("back") : QString::number(CodeOf(card));
-}
-
-// Everything of the table that an action changes, as one text.
-QString TableOf(const TForm1& w) {
-    QString text;
-    QTextStream s(&text);
-    s << "hand";
-    for (TCard* card : VisibleHand(w))
-        s << ' ' << CodeOf(card);
-    s << " | cards " << w.RokaCards->Cards.Count() << " | talon/last";
-    for (const TCard* card : {w.MCard1, w.MCard2, w.MCard3})
-        s << ' ' << CardText(card);
-    s << " | trick";
-    for (const TCard* card : {w.GCard1, w.GCard2, w.GCard3})
-        s << ' ' << CardText(card);
-    s << " | buttons";
-    for (const QToolButton* b : {w.DialBtn, w.TakeBtn, w.PassBtn, w.SoloBtn, w.PlayBtn, w.OkBtn})
-        s << ' ' << b->objectName() << (b->isHidden() ? "-" : "+") << (b->isEnabled() ? "e" : "d");
-    s << " | status " << w.Label5->text() << " | pool " << w.Label6->text() << " | points "
-      << w.Label8->text() << " | names";
-    for (const QLabel* l : {w.Label1, w.Label2, w.Label3})
-        s << ' ' << l->palette().color(QPalette::WindowText).name()
-          << (IsTransparent(l) ? "" : "*");
-    s << " | click "
-      << (w.RokaCards->Cards.Count() > 0 && bool(w.RokaCards->Cards.Card(0)->OnClick)) << " dbl "
-      << bool(w.RokaCards->OnCardDblClick()) << " talon " << bool(w.MCard1->OnClick);
-    return text;
-}
 
 // One scored deal (and any deals passed before it) as the window heard it.
 std::vector<THeardAction> RecordADeal() {
