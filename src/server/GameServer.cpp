@@ -273,9 +273,17 @@ void TGameServer::RefuseConnection(QWebSocket* socket, int code, const QString& 
     CloseWhenWritten(socket, code, reason);
 }
 
+QObject* TGameServer::SocketParent() {
+    constexpr std::size_t Parents = 128;
+    if (SocketParents.empty())
+        for (std::size_t i = 0; i < Parents; ++i)
+            SocketParents.push_back(new QObject(this));
+    return SocketParents[NextSocketParent++ % Parents];
+}
+
 void TGameServer::OnNewConnection() {
     while (QWebSocket* socket = Server->nextPendingConnection()) {
-        socket->setParent(this);
+        socket->setParent(SocketParent());
         // An upgrade that was under way when the server began to stop.
         if (Stopping) {
             CloseForRestart(socket);

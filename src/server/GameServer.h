@@ -273,6 +273,11 @@ class TGameServer : public QObject {
     void CloseWhenWritten(QWebSocket* socket, int code, const QString& reason);
     // Closes with 1012 and keeps the socket until it is closed (Shutdown).
     void CloseForRestart(QWebSocket* socket);
+    // The parent a new connection's socket gets, one of many in turn: Qt
+    // takes a child out of its parent's list in time linear in the list, so
+    // under one parent each of thousands of sockets cost as much as all of
+    // them when it went (a restart ended 18,000 in seconds of that alone).
+    QObject* SocketParent();
     // Whether the store answers: always without one.
     bool StoreAnswers() const { return !StoreHealthy || StoreHealthy(); }
     bool TakeCredit(TConnection& c);
@@ -322,6 +327,8 @@ class TGameServer : public QObject {
     bool Stopping = false;
     // Sockets closed by Shutdown, until they are gone.
     std::vector<QPointer<QWebSocket>> ClosedForRestart;
+    std::vector<QObject*> SocketParents;
+    std::size_t NextSocketParent = 0;
     uint64_t MovesAccepted = 0;
     uint64_t ConnectionIds = 0;
     // Handling times of messages in microseconds (with Config.Stats).
