@@ -296,6 +296,11 @@ void TGameServer::OnNewConnection() {
         TFrameGuard* guard = tcp ? tcp->findChild<TFrameGuard*>() : nullptr;
         // The socket under it goes with it.
         if (tcp) connect(socket, &QObject::destroyed, tcp, &QObject::deleteLater);
+        // The WebSocket server is done with the socket. Left connected to
+        // it, every socket it ever upgraded would be on its list of senders,
+        // which it walks at each handshake and each socket's end (it asks
+        // for the sender): with thousands, that cost more than the rest.
+        if (tcp) tcp->disconnect(Server);
         if (guard) guard->Attach();
         const QString address = socket->peerAddress().toString();
         QString pathTable;
