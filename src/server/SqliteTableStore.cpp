@@ -27,7 +27,7 @@ constexpr int BusyTimeoutMs = 5000;
 // pace a commit that began at each move would carry little more than one.
 // A move waits at most this long more; a server with little to do commits
 // at once, as its last commit began long ago.
-constexpr auto GatherTime = std::chrono::milliseconds(4);
+constexpr auto GatherTime = std::chrono::milliseconds(3);
 // A commit also begins at once when this much waits.
 constexpr std::size_t MaxGathered = 1024;
 
