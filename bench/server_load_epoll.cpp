@@ -24,6 +24,9 @@
 
 namespace {
 
+// The clients' pause between tries after a restart's close.
+constexpr int RestartPauseMs = 250;
+
 int64_t NowNs() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -163,7 +166,11 @@ void TEpollRun::Watch(TClient& c, bool writing) {
 
 // Each try later than the last, and spread, as a client backs off: at once
 // and in step, thousands would keep the server answering only refusals.
+// After a restart's close, as the window, voru-player and the page do: at
+// once, then every quarter second (their restart pause), with no growing
+// wait that would keep a client away after the server is back.
 int TEpollRun::Backoff(TClient& c) {
+    if (Restarting) return RestartPauseMs;
     const int ms = 20 << std::min(c.Refusals++, 5);
     return ms / 2 + int(c.Table->Random() % uint64_t(ms));
 }

@@ -8,6 +8,9 @@
 #
 #   bench/store_load.sh BUILD_DIR [SECONDS]      (default 20 s measured per run)
 #
+# VORU_SERVER=PATH runs another voru-server program (an older build, for a
+# comparison in the same conditions).
+#
 # For each run it prints the load bench's lines, and at the end one line per
 # run: server CPU, p50/p99 of a move to the others, commits per second, the
 # database's size, and the tables, deals and finished games it holds.
@@ -34,6 +37,7 @@ run() { # NAME STORE(none|sqlite|pg) TABLES [extra options]
   local name=$1 store=$2 tables=$3
   shift 3
   local args=(--tables "$tables" --seconds "$seconds" --move-ms 2000 "$@")
+  [ -n "${VORU_SERVER:-}" ] && args+=(--server-program "$VORU_SERVER")
   local state="$work/$name"
   case $store in
   sqlite) mkdir -p "$state" && args+=(--state "$state") ;;

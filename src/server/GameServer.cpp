@@ -276,9 +276,17 @@ void TGameServer::RefuseConnection(TWebSocket* socket, int code, const QString& 
     CloseWhenWritten(socket, code, reason);
 }
 
+QObject* TGameServer::SocketParent() {
+    constexpr std::size_t Parents = 128;
+    if (SocketParents.empty())
+        for (std::size_t i = 0; i < Parents; ++i)
+            SocketParents.push_back(new QObject(this));
+    return SocketParents[NextSocketParent++ % Parents];
+}
+
 void TGameServer::OnNewConnection() {
     while (TWebSocket* socket = Server->nextPendingConnection()) {
-        socket->setParent(this);
+        socket->setParent(SocketParent());
         // An upgrade that was under way when the server began to stop.
         if (Stopping) {
             CloseForRestart(socket);
@@ -291,6 +299,11 @@ void TGameServer::OnNewConnection() {
         TFrameGuard* guard = tcp ? tcp->findChild<TFrameGuard*>() : nullptr;
         // The socket under it goes with it.
         if (tcp) connect(socket, &QObject::destroyed, tcp, &QObject::deleteLater);
+        // The WebSocket server is done with the socket. Left connected to
+        // it, every socket it ever upgraded would be on its list of senders,
+        // which it walks at each handshake and each socket's end (it asks
+        // for the sender): with thousands, that cost more than the rest.
+        if (tcp) tcp->disconnect(Server);
         if (guard) guard->Attach();
         const QString address = socket->peerAddress().toString();
         QString pathTable;

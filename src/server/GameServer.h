@@ -396,6 +396,11 @@ class TGameServer : public QObject {
     void CloseWhenWritten(TWebSocket* socket, int code, const QString& reason);
     // Closes with 1012 and keeps the socket until it is closed (Shutdown).
     void CloseForRestart(TWebSocket* socket);
+    // The parent a new connection's socket gets, one of many in turn: Qt
+    // takes a child out of its parent's list in time linear in the list, so
+    // under one parent each of thousands of sockets cost as much as all of
+    // them when it went (a restart ended 18,000 in seconds of that alone).
+    QObject* SocketParent();
     // Whether the store answers: always without one.
     bool StoreAnswers() const { return !StoreHealthy || StoreHealthy(); }
     bool TakeCredit(TConnection& c);
@@ -445,6 +450,8 @@ class TGameServer : public QObject {
     bool Stopping = false;
     // Sockets closed by Shutdown, until they are gone.
     std::vector<QPointer<TWebSocket>> ClosedForRestart;
+    std::vector<QObject*> SocketParents;
+    std::size_t NextSocketParent = 0;
     TLobbyBoard Board;
     uint64_t MovesAccepted = 0;
     uint64_t ConnectionIds = 0;

@@ -27,11 +27,13 @@ class THttpFront : public QObject {
     static constexpr int MaxHeadBytes = 8192;
     // How long a connection may take to send a request head, unless set.
     static constexpr int HeadTimeoutMs = 10000;
-    // Connections that have not yet sent a whole head, at most: as many as
-    // the listener's backlog, since after a restart every client comes back
-    // at once (at 1,000, 18,000 returning clients met 100,000 refusals and
-    // took 7 s to be back instead of 3).
-    static constexpr int MaxWaiting = 4096;
+    // Connections that have not yet sent a whole head, at most. After a
+    // restart every client comes back at once, and the server takes every
+    // connection the system queued before it reads their heads: 18,000
+    // returning clients met 100,000 refusals at 1,000 and still 10,000 at
+    // 4,096, each a connection taken, answered and closed for nothing, and
+    // its client back only after its pause. The descriptors bound the rest.
+    static constexpr int MaxWaiting = 20000;
     // Requests one connection may send one after another.
     static constexpr int MaxRequestsPerConnection = 100;
 

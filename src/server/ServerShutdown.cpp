@@ -14,12 +14,28 @@
 #include "WebSocket.h"
 #include "WebSocketServer.h"
 
+#include <QSslSocket>
 #include <QTcpServer>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 namespace {
 constexpr auto ServiceRestart = QWebSocketProtocol::CloseCode(1012);
 // How often Shutdown looks whether every client has answered its close.
 constexpr int CloseCheckMs = 10;
+
+// Whether the peer's system has acknowledged every byte written to the
+// connection, its close frame the last: the peer then reads the frames and
+// the close whatever this process does next, and the connection's end
+// need not be waited for (nothing it could still say changes a table).
+bool Delivered(const QTcpSocket* tcp) {
+    if (tcp->bytesToWrite() > 0) return false;
+    if (const auto* tls = qobject_cast<const QSslSocket*>(tcp))
+        if (tls->encryptedBytesToWrite() > 0) return false;
+    int unacknowledged = 0;
+    return ::ioctl(int(tcp->socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0 &&
+           unacknowledged == 0;
+}
 } // namespace
 
 void TGameServer::CloseForRestart(TWebSocket* socket) {
@@ -40,20 +56,23 @@ void TGameServer::Shutdown(std::function<void()> done, int waitMs) {
     if (FlushStore) FlushStore();
     // Upgrades the WebSocket server finished but nobody took yet.
     while (TWebSocket* socket = Server->nextPendingConnection()) {
-        socket->setParent(this);
+        socket->setParent(SocketParent());
         CloseForRestart(socket);
     }
     for (TWebSocket* socket : Connections.keys())
         CloseForRestart(socket);
-    // Each client answers the close; the server then closes the TCP
-    // connection, and the socket goes (OnDisconnected). A client that does
-    // not answer is given up after waitMs: its close frame was written.
+    // Done once each client has its close frame: acknowledged by its
+    // system (Delivered), or answered, or given up after waitMs: its close
+    // frame was written. A connection whose close frame was delivered is
+    // left to end with the process, or with its client's answer.
     auto* check = new QTimer(this);
     QElapsedTimer waited;
     waited.start();
     connect(check, &QTimer::timeout, this, [this, check, waited, waitMs, done] {
-        std::erase_if(ClosedForRestart, [](const QPointer<TWebSocket>& s) {
-            return !s || s->state() == QAbstractSocket::UnconnectedState;
+        std::erase_if(ClosedForRestart, [this](const QPointer<TWebSocket>& s) {
+            if (!s || s->state() == QAbstractSocket::UnconnectedState) return true;
+            const auto c = Connections.constFind(s.data());
+            return c != Connections.cend() && c->Tcp && Delivered(c->Tcp);
         });
         if (!ClosedForRestart.empty() && waited.elapsed() < waitMs) return;
         if (!ClosedForRestart.empty())

@@ -1,6 +1,7 @@
 #include "SqliteTableStore.h"
 
 #include "SqliteGameArchive.h"
+#include "SqliteWalGather.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,6 +20,17 @@ namespace {
 // "VoRu" in the database's header, so a foreign SQLite file is told apart.
 constexpr int ApplicationId = 0x566f5275;
 constexpr int BusyTimeoutMs = 5000;
+
+// Group commit, paced: a commit begins at most every GatherTime, and what is
+// queued in between waits for the next one. Much of a commit's cost is the
+// same whatever it carries (the sync of the log and the disk's requests,
+// SQLite's locks, waking the writer and then the event loop): at a person's
+// pace a commit that began at each move would carry little more than one.
+// A move waits at most this long more; a server with little to do commits
+// at once, as its last commit began long ago.
+constexpr auto GatherTime = std::chrono::milliseconds(3);
+// A commit also begins at once when this much waits.
+constexpr std::size_t MaxGathered = 1024;
 
 // Migrations[v - 1] takes a database from version v - 1 to v; version 0 is
 // an empty file. A later version adds one step at the end.
@@ -279,7 +291,7 @@ std::unique_ptr<TSqliteTableStore> TSqliteTableStore::Open(const QString& folder
     const QByteArray path = store->Path.toUtf8();
     if (sqlite3_open_v2(path.constData(), &store->Db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+                        SqliteWalGatherVfs()) != SQLITE_OK) {
         error = QString("cannot open %1: %2").arg(store->Path, Message(store->Db));
         return nullptr;
     }
@@ -337,19 +349,28 @@ bool TSqliteTableStore::Claim(const QString&, QString&) {
 
 uint64_t TSqliteTableStore::Queue(TStoreWrite write) {
     uint64_t ticket;
+    bool wake;
     {
         std::lock_guard lock(Mutex);
         ticket = NextTicket++;
         Pending.push_back({ticket, std::move(write)});
+        // The writer is woken once for what it waits for, not at every write.
+        wake = (WriterState == TWriterState::Idle && Pending.size() == 1) ||
+               (WriterState == TWriterState::Gathering && Pending.size() == MaxGathered);
     }
-    Wake.notify_one();
+    if (wake) Wake.notify_one();
     return ticket;
 }
 
 void TSqliteTableStore::Flush() {
     std::unique_lock lock(Mutex);
     const uint64_t last = NextTicket - 1;
+    if (Settled >= last) return;
+    // Waited for: the writer commits what it has without gathering more.
+    ++Flushing;
+    Wake.notify_one();
     Idle.wait(lock, [&] { return Settled >= last; });
+    --Flushing;
 }
 
 TStoreCounters TSqliteTableStore::Counters() const {
@@ -357,17 +378,28 @@ TStoreCounters TSqliteTableStore::Counters() const {
     return Totals;
 }
 
+bool TSqliteTableStore::TakeBatch(std::vector<TQueued>& batch,
+                                  std::chrono::steady_clock::time_point lastStart) {
+    std::unique_lock lock(Mutex);
+    WriterState = TWriterState::Idle;
+    Wake.wait(lock, [&] { return Stopping || !Pending.empty(); });
+    if (Pending.empty()) return false;
+    const auto due = lastStart + GatherTime;
+    const auto gathered = [&] { return Stopping || Flushing > 0 || Pending.size() >= MaxGathered; };
+    if (!gathered() && std::chrono::steady_clock::now() < due) {
+        WriterState = TWriterState::Gathering;
+        Wake.wait_until(lock, due, gathered);
+    }
+    WriterState = TWriterState::Busy;
+    batch.swap(Pending); // both keep their room for the next time
+    return true;
+}
+
 void TSqliteTableStore::Run() {
-    for (;;) {
-        std::vector<TQueued> batch;
-        {
-            std::unique_lock lock(Mutex);
-            Wake.wait(lock, [&] { return Stopping || !Pending.empty(); });
-            if (Pending.empty()) return;
-            batch.assign(std::make_move_iterator(Pending.begin()),
-                         std::make_move_iterator(Pending.end()));
-            Pending.clear();
-        }
+    std::vector<TQueued> batch;
+    std::chrono::steady_clock::time_point lastStart{};
+    while (TakeBatch(batch, lastStart)) {
+        lastStart = std::chrono::steady_clock::now();
         QElapsedTimer timer;
         timer.start();
         QString error;
@@ -392,6 +424,7 @@ void TSqliteTableStore::Run() {
         IsHealthy = ok && !IsLost;
         Idle.notify_all();
         Report(report);
+        batch.clear();
     }
 }
 

@@ -14,10 +14,11 @@
 
 #include <QPointer>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 struct sqlite3;
 
@@ -55,7 +56,15 @@ class TSqliteTableStore : public TTableStore {
     };
     TSqliteTableStore() = default;
 
+    // What the writer is doing, for Queue to wake it only when it waits for
+    // what Queue brings.
+    enum class TWriterState : uint8_t { Busy, Idle, Gathering };
+
     void Run();
+    // Waits until there is something to commit, and then, while the last
+    // commit began less than GatherTime ago, for more to join it; takes it.
+    // False when the store stops with nothing left.
+    bool TakeBatch(std::vector<TQueued>& batch, std::chrono::steady_clock::time_point lastStart);
     // Commits one batch in one transaction; false with why.
     bool Commit(const std::vector<TQueued>& batch, QString& error);
     bool Write(const TStoreWrite& write, QString& error);
@@ -83,7 +92,9 @@ class TSqliteTableStore : public TTableStore {
     mutable std::mutex Mutex;
     std::condition_variable Wake;
     std::condition_variable Idle;
-    std::deque<TQueued> Pending;
+    std::vector<TQueued> Pending;
+    TWriterState WriterState = TWriterState::Busy;
+    int Flushing = 0; // Flush calls waiting: the writer gathers nothing more
     uint64_t NextTicket = 1;
     uint64_t Settled = 0; // every ticket up to this one is committed or failed
     bool Stopping = false;
