@@ -27,8 +27,10 @@ constexpr int BusyTimeoutMs = 5000;
 // SQLite's locks, waking the writer and then the event loop): at a person's
 // pace a commit that began at each move would carry little more than one.
 // A move waits at most this long more; a server with little to do commits
-// at once, as its last commit began long ago.
-constexpr auto GatherTime = std::chrono::milliseconds(3);
+// at once, as its last commit began long ago. 6 ms halves the commits of
+// 3 ms at 2,000 tables at a person's pace (bench/server-load.md), and a
+// move still reaches the others well within 20 ms at 6,000.
+constexpr auto GatherTime = std::chrono::milliseconds(6);
 // A commit also begins at once when this much waits.
 constexpr std::size_t MaxGathered = 1024;
 
