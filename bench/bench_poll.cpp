@@ -12,8 +12,8 @@
 // opens, locks, reads and closes the same file ten times a second. It reports
 // the CPU time each takes per second, their ratio, and how often each wakes.
 
-#include "GameRecord.h"
-#include "Voru.h"
+#include "game/GameRecord.h"
+#include "game/Voru.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -11,9 +11,9 @@
 // came while the seat's state showed deal k (a deal passed by all is a deal;
 // the frames of joining, before the first deal, are deal 0).
 
-#include "EpollDispatcher.h"
-#include "NetPlayer.h"
-#include "Strategy.h"
+#include "ai/Strategy.h"
+#include "player/NetPlayer.h"
+#include "server/EpollDispatcher.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -51,16 +51,16 @@
 // Decision times are the processor time of the deciding thread, so they
 // stay close to an idle machine's while other work shares the cores.
 
-#include "DealRecord.h"
-#include "GameRecordText.h"
-#include "HandJudge.h"
-#include "NormalStrategy.h"
-#include "PlayDeal.h"
-#include "Solver.h"
-#include "Strategy.h"
-#include "StrongRef2Strategy.h"
-#include "StrongRefStrategy.h"
-#include "StrongStrategy.h"
+#include "ai/HandJudge.h"
+#include "ai/NormalStrategy.h"
+#include "ai/PlayDeal.h"
+#include "ai/Solver.h"
+#include "ai/Strategy.h"
+#include "ai/StrongRef2Strategy.h"
+#include "ai/StrongRefStrategy.h"
+#include "ai/StrongStrategy.h"
+#include "record/DealRecord.h"
+#include "record/GameRecordText.h"
 
 #include <algorithm>
 #include <array>

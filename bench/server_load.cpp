@@ -16,7 +16,7 @@
 //   voru-server-load --tables 50 --seconds 10 --move-ms 0        full speed
 //   voru-server-load --tables 500 --beside-strong 40            beside strong computers
 
-#include "EpollDispatcher.h"
+#include "server/EpollDispatcher.h"
 #include "server_load_epoll.h"
 #include "server_load_worker.h"
 

@@ -1,6 +1,6 @@
 #include "server_load_worker.h"
 
-#include "NetPlayer.h"
+#include "player/NetPlayer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -8,7 +8,7 @@
 //
 //   voru-store-writes [--tables N] [--rate STEPS_PER_S] [--seconds S] [--folder DIR]
 
-#include "SqliteTableStore.h"
+#include "server/SqliteTableStore.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "BidModel.h"
+#include "ai/BidModel.h"
 
 std::array<double, BidFeatures> BidFeaturesOf(const TBidReading& reading) {
     return {1.0, reading.TakeMean, reading.TakeWins, reading.SoloMean, reading.SoloWins};

@@ -8,7 +8,7 @@
 // real play knows less, and passing is worth what the later players make
 // of the deal.
 
-#include "BidTable.h"
+#include "ai/BidTable.h"
 
 #include <array>
 

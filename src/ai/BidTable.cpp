@@ -1,4 +1,4 @@
-#include "BidTable.h"
+#include "ai/BidTable.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 // and the other players' bids matter too, so the worth of each share was
 // measured by self-play (tools/bidfit) rather than reckoned.
 
-#include "SeatView.h"
+#include "rules/SeatView.h"
 
 #include <array>
 

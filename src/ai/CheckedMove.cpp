@@ -1,4 +1,4 @@
-#include "CheckedMove.h"
+#include "ai/CheckedMove.h"
 
 #include <algorithm>
 

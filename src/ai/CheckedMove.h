@@ -6,8 +6,8 @@
 // the network player and the server's computers all ask here; each says in
 // its own way that a strategy broke the rules (Violation).
 
-#include "Strategy.h"
-#include "TableFlow.h"
+#include "ai/Strategy.h"
+#include "rules/TableFlow.h"
 
 #include <cstdint>
 #include <string>

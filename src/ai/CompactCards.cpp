@@ -1,4 +1,4 @@
-#include "CompactCards.h"
+#include "ai/CompactCards.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // its ace to its nine. Within a class a lower index is a stronger card, so
 // the best card of a class among some cards is simply the lowest bit.
 
-#include "Cards.h"
+#include "rules/Cards.h"
 
 #include <array>
 #include <bit>

@@ -1,6 +1,6 @@
-#include "CompactDeal.h"
+#include "ai/CompactDeal.h"
 
-#include "Score.h"
+#include "rules/Score.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // millions of positions; the rules are those of the rules library (a test
 // holds the two together on every trick and every score).
 
-#include "CompactCards.h"
+#include "ai/CompactCards.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "Determinizer.h"
+#include "ai/Determinizer.h"
 
-#include "HandJudge.h"
+#include "ai/HandJudge.h"
 
 #include <algorithm>
 #include <bit>

@@ -5,9 +5,9 @@
 // while bidding) lie hidden, and the bidding is believed: a player who
 // passed rarely holds a hand worth taking, a taker rarely a weak one.
 
-#include "CompactDeal.h"
-#include "HandJudge.h"
-#include "Knowledge.h"
+#include "ai/CompactDeal.h"
+#include "ai/HandJudge.h"
+#include "ai/Knowledge.h"
 
 #include <random>
 

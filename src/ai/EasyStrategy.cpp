@@ -1,6 +1,6 @@
-#include "EasyStrategy.h"
+#include "ai/EasyStrategy.h"
 
-#include "HandJudge.h"
+#include "ai/HandJudge.h"
 
 #include <algorithm>
 

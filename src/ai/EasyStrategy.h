@@ -3,7 +3,7 @@
 // plain cards, wins a trick when it can with its strongest card and
 // otherwise throws its cheapest, and now and then plays any card at all.
 
-#include "Strategy.h"
+#include "ai/Strategy.h"
 
 #include <random>
 

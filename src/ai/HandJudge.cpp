@@ -1,6 +1,6 @@
-#include "HandJudge.h"
+#include "ai/HandJudge.h"
 
-#include "Cards.h"
+#include "rules/Cards.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "Hint.h"
+#include "ai/Hint.h"
 
-#include "StrongStrategy.h"
+#include "ai/StrongStrategy.h"
 
 THint HintFor(const TPlayerView& view, TDealPhase phase, uint64_t seed) {
     TStrongStrategy strong(seed);

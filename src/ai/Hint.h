@@ -2,8 +2,8 @@
 // A hint for the person at the table: what the searching player would
 // choose in that person's place, from that person's view alone.
 
-#include "Deal.h"
-#include "SeatView.h"
+#include "rules/Deal.h"
+#include "rules/SeatView.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "Knowledge.h"
+#include "ai/Knowledge.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // each holds, and the points and pool so far. Cards are bits of a 64-bit
 // mask by card code, so any card set can be counted.
 
-#include "SeatView.h"
+#include "rules/SeatView.h"
 
 #include <array>
 #include <cstdint>

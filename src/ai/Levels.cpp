@@ -1,8 +1,8 @@
-#include "EasyStrategy.h"
-#include "NormalStrategy.h"
-#include "RandomStrategy.h"
-#include "Strategy.h"
-#include "StrongStrategy.h"
+#include "ai/EasyStrategy.h"
+#include "ai/NormalStrategy.h"
+#include "ai/RandomStrategy.h"
+#include "ai/Strategy.h"
+#include "ai/StrongStrategy.h"
 
 namespace {
 struct TLevelName {

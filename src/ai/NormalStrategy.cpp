@@ -1,8 +1,8 @@
-#include "NormalStrategy.h"
+#include "ai/NormalStrategy.h"
 
-#include "HandJudge.h"
-#include "Knowledge.h"
-#include "TrickSense.h"
+#include "ai/HandJudge.h"
+#include "ai/Knowledge.h"
+#include "ai/TrickSense.h"
 
 #include <bit>
 

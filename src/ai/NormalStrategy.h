@@ -4,7 +4,7 @@
 // which groups a player lacks; a defender gives points to a trick its
 // partner wins, a taker draws trumps while it holds the best one.
 
-#include "Strategy.h"
+#include "ai/Strategy.h"
 
 class TNormalStrategy : public TStrategy {
   public:

@@ -1,4 +1,4 @@
-#include "PlayDeal.h"
+#include "ai/PlayDeal.h"
 
 #include <stdexcept>
 #include <string>

@@ -2,8 +2,8 @@
 // Whole deals played by computer players alone, through the rules' deal
 // model: the match runner and the tests play this way, with no game file.
 
-#include "Deal.h"
-#include "Strategy.h"
+#include "ai/Strategy.h"
+#include "rules/Deal.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "PlayReader.h"
+#include "ai/PlayReader.h"
 
-#include "NormalStrategy.h"
+#include "ai/NormalStrategy.h"
 
 namespace {
 

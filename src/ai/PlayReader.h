@@ -6,7 +6,7 @@
 // likelier than one where they do not. The others need not play by the
 // rule: agreement only weighs, it never rules a deal out.
 
-#include "Determinizer.h"
+#include "ai/Determinizer.h"
 
 #include <random>
 #include <vector>

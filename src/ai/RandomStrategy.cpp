@@ -1,4 +1,4 @@
-#include "RandomStrategy.h"
+#include "ai/RandomStrategy.h"
 
 TBid TRandomStrategy::Bid(const TPlayerView&) {
     return std::uniform_int_distribution<int>(0, 2)(Gen) == 0 ? TBid::Take : TBid::Pass;

@@ -2,7 +2,7 @@
 // Uniform random choices among those the rules allow, from a seeded
 // generator, so a run can be repeated.
 
-#include "Strategy.h"
+#include "ai/Strategy.h"
 
 #include <random>
 

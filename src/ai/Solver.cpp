@@ -1,4 +1,4 @@
-#include "Solver.h"
+#include "ai/Solver.h"
 
 #include <algorithm>
 #include <new>

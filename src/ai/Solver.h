@@ -6,7 +6,7 @@
 // cards that no live card separates and that carry the same points being
 // tried only once, keep the search small.
 
-#include "CompactDeal.h"
+#include "ai/CompactDeal.h"
 
 #include <cstddef>
 #include <cstdint>

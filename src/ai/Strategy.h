@@ -4,7 +4,7 @@
 // The caller asks only when this player is to choose, and checks every
 // answer against the rules before it acts on it.
 
-#include "SeatView.h"
+#include "rules/SeatView.h"
 
 #include <cstdint>
 #include <memory>

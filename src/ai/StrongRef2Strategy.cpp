@@ -1,8 +1,8 @@
-#include "StrongRef2Strategy.h"
+#include "ai/StrongRef2Strategy.h"
 
-#include "Deal.h"
-#include "HandJudge.h"
-#include "NormalStrategy.h"
+#include "ai/HandJudge.h"
+#include "ai/NormalStrategy.h"
+#include "rules/Deal.h"
 
 #include <algorithm>
 #include <bit>

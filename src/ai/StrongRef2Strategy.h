@@ -5,11 +5,11 @@
 // it, as a second reference the match runner measures the searching player
 // against. No player picks it.
 
-#include "BidTable.h"
-#include "Determinizer.h"
-#include "Solver.h"
-#include "Strategy.h"
-#include "StrongStrategy.h"
+#include "ai/BidTable.h"
+#include "ai/Determinizer.h"
+#include "ai/Solver.h"
+#include "ai/Strategy.h"
+#include "ai/StrongStrategy.h"
 
 #include <random>
 

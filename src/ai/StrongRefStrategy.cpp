@@ -1,8 +1,8 @@
-#include "StrongRefStrategy.h"
+#include "ai/StrongRefStrategy.h"
 
-#include "Deal.h"
-#include "HandJudge.h"
-#include "NormalStrategy.h"
+#include "ai/HandJudge.h"
+#include "ai/NormalStrategy.h"
+#include "rules/Deal.h"
 
 #include <algorithm>
 

@@ -10,10 +10,10 @@
 // sampled deals. Work is counted in search positions, never in time, so a
 // seed repeats every decision on any machine.
 
-#include "Determinizer.h"
-#include "Solver.h"
-#include "Strategy.h"
-#include "StrongStrategy.h"
+#include "ai/Determinizer.h"
+#include "ai/Solver.h"
+#include "ai/Strategy.h"
+#include "ai/StrongStrategy.h"
 
 #include <random>
 

@@ -1,8 +1,8 @@
-#include "StrongStrategy.h"
+#include "ai/StrongStrategy.h"
 
-#include "Deal.h"
-#include "HandJudge.h"
-#include "NormalStrategy.h"
+#include "ai/HandJudge.h"
+#include "ai/NormalStrategy.h"
+#include "rules/Deal.h"
 
 #include <algorithm>
 #include <bit>

@@ -8,11 +8,11 @@
 // what those means and shares are worth. Work is counted in search positions, never in
 // time, so a seed repeats every decision on any machine.
 
-#include "BidModel.h"
-#include "Determinizer.h"
-#include "PlayReader.h"
-#include "Solver.h"
-#include "Strategy.h"
+#include "ai/BidModel.h"
+#include "ai/Determinizer.h"
+#include "ai/PlayReader.h"
+#include "ai/Solver.h"
+#include "ai/Strategy.h"
 
 #include <random>
 

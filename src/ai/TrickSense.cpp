@@ -1,4 +1,4 @@
-#include "TrickSense.h"
+#include "ai/TrickSense.h"
 
 #include <bit>
 

@@ -3,7 +3,7 @@
 // wins it now, which cards would take it over, and whether a card can still
 // be beaten by a player who has yet to play.
 
-#include "Knowledge.h"
+#include "ai/Knowledge.h"
 
 #include <vector>
 

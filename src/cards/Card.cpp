@@ -1,8 +1,8 @@
-#include "Card.h"
+#include "cards/Card.h"
 
-#include "ErrorReport.h"
-#include "Exceptions.h"
-#include "FloodFill.h"
+#include "cards/FloodFill.h"
+#include "platform/ErrorReport.h"
+#include "platform/Exceptions.h"
 
 #include <QHash>
 #include <QMouseEvent>

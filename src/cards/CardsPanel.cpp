@@ -1,8 +1,8 @@
-#include "CardsPanel.h"
+#include "cards/CardsPanel.h"
 
-#include "Cards.h"
-#include "Deck.h"
-#include "Random.h"
+#include "platform/Random.h"
+#include "rules/Cards.h"
+#include "rules/Deck.h"
 
 #include <QResizeEvent>
 #include <algorithm>

@@ -3,9 +3,9 @@
 // from the card set, and turns deck positions into card controls laid side
 // by side as a hand.
 
-#include "Arrays.h"
-#include "Card.h"
-#include "GradPanel.h"
+#include "cards/Card.h"
+#include "cards/GradPanel.h"
+#include "platform/Arrays.h"
 
 #include <QStringList>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "FloodFill.h"
+#include "cards/FloodFill.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "FocusMark.h"
+#include "cards/FocusMark.h"
 
-#include "Card.h"
+#include "cards/Card.h"
 
 #include <QPainter>
 

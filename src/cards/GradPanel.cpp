@@ -1,7 +1,7 @@
-#include "GradPanel.h"
+#include "cards/GradPanel.h"
 
-#include "ErrorReport.h"
-#include "MulDiv.h"
+#include "platform/ErrorReport.h"
+#include "platform/MulDiv.h"
 
 #include <QMouseEvent>
 #include <QPainter>

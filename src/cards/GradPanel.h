@@ -2,8 +2,8 @@
 // TGradPanel: a panel painted as a horizontal gradient, teal at both side
 // edges and almost white in the middle.
 
-#include "Arrays.h"
-#include "Card.h"
+#include "cards/Card.h"
+#include "platform/Arrays.h"
 
 #include <QColor>
 #include <QWidget>

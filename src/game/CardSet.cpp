@@ -1,8 +1,8 @@
-#include "CardSet.h"
+#include "game/CardSet.h"
 
-#include "Exceptions.h"
-#include "FileKind.h"
-#include "IniKeys.h"
+#include "platform/Exceptions.h"
+#include "platform/FileKind.h"
+#include "platform/IniKeys.h"
 
 #include <algorithm>
 #include <set>

@@ -6,7 +6,7 @@
 // points of both sides and the score row. The seat (Seat.h) fills it from the
 // deal model; a review of the last deal shows it.
 
-#include "SeatView.h"
+#include "rules/SeatView.h"
 
 #include <array>
 #include <cstdint>

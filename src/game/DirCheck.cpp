@@ -1,9 +1,9 @@
-#include "DirCheck.h"
+#include "game/DirCheck.h"
 
-#include "GameLocation.h"
-#include "GameRecord.h"
-#include "RecordFile.h"
-#include "Voru.h"
+#include "game/GameLocation.h"
+#include "game/GameRecord.h"
+#include "game/Voru.h"
+#include "platform/RecordFile.h"
 
 #include <QDir>
 

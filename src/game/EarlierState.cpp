@@ -1,4 +1,4 @@
-#include "EarlierState.h"
+#include "game/EarlierState.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,8 +12,8 @@
 // bytes again, a trick of no points won by its leader) fit the point known,
 // so they are never taken for a step back.
 
-#include "Deal.h"
-#include "GameRecord.h"
+#include "game/GameRecord.h"
+#include "rules/Deal.h"
 
 #include <cstddef>
 

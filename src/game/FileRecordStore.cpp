@@ -1,4 +1,4 @@
-#include "FileRecordStore.h"
+#include "game/FileRecordStore.h"
 
 void TFileRecordStore::Bind(const QString& name) {
     File.Assign(name);

@@ -4,8 +4,8 @@
 // player's byte behind the record, held through a second open of the file
 // (see docs/game-file.md).
 
-#include "RecordFile.h"
-#include "RecordStore.h"
+#include "game/RecordStore.h"
+#include "platform/RecordFile.h"
 
 class TFileRecordStore : public TRecordStore {
   public:

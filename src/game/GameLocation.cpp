@@ -1,6 +1,6 @@
-#include "GameLocation.h"
+#include "game/GameLocation.h"
 
-#include "CardSet.h"
+#include "game/CardSet.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // The one record of the shared game file, byte for byte as it lies on disk.
 // All numbers are little-endian; the layout is checked at compile time.
 
-#include "Arrays.h"
-#include "Cards.h"
+#include "platform/Arrays.h"
+#include "rules/Cards.h"
 
 #include <bit>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "MemoryRecordStore.h"
+#include "game/MemoryRecordStore.h"
 
-#include "Exceptions.h"
+#include "platform/Exceptions.h"
 
 #include <cerrno>
 #include <cstring>

@@ -7,7 +7,7 @@
 // another handle is never waited for: the step fails at once with code 11,
 // as the file does once its wait is over.
 
-#include "RecordStore.h"
+#include "game/RecordStore.h"
 
 #include <QByteArray>
 #include <map>

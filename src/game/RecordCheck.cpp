@@ -1,4 +1,4 @@
-#include "RecordCheck.h"
+#include "game/RecordCheck.h"
 
 namespace {
 constexpr uint16_t MaxPlayers = 3;

@@ -4,8 +4,8 @@
 // bytes: a record that fails this check never reaches the local copy, the
 // window or an array index.
 
-#include "Exceptions.h"
-#include "GameRecord.h"
+#include "game/GameRecord.h"
+#include "platform/Exceptions.h"
 
 // True when the record keeps the invariants that every copy relies on:
 // Players 0..3; each action code 0..8; each name length 0..25; every card code

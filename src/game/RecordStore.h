@@ -11,7 +11,7 @@
 // the players. Every failure raises EInOutError with the run-time codes, as
 // the file does.
 
-#include "GameRecord.h"
+#include "game/GameRecord.h"
 
 #include <QString>
 

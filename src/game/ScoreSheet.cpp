@@ -1,4 +1,4 @@
-#include "ScoreSheet.h"
+#include "game/ScoreSheet.h"
 
 void TScoreSheet::Post(uint16_t taker, int32_t takerDelta, int32_t defenderDelta) {
     std::array<int32_t, 3> row{};

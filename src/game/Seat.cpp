@@ -1,7 +1,7 @@
-#include "Seat.h"
+#include "game/Seat.h"
 
-#include "EarlierState.h"
-#include "StepRecord.h"
+#include "game/EarlierState.h"
+#include "game/StepRecord.h"
 
 #include <algorithm>
 

@@ -24,11 +24,11 @@
 // deal waits for this copy's own OK, so what it missed lies within one trick
 // or one bidding and can be read back from the record.
 
-#include "Deal.h"
-#include "DealJournal.h"
-#include "ScoreSheet.h"
-#include "TableFlow.h"
-#include "Voru.h"
+#include "game/DealJournal.h"
+#include "game/ScoreSheet.h"
+#include "game/Voru.h"
+#include "rules/Deal.h"
+#include "rules/TableFlow.h"
 
 #include <QString>
 #include <functional>

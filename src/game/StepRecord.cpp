@@ -1,4 +1,4 @@
-#include "StepRecord.h"
+#include "game/StepRecord.h"
 
 namespace {
 

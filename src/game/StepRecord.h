@@ -5,8 +5,8 @@
 // the action that announces it. The rules are the flow's and the deal
 // model's; this only writes down what they worked out.
 
-#include "GameRecord.h"
-#include "TableFlow.h"
+#include "game/GameRecord.h"
+#include "rules/TableFlow.h"
 
 // flow: after move was applied to it. Returns the action to post.
 TAction WriteStep(TGameRecord& rec, const TTableFlow& flow, const TMove& move);

@@ -1,10 +1,10 @@
 // TVoru: the record, the file, joining, polling and the action protocol.
 // The rules and the flow of the game live in VoruRules.cpp and VoruFlow.cpp.
 
-#include "Voru.h"
+#include "game/Voru.h"
 
-#include "ErrorReport.h"
-#include "RecordCheck.h"
+#include "game/RecordCheck.h"
+#include "platform/ErrorReport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

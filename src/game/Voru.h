@@ -7,12 +7,12 @@
 // come from its seat's flow (PostStep). QtCore only: the window, the
 // headless player and the tests all use it.
 
-#include "Exceptions.h"
-#include "FileRecordStore.h"
-#include "GameRecord.h"
-#include "Score.h"
-#include "TableFlow.h"
-#include "Trick.h"
+#include "game/FileRecordStore.h"
+#include "game/GameRecord.h"
+#include "platform/Exceptions.h"
+#include "rules/Score.h"
+#include "rules/TableFlow.h"
+#include "rules/Trick.h"
 
 #include <QObject>
 #include <QString>

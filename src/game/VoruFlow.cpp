@@ -2,12 +2,12 @@
 // operation changes Rec and the local copy alike, posts one action and writes
 // the whole record under the exclusive lock.
 
-#include "Voru.h"
+#include "game/Voru.h"
 
-#include "Deal.h"
-#include "ErrorReport.h"
-#include "RecordCheck.h"
-#include "TableFlow.h"
+#include "game/RecordCheck.h"
+#include "platform/ErrorReport.h"
+#include "rules/Deal.h"
+#include "rules/TableFlow.h"
 
 // -- Posting ------------------------------------------------------------------
 //

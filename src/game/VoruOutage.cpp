@@ -9,10 +9,10 @@
 // place, a write the system will not take) is no outage: it is reported at
 // once, as before.
 
-#include "Voru.h"
+#include "game/Voru.h"
 
-#include "ErrorReport.h"
-#include "RecordCheck.h"
+#include "game/RecordCheck.h"
+#include "platform/ErrorReport.h"
 
 #include <QTimer>
 #include <algorithm>

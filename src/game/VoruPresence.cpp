@@ -8,7 +8,7 @@
 // system releases that lock when the process ends, however it ends. A look at
 // another player's presence tells whether that player's copy still runs.
 
-#include "Voru.h"
+#include "game/Voru.h"
 
 #include <QTimer>
 

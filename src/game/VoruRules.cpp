@@ -2,7 +2,7 @@
 // trick on the table, and the settling of a closed trick into the record.
 // What the rules decide lives in the rules library.
 
-#include "Voru.h"
+#include "game/Voru.h"
 
 namespace {
 

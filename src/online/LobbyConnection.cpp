@@ -1,7 +1,7 @@
-#include "LobbyConnection.h"
+#include "online/LobbyConnection.h"
 
-#include "ErrorReport.h"
-#include "Protocol.h"
+#include "platform/ErrorReport.h"
+#include "server/Protocol.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

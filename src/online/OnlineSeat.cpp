@@ -1,6 +1,6 @@
-#include "OnlineSeat.h"
+#include "online/OnlineSeat.h"
 
-#include "ViewJson.h"
+#include "server/ViewJson.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -6,10 +6,10 @@
 // whole, so a window that missed steps, or got its seat back after a lost
 // connection, draws the table from it alone.
 
-#include "OnlineState.h"
-#include "PlayedSeat.h"
-#include "ScoreSheet.h"
-#include "TableConnection.h"
+#include "game/ScoreSheet.h"
+#include "online/OnlineState.h"
+#include "online/PlayedSeat.h"
+#include "online/TableConnection.h"
 
 #include <QObject>
 #include <functional>

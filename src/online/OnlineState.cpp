@@ -1,6 +1,6 @@
-#include "OnlineState.h"
+#include "online/OnlineState.h"
 
-#include "ViewJson.h"
+#include "server/ViewJson.h"
 
 #include <QJsonArray>
 

@@ -4,8 +4,8 @@
 // and the seat's view of the deal. A frame that does not read is refused as
 // a whole, so a client never draws half of one.
 
-#include "DealJournal.h"
-#include "SeatView.h"
+#include "game/DealJournal.h"
+#include "rules/SeatView.h"
 
 #include <QJsonObject>
 #include <QString>

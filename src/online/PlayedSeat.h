@@ -5,11 +5,11 @@
 // answer the same questions and take the same commands, so the window draws
 // and reacts alike to either and never asks which one it plays.
 
-#include "Deal.h"
-#include "DealJournal.h"
-#include "Seat.h"
-#include "SeatState.h"
-#include "Strategy.h"
+#include "ai/Strategy.h"
+#include "game/DealJournal.h"
+#include "game/Seat.h"
+#include "online/SeatState.h"
+#include "rules/Deal.h"
 
 #include <QString>
 #include <cstdint>

@@ -4,10 +4,10 @@
 // talon, the labels, the buttons and the status from it on every change, so a
 // window that missed steps draws what one that saw each of them draws.
 
-#include "Deal.h"
-#include "GameRecord.h"
-#include "Seat.h"
-#include "SeatView.h"
+#include "game/GameRecord.h"
+#include "game/Seat.h"
+#include "rules/Deal.h"
+#include "rules/SeatView.h"
 
 #include <QString>
 #include <array>

@@ -1,9 +1,9 @@
-#include "TableConnection.h"
+#include "online/TableConnection.h"
 
-#include "ErrorReport.h"
-#include "LowDelay.h"
-#include "Protocol.h"
-#include "StatePatch.h"
+#include "platform/ErrorReport.h"
+#include "server/LowDelay.h"
+#include "server/Protocol.h"
+#include "server/StatePatch.h"
 
 #include <QJsonDocument>
 #include <QTimer>

@@ -8,7 +8,7 @@
 // quarter second for half a minute, without the growing pauses. The window and the headless network
 // player both play through it; neither speaks the protocol's first steps itself.
 
-#include "Protocol.h"
+#include "server/Protocol.h"
 
 #include <QJsonObject>
 #include <QObject>

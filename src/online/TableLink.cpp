@@ -1,4 +1,4 @@
-#include "TableLink.h"
+#include "online/TableLink.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "IniKeys.h"
+#include "platform/IniKeys.h"
 
-#include "FileKind.h"
+#include "platform/FileKind.h"
 
 #include <ini.h>
 

@@ -1,7 +1,7 @@
-#include "RecordFile.h"
+#include "platform/RecordFile.h"
 
-#include "Exceptions.h"
-#include "FileKind.h"
+#include "platform/Exceptions.h"
+#include "platform/FileKind.h"
 
 #include <QFile>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "WorkerPool.h"
+#include "platform/WorkerPool.h"
 
-#include "ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 #include <QCoreApplication>
 #include <QEvent>

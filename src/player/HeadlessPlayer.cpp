@@ -1,8 +1,8 @@
-#include "HeadlessPlayer.h"
+#include "player/HeadlessPlayer.h"
 
-#include "CardSet.h"
-#include "CheckedMove.h"
-#include "ErrorReport.h"
+#include "ai/CheckedMove.h"
+#include "game/CardSet.h"
+#include "platform/ErrorReport.h"
 
 #include <QTimer>
 

@@ -4,10 +4,10 @@
 // the player's clicks, and checks the invariants of every game it plays. The
 // strategy sees only its seat's view of the deal model.
 
-#include "ExitCodes.h"
-#include "Seat.h"
-#include "Strategy.h"
-#include "Voru.h"
+#include "ai/Strategy.h"
+#include "game/Seat.h"
+#include "game/Voru.h"
+#include "platform/ExitCodes.h"
 
 #include <QString>
 #include <QStringList>

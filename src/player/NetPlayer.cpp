@@ -1,10 +1,10 @@
-#include "NetPlayer.h"
+#include "player/NetPlayer.h"
 
-#include "CheckedMove.h"
-#include "ErrorReport.h"
-#include "ExitCodes.h"
-#include "Protocol.h"
-#include "ViewJson.h"
+#include "ai/CheckedMove.h"
+#include "platform/ErrorReport.h"
+#include "platform/ExitCodes.h"
+#include "server/Protocol.h"
+#include "server/ViewJson.h"
 
 #include <QJsonArray>
 #include <QTimer>

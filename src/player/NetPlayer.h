@@ -6,10 +6,10 @@
 // allowed now. A lost connection is taken up again with the seat's token
 // (TTableConnection, which the window plays through as well).
 
-#include "OnlineState.h"
-#include "ScoreSheet.h"
-#include "Strategy.h"
-#include "TableConnection.h"
+#include "ai/Strategy.h"
+#include "game/ScoreSheet.h"
+#include "online/OnlineState.h"
+#include "online/TableConnection.h"
 
 #include <QJsonObject>
 #include <QObject>

@@ -1,9 +1,9 @@
-#include "NetPlayerRun.h"
+#include "player/NetPlayerRun.h"
 
-#include "ErrorReport.h"
-#include "ExitCodes.h"
-#include "NetPlayer.h"
-#include "Random.h"
+#include "platform/ErrorReport.h"
+#include "platform/ExitCodes.h"
+#include "platform/Random.h"
+#include "player/NetPlayer.h"
 
 #include <QCoreApplication>
 #include <QFile>

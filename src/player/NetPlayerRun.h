@@ -2,7 +2,7 @@
 // voru-player at a game server (--server): the run of one TNetPlayer from
 // the command line to its exit code and summary line.
 
-#include "PlayerOptions.h"
+#include "player/PlayerOptions.h"
 
 #include <QString>
 #include <QUrl>

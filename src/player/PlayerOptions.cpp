@@ -1,7 +1,7 @@
-#include "PlayerOptions.h"
+#include "player/PlayerOptions.h"
 
-#include "ExitCodes.h"
-#include "GameLocation.h"
+#include "platform/ExitCodes.h"
+#include "game/GameLocation.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of the headless player.
 
-#include "Strategy.h"
+#include "ai/Strategy.h"
 
 #include <QString>
 #include <QStringList>

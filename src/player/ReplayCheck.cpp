@@ -1,7 +1,7 @@
-#include "ReplayCheck.h"
+#include "player/ReplayCheck.h"
 
-#include "GameRecordCheck.h"
-#include "GameRecordText.h"
+#include "record/GameRecordCheck.h"
+#include "record/GameRecordText.h"
 
 #include <QFile>
 #include <cstdio>

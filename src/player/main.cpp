@@ -3,17 +3,17 @@
 // a computer player of the level asked for, leaves, and prints its score
 // totals.
 
-#include "CardSet.h"
-#include "DirCheck.h"
-#include "ErrorReport.h"
-#include "ExitCodes.h"
-#include "GameLocation.h"
-#include "HeadlessPlayer.h"
-#include "NetPlayerRun.h"
-#include "PlayerOptions.h"
-#include "Random.h"
-#include "ReplayCheck.h"
-#include "Strategy.h"
+#include "ai/Strategy.h"
+#include "game/CardSet.h"
+#include "game/DirCheck.h"
+#include "game/GameLocation.h"
+#include "platform/ErrorReport.h"
+#include "platform/ExitCodes.h"
+#include "platform/Random.h"
+#include "player/HeadlessPlayer.h"
+#include "player/NetPlayerRun.h"
+#include "player/PlayerOptions.h"
+#include "player/ReplayCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "DealRecord.h"
+#include "record/DealRecord.h"
 
 TPlayedGame PlayedGameOfDeal(const TDeal& deal, const std::array<TGamePlayer, 4>& players) {
     TPlayedGame game;

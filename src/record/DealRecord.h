@@ -3,8 +3,8 @@
 // of that one deal: its dealer and pool as it began, its deck, its moves in
 // order with every seat's OK after each trick, and its row.
 
-#include "Deal.h"
-#include "PlayedGame.h"
+#include "record/PlayedGame.h"
+#include "rules/Deal.h"
 
 // The game of deal, played to its end, with players in seats 1..3.
 TPlayedGame PlayedGameOfDeal(const TDeal& deal, const std::array<TGamePlayer, 4>& players);

@@ -1,6 +1,6 @@
-#include "GameRecordCheck.h"
+#include "record/GameRecordCheck.h"
 
-#include "GameRecordText.h"
+#include "record/GameRecordText.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // as the table that played it did. The rows the replay posts must be the
 // rows the record names.
 
-#include "PlayedGame.h"
+#include "record/PlayedGame.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "GameRecordText.h"
+#include "record/GameRecordText.h"
 
 #include <QDateTime>
 #include <QJsonArray>

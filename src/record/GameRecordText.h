@@ -3,7 +3,7 @@
 // takes apart what a record says and checks its form (fields, types, ranges,
 // sizes); whether the moves obey the rules is GameRecordCheck.h's question.
 
-#include "PlayedGame.h"
+#include "record/PlayedGame.h"
 
 #include <QByteArray>
 #include <string>

@@ -6,9 +6,9 @@
 // is kept, sent and checked in this form. Its text is a JSON object
 // (GameRecordText.h, docs/game-record.md); GameRecordCheck.h replays it.
 
-#include "Deck.h"
-#include "SeatView.h"
-#include "TableFlow.h"
+#include "rules/Deck.h"
+#include "rules/SeatView.h"
+#include "rules/TableFlow.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Cards.h"
+#include "rules/Cards.h"
 
 #include <algorithm>
 

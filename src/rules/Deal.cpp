@@ -1,4 +1,4 @@
-#include "Deal.h"
+#include "rules/Deal.h"
 
 #include <algorithm>
 

@@ -6,9 +6,9 @@
 // a peer writes against it), the computer players, the match runner, the
 // window and the game server.
 
-#include "Deck.h"
-#include "Score.h"
-#include "SeatView.h"
+#include "rules/Deck.h"
+#include "rules/Score.h"
+#include "rules/SeatView.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Deck.h"
+#include "rules/Deck.h"
 
 #include <algorithm>
 

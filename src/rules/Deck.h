@@ -6,7 +6,7 @@
 // in its fields Deck[1..26]; DeckOfRecord (game library) is the one place
 // that turns one into the other.
 
-#include "Cards.h"
+#include "rules/Cards.h"
 
 #include <array>
 #include <cstdint>

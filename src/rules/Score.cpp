@@ -1,4 +1,4 @@
-#include "Score.h"
+#include "rules/Score.h"
 
 int WorkingValue(int takerPoints, bool takerTrick, bool defenderTrick) {
     int value = takerPoints;

@@ -4,7 +4,7 @@
 // (Deal.h) makes them, the shared-file copies and the game server carry
 // them, and the computer players decide from a view alone.
 
-#include "Trick.h"
+#include "rules/Trick.h"
 
 #include <array>
 #include <cstdint>

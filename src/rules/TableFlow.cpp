@@ -1,4 +1,4 @@
-#include "TableFlow.h"
+#include "rules/TableFlow.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // knows nothing of names, connections or files: the table that owns the
 // seats asks it what is allowed and tells it what happened.
 
-#include "Deal.h"
+#include "rules/Deal.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "TalonExchange.h"
+#include "rules/TalonExchange.h"
 
 #include <algorithm>
 

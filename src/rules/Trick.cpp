@@ -1,4 +1,4 @@
-#include "Trick.h"
+#include "rules/Trick.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // One trick: the follow rule, the legal cards of a hand, and the settling of
 // a full trick (its winner, its points, and the pool rule).
 
-#include "Cards.h"
+#include "rules/Cards.h"
 
 #include <array>
 #include <cstdint>

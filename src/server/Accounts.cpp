@@ -1,7 +1,7 @@
-#include "Accounts.h"
+#include "server/Accounts.h"
 
-#include "PlayerName.h"
-#include "Table.h"
+#include "server/PlayerName.h"
+#include "server/Table.h"
 
 #include <atomic>
 #include <mutex>

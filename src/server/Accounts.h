@@ -13,7 +13,7 @@
 // name has an account): past either limit, logins of that address or name
 // are refused until the window ends, without any hashing.
 
-#include "AccountStore.h"
+#include "server/AccountStore.h"
 
 #include <QByteArray>
 #include <QHash>

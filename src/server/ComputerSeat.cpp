@@ -1,6 +1,6 @@
-#include "ComputerSeat.h"
+#include "server/ComputerSeat.h"
 
-#include "CheckedMove.h"
+#include "ai/CheckedMove.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 // the table goes on; the strategy is shared with that decision, so it lives
 // until the decision ends even when the seat is gone.
 
-#include "Strategy.h"
-#include "Table.h"
+#include "ai/Strategy.h"
+#include "server/Table.h"
 
 #include <memory>
 #include <optional>

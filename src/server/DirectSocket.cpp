@@ -1,4 +1,4 @@
-#include "DirectSocket.h"
+#include "server/DirectSocket.h"
 
 #include <cerrno>
 #include <cstring>

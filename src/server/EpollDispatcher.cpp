@@ -1,4 +1,4 @@
-#include "EpollDispatcher.h"
+#include "server/EpollDispatcher.h"
 
 #include <QCoreApplication>
 #include <QTimerEvent>

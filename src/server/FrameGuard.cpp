@@ -1,4 +1,4 @@
-#include "FrameGuard.h"
+#include "server/FrameGuard.h"
 
 #include <QTcpSocket>
 

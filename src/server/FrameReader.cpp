@@ -1,4 +1,4 @@
-#include "FrameReader.h"
+#include "server/FrameReader.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "GameArchive.h"
+#include "server/GameArchive.h"
 
-#include "GameRecordCheck.h"
-#include "GameRecordText.h"
-#include "Strategy.h"
+#include "ai/Strategy.h"
+#include "record/GameRecordCheck.h"
+#include "record/GameRecordText.h"
 
 #include <QRandomGenerator>
 

@@ -10,9 +10,9 @@
 // one id tells nothing of another, so the link of a finished game, which
 // anyone may open, leads to no game still in play.
 
-#include "KeptGames.h"
-#include "PlayedGame.h"
-#include "TableStore.h"
+#include "record/PlayedGame.h"
+#include "server/KeptGames.h"
+#include "server/TableStore.h"
 
 #include <QString>
 #include <string>

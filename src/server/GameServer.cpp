@@ -1,13 +1,13 @@
-#include "GameServer.h"
+#include "server/GameServer.h"
 
-#include "Descriptors.h"
-#include "DirectSocket.h"
-#include "ErrorReport.h"
-#include "FrameGuard.h"
-#include "HttpFront.h"
-#include "Secrets.h"
-#include "TableState.h"
-#include "WebSocket.h"
+#include "platform/ErrorReport.h"
+#include "server/Descriptors.h"
+#include "server/DirectSocket.h"
+#include "server/FrameGuard.h"
+#include "server/HttpFront.h"
+#include "server/Secrets.h"
+#include "server/TableState.h"
+#include "server/WebSocket.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
-#include "HttpFront.h"
+#include "server/HttpFront.h"
 
-#include "ErrorReport.h"
-#include "ServerMetrics.h"
+#include "platform/ErrorReport.h"
+#include "server/ServerMetrics.h"
 
 #include <QCryptographicHash>
 #include <QDir>

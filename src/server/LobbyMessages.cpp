@@ -1,6 +1,6 @@
-#include "LobbyMessages.h"
+#include "server/LobbyMessages.h"
 
-#include "Protocol.h"
+#include "server/Protocol.h"
 
 #include <QJsonObject>
 

@@ -1,4 +1,4 @@
-#include "LowDelay.h"
+#include "server/LowDelay.h"
 
 #include <QTcpSocket>
 #include <QWebSocket>

@@ -1,4 +1,4 @@
-#include "MoveClock.h"
+#include "server/MoveClock.h"
 
 #include <QJsonValue>
 #include <algorithm>

@@ -13,8 +13,8 @@
 // No timer and no Qt event here; the server's timer asks back with the wait's
 // number.
 
-#include "ComputerSeat.h"
-#include "Table.h"
+#include "server/ComputerSeat.h"
+#include "server/Table.h"
 
 #include <QJsonObject>
 #include <QString>

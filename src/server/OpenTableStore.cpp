@@ -1,6 +1,6 @@
-#include "PgTableStore.h"
-#include "SqliteTableStore.h"
-#include "TableStore.h"
+#include "server/PgTableStore.h"
+#include "server/SqliteTableStore.h"
+#include "server/TableStore.h"
 
 std::unique_ptr<TTableStore> OpenTableStore(const QString& stateDir, const QString& storeUrl,
                                             QString& error) {

@@ -1,6 +1,6 @@
-#include "OpenTables.h"
+#include "server/OpenTables.h"
 
-#include "Protocol.h"
+#include "server/Protocol.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -7,8 +7,8 @@
 //
 // No network here: the server (ServerLobby.cpp) keeps these and acts on them.
 
-#include "Strategy.h"
-#include "Table.h"
+#include "ai/Strategy.h"
+#include "server/Table.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "PgAccountStore.h"
+#include "server/PgAccountStore.h"
 
 namespace {
 

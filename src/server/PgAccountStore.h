@@ -5,8 +5,8 @@
 // same accounts: a name is unique across them by the database's own
 // constraint.
 
-#include "AccountStore.h"
-#include "PgConnection.h"
+#include "server/AccountStore.h"
+#include "server/PgConnection.h"
 
 #include <mutex>
 #include <string>

@@ -5,8 +5,8 @@
 // kept by the next write that ends its table, else it is lost with a line
 // in the log; the table itself is not.
 
-#include "GameArchive.h"
-#include "PgTableStore.h"
+#include "server/GameArchive.h"
+#include "server/PgTableStore.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "PgSchema.h"
+#include "server/PgSchema.h"
 
 #include <vector>
 

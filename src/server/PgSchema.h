@@ -5,7 +5,7 @@
 // voru.schema_version; and the steps that bring an older database to this
 // server's version.
 
-#include "PgConnection.h"
+#include "server/PgConnection.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "PgStatements.h"
+#include "server/PgStatements.h"
 
 #include <QDateTime>
 

@@ -3,8 +3,8 @@
 // TableStore.h becomes, prepared once per connection, and one commit sent
 // as a single pipeline.
 
-#include "PgConnection.h"
-#include "TableStore.h"
+#include "server/PgConnection.h"
+#include "server/TableStore.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
-#include "PgTableStore.h"
+#include "server/PgTableStore.h"
 
-#include "ErrorReport.h"
-#include "PgSchema.h"
-#include "PgStatements.h"
+#include "platform/ErrorReport.h"
+#include "server/PgSchema.h"
+#include "server/PgStatements.h"
 
 #include <QMetaObject>
 #include <QThread>

@@ -28,9 +28,9 @@
 // them unrecorded. A commit that PostgreSQL refuses for another reason (a
 // full disk, say) is reported failed, and the next one tries again.
 
-#include "PgAccountStore.h"
-#include "PgConnection.h"
-#include "TableStore.h"
+#include "server/PgAccountStore.h"
+#include "server/PgConnection.h"
+#include "server/TableStore.h"
 
 #include <QObject>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "PlayerName.h"
+#include "server/PlayerName.h"
 
-#include "Table.h"
+#include "server/Table.h"
 
 #include <QList>
 

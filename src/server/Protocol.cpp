@@ -1,7 +1,7 @@
-#include "Protocol.h"
+#include "server/Protocol.h"
 
-#include "LobbyMessages.h"
-#include "ViewJson.h"
+#include "server/LobbyMessages.h"
+#include "server/ViewJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

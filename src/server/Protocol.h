@@ -5,7 +5,7 @@
 // a reason and nothing else happens. docs/online-protocol.md is the
 // description for writers of other clients.
 
-#include "SeatView.h"
+#include "rules/SeatView.h"
 
 #include <QByteArray>
 #include <QString>

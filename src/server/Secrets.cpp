@@ -1,4 +1,4 @@
-#include "Secrets.h"
+#include "server/Secrets.h"
 
 #include <QRandomGenerator>
 

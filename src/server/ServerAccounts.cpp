@@ -4,13 +4,13 @@
 // connection is logged in as changes only here, on the server's thread.
 // Neither a password nor a session's token is ever logged.
 
-#include "GameServer.h"
+#include "server/GameServer.h"
 
-#include "ErrorReport.h"
-#include "PlayerName.h"
-#include "Secrets.h"
-#include "TokenHash.h"
-#include "WebSocket.h"
+#include "platform/ErrorReport.h"
+#include "server/PlayerName.h"
+#include "server/Secrets.h"
+#include "server/TokenHash.h"
+#include "server/WebSocket.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -3,10 +3,10 @@
 // the server makes that move for the seat, as a computer seated there would,
 // the table checks it as any move, and every seat is told.
 
-#include "GameServer.h"
+#include "server/GameServer.h"
 
-#include "ErrorReport.h"
-#include "WebSocket.h"
+#include "platform/ErrorReport.h"
+#include "server/WebSocket.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,8 +2,8 @@
 // The limits and pacing of one game server. The defaults suit a server on
 // the open internet; tests make the times short.
 
-#include "TableTalk.h"
-#include "Accounts.h"
+#include "server/Accounts.h"
+#include "server/TableTalk.h"
 
 #include <QChar>
 #include <QString>

@@ -3,14 +3,14 @@
 // game's record for GET /games/ID.json. Every read of the store runs on a
 // worker, never on the event loop; a game still in play is never read.
 
-#include "GameServer.h"
+#include "server/GameServer.h"
 
-#include "ErrorReport.h"
-#include "GameArchive.h"
-#include "HttpFront.h"
-#include "Strategy.h"
-#include "TokenHash.h"
-#include "WebSocket.h"
+#include "ai/Strategy.h"
+#include "platform/ErrorReport.h"
+#include "server/GameArchive.h"
+#include "server/HttpFront.h"
+#include "server/TokenHash.h"
+#include "server/WebSocket.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -3,10 +3,10 @@
 // take the empty seats after Play now's wait, and the computers that keep
 // an away person's seat warm until the person is back.
 
-#include "GameServer.h"
+#include "server/GameServer.h"
 
-#include "ErrorReport.h"
-#include "WebSocket.h"
+#include "platform/ErrorReport.h"
+#include "server/WebSocket.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "ServerMetrics.h"
+#include "server/ServerMetrics.h"
 
 namespace {
 

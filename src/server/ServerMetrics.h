@@ -3,7 +3,7 @@
 // the Prometheus exposition format (version 0.0.4), which every common
 // scraper reads: one "# HELP" and "# TYPE" line and one sample per counter.
 
-#include "TableStore.h"
+#include "server/TableStore.h"
 
 #include <QByteArray>
 #include <cstdint>

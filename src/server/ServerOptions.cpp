@@ -1,7 +1,7 @@
-#include "ServerOptions.h"
+#include "server/ServerOptions.h"
 
-#include "ExitCodes.h"
-#include "Secrets.h"
+#include "platform/ExitCodes.h"
+#include "server/Secrets.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of voru-server.
 
-#include "ServerConfig.h"
+#include "server/ServerConfig.h"
 
 #include <QHostAddress>
 #include <QString>

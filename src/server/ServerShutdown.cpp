@@ -8,11 +8,11 @@
 // (A frame {"type":"restarting"} comes just before the close, for clients
 // whose WebSocket library does not hand the code on.)
 
-#include "GameServer.h"
+#include "server/GameServer.h"
 
-#include "ErrorReport.h"
-#include "WebSocket.h"
-#include "WebSocketServer.h"
+#include "platform/ErrorReport.h"
+#include "server/WebSocket.h"
+#include "server/WebSocketServer.h"
 
 #include <QSslSocket>
 #include <QTcpServer>

@@ -3,13 +3,13 @@
 // committed it, a table taken back to its last committed step when a commit
 // fails, and the tables restored at a start.
 
-#include "GameServer.h"
+#include "server/GameServer.h"
 
-#include "ErrorReport.h"
-#include "GameArchive.h"
-#include "Secrets.h"
-#include "TokenHash.h"
-#include "WebSocket.h"
+#include "platform/ErrorReport.h"
+#include "server/GameArchive.h"
+#include "server/Secrets.h"
+#include "server/TokenHash.h"
+#include "server/WebSocket.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

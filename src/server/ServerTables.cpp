@@ -2,15 +2,15 @@
 // seat, seating a computer, the moves, and leaving; and what follows every
 // change at a table.
 
-#include "GameServer.h"
+#include "server/GameServer.h"
 
-#include "ErrorReport.h"
-#include "GameArchive.h"
-#include "PlayerName.h"
-#include "Secrets.h"
-#include "TableState.h"
-#include "TokenHash.h"
-#include "WebSocket.h"
+#include "platform/ErrorReport.h"
+#include "server/GameArchive.h"
+#include "server/PlayerName.h"
+#include "server/Secrets.h"
+#include "server/TableState.h"
+#include "server/TokenHash.h"
+#include "server/WebSocket.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 // sign, asked for here, makes this server claim the sign in the store and
 // serve its tables from there.
 
-#include "GameServer.h"
+#include "server/GameServer.h"
 
 void TGameServer::TakeOver(const QString& code) {
     // Only a code of nine signs begins with a server's sign (ABC-DEF-GHI).

@@ -2,10 +2,10 @@
 // table, the frames it is sent, and the lines said at a table, with their
 // limits.
 
-#include "GameServer.h"
+#include "server/GameServer.h"
 
-#include "Secrets.h"
-#include "WebSocket.h"
+#include "server/Secrets.h"
+#include "server/WebSocket.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "SqliteAccountStore.h"
+#include "server/SqliteAccountStore.h"
 
 #include <sqlite3.h>
 

@@ -4,7 +4,7 @@
 // WAL the two connections write in turn; each waits out the other's short
 // transaction (the busy timeout).
 
-#include "AccountStore.h"
+#include "server/AccountStore.h"
 
 #include <memory>
 #include <mutex>

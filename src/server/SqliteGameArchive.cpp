@@ -1,7 +1,7 @@
-#include "SqliteGameArchive.h"
+#include "server/SqliteGameArchive.h"
 
-#include "GameArchive.h"
-#include "SqliteTableStore.h"
+#include "server/GameArchive.h"
+#include "server/SqliteTableStore.h"
 
 #include <QDebug>
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "SqliteTableStore.h"
+#include "server/SqliteTableStore.h"
 
-#include "SqliteGameArchive.h"
-#include "SqliteWalGather.h"
+#include "server/SqliteGameArchive.h"
+#include "server/SqliteWalGather.h"
 
 #include <QDateTime>
 #include <QDir>

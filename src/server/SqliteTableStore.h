@@ -9,8 +9,8 @@
 // QVariants between; every call and every error code is in plain sight, and
 // the layer would only hide which step failed and why.
 
-#include "SqliteAccountStore.h"
-#include "TableStore.h"
+#include "server/SqliteAccountStore.h"
+#include "server/TableStore.h"
 
 #include <QPointer>
 #include <atomic>

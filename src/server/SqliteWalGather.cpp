@@ -1,4 +1,4 @@
-#include "SqliteWalGather.h"
+#include "server/SqliteWalGather.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "StateFrames.h"
+#include "server/StateFrames.h"
 
-#include "JsonText.h"
-#include "TableState.h"
-#include "ViewJson.h"
-#include "WatcherView.h"
+#include "server/JsonText.h"
+#include "server/TableState.h"
+#include "server/ViewJson.h"
+#include "server/WatcherView.h"
 
 using namespace JsonText;
 

@@ -5,7 +5,7 @@
 // (stage, players, score sheet, ...) is written once per change; each seat
 // adds only its own moves, seat number and view of the deal.
 
-#include "Table.h"
+#include "server/Table.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "StatePatch.h"
+#include "server/StatePatch.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

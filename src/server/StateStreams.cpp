@@ -1,7 +1,7 @@
-#include "StateStreams.h"
+#include "server/StateStreams.h"
 
-#include "JsonText.h"
-#include "StateTextPatch.h"
+#include "server/JsonText.h"
+#include "server/StateTextPatch.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -8,7 +8,7 @@
 // so a client that misses one sees the gap and asks for the whole state
 // again (Again).
 
-#include "StateFrames.h"
+#include "server/StateFrames.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 // The game server's answer to a client of protocol version 2 that missed a
 // frame of its table's state (StateStreams.h).
 
-#include "GameServer.h"
+#include "server/GameServer.h"
 
-#include "WebSocket.h"
+#include "server/WebSocket.h"
 
 const TGameServer::TConnection* TGameServer::ConnectionOf(const TWebSocket* socket) const {
     if (!socket) return nullptr;

@@ -1,4 +1,4 @@
-#include "StateTextPatch.h"
+#include "server/StateTextPatch.h"
 
 #include <array>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Table.h"
+#include "server/Table.h"
 
 TTable::TTable(TDeckSource deckSource) : DeckSource(std::move(deckSource)) {}
 

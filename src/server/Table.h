@@ -11,7 +11,7 @@
 // sends each seat its state after every change, and the fuzz target drives
 // it directly.
 
-#include "TableFlow.h"
+#include "rules/TableFlow.h"
 
 #include <array>
 #include <cstdint>

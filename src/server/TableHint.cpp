@@ -1,7 +1,7 @@
-#include "TableHint.h"
+#include "server/TableHint.h"
 
-#include "Hint.h"
-#include "ViewJson.h"
+#include "ai/Hint.h"
+#include "server/ViewJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

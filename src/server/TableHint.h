@@ -10,7 +10,7 @@
 // changes, so asking again costs nothing. A result for a state the table
 // has left is dropped.
 
-#include "Table.h"
+#include "server/Table.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "TableReplay.h"
+#include "server/TableReplay.h"
 
-#include "Strategy.h"
+#include "ai/Strategy.h"
 
 TDeck TDeckFeed::Draw() {
     ++Dealt;

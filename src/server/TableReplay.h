@@ -4,8 +4,8 @@
 // same rules. The server keeps its live tables this way too, so a table that
 // could not be recorded goes back to its last recorded step.
 
-#include "TableStore.h"
-#include "TableTalk.h"
+#include "server/TableStore.h"
+#include "server/TableTalk.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "TableState.h"
+#include "server/TableState.h"
 
-#include "StateFrames.h"
-#include "ViewJson.h"
-#include "WatcherView.h"
+#include "server/StateFrames.h"
+#include "server/ViewJson.h"
+#include "server/WatcherView.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -5,7 +5,7 @@
 // no talon the seat may not see, no deck and no seed can reach a frame: none
 // of them is read here.
 
-#include "Table.h"
+#include "server/Table.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -20,8 +20,8 @@
 // folder, for one process; PostgreSQL, for several processes on one or more
 // machines sharing one database, each owning the tables of its code prefix.
 
-#include "KeptGames.h"
-#include "Table.h"
+#include "server/KeptGames.h"
+#include "server/Table.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "TableTalk.h"
+#include "server/TableTalk.h"
 
-#include "Table.h"
+#include "server/Table.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -8,7 +8,7 @@
 // who join, resume or watch later, and the store keeps them with the table
 // (a talk step of its log) and no longer than it.
 
-#include "PlayerName.h"
+#include "server/PlayerName.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "TableWatchers.h"
+#include "server/TableWatchers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 // do, but no hand, no talon and no laid-away cards while a deal runs
 // (WatcherView.h). Each has its own stream of state frames, as a seat has.
 
-#include "StateStreams.h"
+#include "server/StateStreams.h"
 
 #include <QJsonObject>
 #include <QString>

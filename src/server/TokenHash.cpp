@@ -1,4 +1,4 @@
-#include "TokenHash.h"
+#include "server/TokenHash.h"
 
 #include <QCryptographicHash>
 

@@ -1,4 +1,4 @@
-#include "ViewJson.h"
+#include "server/ViewJson.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // every state frame, the network player reads it back into the TPlayerView its
 // strategy decides from. docs/online-protocol.md describes the fields.
 
-#include "SeatView.h"
+#include "rules/SeatView.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "WatcherView.h"
+#include "server/WatcherView.h"
 
 TPlayerView WatcherView(const TDeal& deal) {
     // Seat 1's view less what is seat 1's own: the rest is the same for every seat.

@@ -4,7 +4,7 @@
 // defender counts them), and no hand, no talon and no laid-away cards. Each
 // hand as it was dealt only once the deal is scored.
 
-#include "Table.h"
+#include "server/Table.h"
 
 #include <vector>
 

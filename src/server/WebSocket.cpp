@@ -1,8 +1,8 @@
-#include "WebSocket.h"
+#include "server/WebSocket.h"
 
-#include "DirectSocket.h"
-#include "ErrorReport.h"
-#include "FrameGuard.h"
+#include "platform/ErrorReport.h"
+#include "server/DirectSocket.h"
+#include "server/FrameGuard.h"
 
 #include <QElapsedTimer>
 #include <QSslSocket>

@@ -15,7 +15,7 @@
 // answer or the end of its stream, after everything before the close is
 // written, and gives up after a few seconds.
 
-#include "FrameReader.h"
+#include "server/FrameReader.h"
 
 #include <QAbstractSocket>
 #include <QHostAddress>

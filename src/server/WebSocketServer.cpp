@@ -1,4 +1,4 @@
-#include "WebSocketServer.h"
+#include "server/WebSocketServer.h"
 
 #include <QCryptographicHash>
 #include <QHash>

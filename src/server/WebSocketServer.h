@@ -7,7 +7,7 @@
 // subprotocol is agreed; a request that is no WebSocket upgrade is refused
 // with 400 (426 for another version of the protocol) and closed.
 
-#include "WebSocket.h"
+#include "server/WebSocket.h"
 
 #include <QObject>
 #include <QPointer>

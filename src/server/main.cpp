@@ -1,12 +1,12 @@
 // voru-server: hosts games of Voru over WebSocket until it is stopped by a
 // signal.
 
-#include "Descriptors.h"
-#include "EpollDispatcher.h"
-#include "ErrorReport.h"
-#include "ExitCodes.h"
-#include "GameServer.h"
-#include "ServerOptions.h"
+#include "platform/ErrorReport.h"
+#include "platform/ExitCodes.h"
+#include "server/Descriptors.h"
+#include "server/EpollDispatcher.h"
+#include "server/GameServer.h"
+#include "server/ServerOptions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

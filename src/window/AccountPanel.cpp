@@ -1,8 +1,8 @@
-#include "AccountPanel.h"
+#include "window/AccountPanel.h"
 
-#include "ErrorReport.h"
-#include "Protocol.h"
-#include "TableLink.h"
+#include "online/TableLink.h"
+#include "platform/ErrorReport.h"
+#include "server/Protocol.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // event dispatch is caught here and shown in the error box, and the program
 // goes on, as it does for the errors the handlers report themselves.
 
-#include "ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 #include <QApplication>
 

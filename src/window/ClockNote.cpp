@@ -1,4 +1,4 @@
-#include "ClockNote.h"
+#include "window/ClockNote.h"
 
 #include <QLabel>
 #include <QTimer>

@@ -1,8 +1,8 @@
-#include "ComputerPlayers.h"
+#include "window/ComputerPlayers.h"
 
-#include "ErrorReport.h"
-#include "Exceptions.h"
-#include "ExitCodes.h"
+#include "platform/ErrorReport.h"
+#include "platform/Exceptions.h"
+#include "platform/ExitCodes.h"
 
 #include <QCoreApplication>
 #include <QDir>

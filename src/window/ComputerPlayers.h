@@ -6,7 +6,7 @@
 // window closes) are asked to leave and end, and killed if they do not. Each
 // child is also ended by the system when the window's process dies.
 
-#include "Strategy.h"
+#include "ai/Strategy.h"
 
 #include <QObject>
 #include <QProcess>

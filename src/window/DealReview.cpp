@@ -1,4 +1,4 @@
-#include "DealReview.h"
+#include "window/DealReview.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

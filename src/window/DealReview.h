@@ -6,7 +6,7 @@
 // It reads only the copy it was given, so the game goes on behind it untouched, and it closes with
 // Escape or its button.
 
-#include "DealJournal.h"
+#include "game/DealJournal.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "FileSeat.h"
+#include "window/FileSeat.h"
 
-#include "ComputerPlayers.h"
+#include "window/ComputerPlayers.h"
 
 #include <algorithm>
 

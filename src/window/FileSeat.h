@@ -4,8 +4,8 @@
 // stand at every question, so nothing of the file game changes by going
 // through it.
 
-#include "PlayedSeat.h"
-#include "Random.h"
+#include "online/PlayedSeat.h"
+#include "platform/Random.h"
 
 class TComputerPlayers;
 

@@ -1,6 +1,6 @@
-#include "GamesWindow.h"
+#include "window/GamesWindow.h"
 
-#include "ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 #include <QComboBox>
 #include <QDateTime>

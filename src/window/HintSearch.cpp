@@ -1,7 +1,7 @@
-#include "HintSearch.h"
+#include "window/HintSearch.h"
 
-#include "ErrorReport.h"
-#include "Exceptions.h"
+#include "platform/ErrorReport.h"
+#include "platform/Exceptions.h"
 
 void THintSearch::Ask(const TPlayerView& view, TDealPhase phase, uint64_t seed, TAnswer answer) {
     if (Answered && Answered->View == view && Answered->Phase == phase) {

@@ -6,8 +6,8 @@
 // works on a copy of the view; asking again for the view being searched
 // starts nothing new, and for the view last answered answers at once.
 
-#include "Hint.h"
-#include "WorkerPool.h"
+#include "ai/Hint.h"
+#include "platform/WorkerPool.h"
 
 #include <QObject>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "LocalServer.h"
+#include "window/LocalServer.h"
 
-#include "TableLink.h"
+#include "online/TableLink.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "OnlineDialog.h"
+#include "window/OnlineDialog.h"
 
-#include "ErrorReport.h"
-#include "OpenTablesBox.h"
+#include "platform/ErrorReport.h"
+#include "window/OpenTablesBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "OpenTablesBox.h"
+#include "window/OpenTablesBox.h"
 
-#include "ErrorReport.h"
-#include "LobbyConnection.h"
+#include "online/LobbyConnection.h"
+#include "platform/ErrorReport.h"
 
 #include <QCheckBox>
 #include <QComboBox>

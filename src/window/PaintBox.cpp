@@ -1,4 +1,4 @@
-#include "PaintBox.h"
+#include "window/PaintBox.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "RulesWindow.h"
+#include "window/RulesWindow.h"
 
-#include "Card.h"
-#include "CardsPanel.h"
+#include "cards/Card.h"
+#include "cards/CardsPanel.h"
 
 #include <QDialogButtonBox>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "TableNotes.h"
+#include "window/TableNotes.h"
 
-#include "Voru01.h"
+#include "window/Voru01.h"
 
 #include <QLabel>
 #include <QTimer>

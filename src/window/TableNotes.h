@@ -7,9 +7,9 @@
 // review. It reads the deal from the window's journal and last scored deal,
 // never from the card controls, and leaves the name labels as they are.
 
-#include "DealJournal.h"
-#include "GameRecord.h"
-#include "SeatState.h"
+#include "game/DealJournal.h"
+#include "game/GameRecord.h"
+#include "online/SeatState.h"
 
 #include <QElapsedTimer>
 #include <QObject>

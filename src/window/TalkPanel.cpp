@@ -1,6 +1,6 @@
-#include "TalkPanel.h"
+#include "window/TalkPanel.h"
 
-#include "ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 #include <QHBoxLayout>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "TurnCall.h"
+#include "window/TurnCall.h"
 
-#include "ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 #include <QAction>
 #include <QApplication>

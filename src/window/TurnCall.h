@@ -8,7 +8,7 @@
 // by default they are QApplication::alert and the chime played by the
 // desktop's sound player.
 
-#include "Seat.h"
+#include "game/Seat.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,14 +1,14 @@
-#include "Voru01.h"
+#include "window/Voru01.h"
 
-#include "CardSet.h"
-#include "ErrorReport.h"
-#include "Exceptions.h"
-#include "GameLocation.h"
-#include "LocalServer.h"
-#include "OnlineSeat.h"
-#include "Random.h"
-#include "TurnCall.h"
-#include "Voru01Keys.h"
+#include "game/CardSet.h"
+#include "game/GameLocation.h"
+#include "online/OnlineSeat.h"
+#include "platform/ErrorReport.h"
+#include "platform/Exceptions.h"
+#include "platform/Random.h"
+#include "window/LocalServer.h"
+#include "window/TurnCall.h"
+#include "window/Voru01Keys.h"
 
 #include <QCoreApplication>
 #include <QDir>

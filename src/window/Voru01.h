@@ -5,15 +5,15 @@
 // body through Guarded, so an error is shown in the error box and the window
 // goes on.
 
-#include "Arrays.h"
-#include "DealReview.h"
-#include "FileSeat.h"
-#include "Seat.h"
-#include "Strategy.h"
-#include "TableLink.h"
-#include "TalonExchange.h"
-#include "Voru.h"
+#include "ai/Strategy.h"
+#include "game/Seat.h"
+#include "game/Voru.h"
+#include "online/TableLink.h"
+#include "platform/Arrays.h"
+#include "rules/TalonExchange.h"
 #include "ui_Voru01.h"
+#include "window/DealReview.h"
+#include "window/FileSeat.h"
 
 #include <QJsonObject>
 #include <QPointer>

@@ -10,11 +10,11 @@
 // the error report. Otherwise the game would wait for a command that nobody
 // could give any more.
 
-#include "Voru01.h"
+#include "window/Voru01.h"
 
-#include "Cards.h"
-#include "ErrorReport.h"
-#include "TableNotes.h"
+#include "platform/ErrorReport.h"
+#include "rules/Cards.h"
+#include "window/TableNotes.h"
 
 #include <algorithm>
 #include <array>

@@ -3,11 +3,11 @@
 // computer player of the strength chosen beside it, which joins as the next
 // player. The control shows only while it can be used.
 
-#include "Voru01.h"
+#include "window/Voru01.h"
 
-#include "ComputerPlayers.h"
-#include "ErrorReport.h"
-#include "Exceptions.h"
+#include "platform/ErrorReport.h"
+#include "platform/Exceptions.h"
+#include "window/ComputerPlayers.h"
 
 #include <QComboBox>
 

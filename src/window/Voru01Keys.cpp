@@ -1,7 +1,7 @@
-#include "Voru01Keys.h"
+#include "window/Voru01Keys.h"
 
-#include "FocusMark.h"
-#include "Voru01.h"
+#include "cards/FocusMark.h"
+#include "window/Voru01.h"
 
 #include <QApplication>
 #include <QKeyEvent>

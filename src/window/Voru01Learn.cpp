@@ -2,15 +2,15 @@
 // in the button strip's free end), and the notes that show each bid, a deal
 // that all passed and the result of the deal just scored (TTableNotes).
 
-#include "Voru01.h"
+#include "window/Voru01.h"
 
-#include "DealReview.h"
-#include "ErrorReport.h"
-#include "Hint.h"
-#include "HintSearch.h"
-#include "RulesWindow.h"
-#include "TableNotes.h"
-#include "Voru01Keys.h"
+#include "ai/Hint.h"
+#include "platform/ErrorReport.h"
+#include "window/DealReview.h"
+#include "window/HintSearch.h"
+#include "window/RulesWindow.h"
+#include "window/TableNotes.h"
+#include "window/Voru01Keys.h"
 
 void TForm1::SetUpLearning() {
     Notes = new TTableNotes(this);

@@ -5,20 +5,20 @@
 // said in the status line, the away seats in the name labels, and a server
 // started for players of this machine's network.
 
-#include "Voru01.h"
+#include "window/Voru01.h"
 
-#include "ClockNote.h"
-#include "AccountPanel.h"
-#include "ErrorReport.h"
-#include "Exceptions.h"
-#include "GamesWindow.h"
-#include "LocalServer.h"
-#include "OnlineDialog.h"
-#include "OnlineSeat.h"
-#include "OpenTablesBox.h"
-#include "TableNotes.h"
-#include "TalkPanel.h"
-#include "Voru01Keys.h"
+#include "online/OnlineSeat.h"
+#include "platform/ErrorReport.h"
+#include "platform/Exceptions.h"
+#include "window/AccountPanel.h"
+#include "window/ClockNote.h"
+#include "window/GamesWindow.h"
+#include "window/LocalServer.h"
+#include "window/OnlineDialog.h"
+#include "window/OpenTablesBox.h"
+#include "window/TableNotes.h"
+#include "window/TalkPanel.h"
+#include "window/Voru01Keys.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -8,11 +8,11 @@
 // other two move on. It stays open beside the table until it is closed, and
 // the window goes on hearing and showing the game behind it.
 
-#include "Voru01.h"
+#include "window/Voru01.h"
 
-#include "ErrorReport.h"
-#include "TableNotes.h"
-#include "Voru01Keys.h"
+#include "platform/ErrorReport.h"
+#include "window/TableNotes.h"
+#include "window/Voru01Keys.h"
 
 #include <QScreen>
 

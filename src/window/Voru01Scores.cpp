@@ -4,9 +4,9 @@
 // Scores holds the totals of players 1, 2 and 3 in entries 0..2, then one row
 // of three changes per game, the newest game first.
 
-#include "Voru01.h"
+#include "window/Voru01.h"
 
-#include "ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 #include <QFontMetrics>
 #include <QPainter>

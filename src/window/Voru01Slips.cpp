@@ -4,9 +4,9 @@
 // a name too long for its label is shortened with an ellipsis there (the
 // whole name in its tooltip).
 
-#include "Voru01.h"
+#include "window/Voru01.h"
 
-#include "GameRecord.h"
+#include "game/GameRecord.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>

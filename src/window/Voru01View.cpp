@@ -3,11 +3,11 @@
 // the zoom (the program's window, TZoomedWindow, scales the table by it).
 // The settings are kept for the next window in a file of this user's.
 
-#include "Voru01.h"
+#include "window/Voru01.h"
 
-#include "ErrorReport.h"
-#include "TurnCall.h"
-#include "Voru01Keys.h"
+#include "platform/ErrorReport.h"
+#include "window/TurnCall.h"
+#include "window/Voru01Keys.h"
 
 #include <QActionGroup>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "WindowOptions.h"
+#include "window/WindowOptions.h"
 
-#include "ExitCodes.h"
+#include "platform/ExitCodes.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // The command line of the window: where the game is kept and where the window
 // opens.
 
-#include "Strategy.h"
-#include "TableLink.h"
+#include "ai/Strategy.h"
+#include "online/TableLink.h"
 
 #include <QPoint>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "ZoomedWindow.h"
+#include "window/ZoomedWindow.h"
 
-#include "Voru01.h"
+#include "window/Voru01.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,14 +1,14 @@
 // The program: the application object, the error box as the one error report,
 // and the game window, until the window is closed.
 
-#include "Application.h"
-#include "ErrorReport.h"
-#include "ExitCodes.h"
-#include "GameLocation.h"
-#include "OnlineDialog.h"
-#include "Voru01.h"
-#include "WindowOptions.h"
-#include "ZoomedWindow.h"
+#include "game/GameLocation.h"
+#include "platform/ErrorReport.h"
+#include "platform/ExitCodes.h"
+#include "window/Application.h"
+#include "window/OnlineDialog.h"
+#include "window/Voru01.h"
+#include "window/WindowOptions.h"
+#include "window/ZoomedWindow.h"
 
 #include <QLineEdit>
 #include <QTimer>

@@ -1,9 +1,9 @@
 #pragma once
 // Deals and moves shared by the computer players' tests.
 
-#include "PlayDeal.h"
-#include "Strategy.h"
-#include "StrongStrategy.h"
+#include "ai/PlayDeal.h"
+#include "ai/Strategy.h"
+#include "ai/StrongStrategy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The searching player's bid: what its search reads of a hand, and the
 // model that turns the reading into a bid.
 
-#include "BidModel.h"
 #include "DealHelpers.h"
-#include "StrongStrategy.h"
+#include "ai/BidModel.h"
+#include "ai/StrongStrategy.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // allowed is taken as it is; one outside them is named and replaced by the
 // fallback (a pass, the talon as dealt, the first card allowed).
 
-#include "CheckedMove.h"
+#include "ai/CheckedMove.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The search's compact deal model against the rules library: every trick
 // that can occur, every score, and whole deals played side by side.
 
-#include "CompactDeal.h"
 #include "DealHelpers.h"
-#include "Score.h"
+#include "ai/CompactDeal.h"
+#include "rules/Score.h"
 
 #include <gtest/gtest.h>
 

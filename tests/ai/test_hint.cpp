@@ -3,7 +3,7 @@
 // model accepts.
 
 #include "DealHelpers.h"
-#include "Hint.h"
+#include "ai/Hint.h"
 
 #include <gtest/gtest.h>
 

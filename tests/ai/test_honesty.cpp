@@ -3,7 +3,7 @@
 // decision, and the person at that seat the same hint.
 
 #include "DealHelpers.h"
-#include "Hint.h"
+#include "ai/Hint.h"
 
 #include <gtest/gtest.h>
 

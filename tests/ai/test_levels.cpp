@@ -2,10 +2,10 @@
 // other move), and a seed repeats its decisions.
 
 #include "DealHelpers.h"
-#include "PlayDeal.h"
-#include "StrongRef2Strategy.h"
-#include "StrongRefStrategy.h"
-#include "StrongStrategy.h"
+#include "ai/PlayDeal.h"
+#include "ai/StrongRef2Strategy.h"
+#include "ai/StrongRefStrategy.h"
+#include "ai/StrongStrategy.h"
 
 #include <gtest/gtest.h>
 

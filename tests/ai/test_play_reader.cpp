@@ -3,7 +3,7 @@
 // ruled out.
 
 #include "DealHelpers.h"
-#include "PlayReader.h"
+#include "ai/PlayReader.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 // the value reach this?", and the same card points when both sides play for
 // points alone.
 
-#include "CompactDeal.h"
 #include "DealHelpers.h"
-#include "Score.h"
-#include "Solver.h"
+#include "ai/CompactDeal.h"
+#include "ai/Solver.h"
+#include "rules/Score.h"
 
 #include <gtest/gtest.h>
 

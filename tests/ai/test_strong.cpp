@@ -2,8 +2,8 @@
 // in every deal it may sample, whoever holds the cards it cannot see.
 
 #include "DealHelpers.h"
-#include "Determinizer.h"
-#include "Solver.h"
+#include "ai/Determinizer.h"
+#include "ai/Solver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The card control: its properties, the name of the image it shows, how it
 // paints (the corners in the window's colour) and its clicks.
 
-#include "Card.h"
 #include "ErrorCapture.h"
-#include "ErrorReport.h"
-#include "Exceptions.h"
 #include "TestSupport.h"
+#include "cards/Card.h"
+#include "platform/ErrorReport.h"
+#include "platform/Exceptions.h"
 
 #include <QImage>
 #include <QPalette>

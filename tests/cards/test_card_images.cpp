@@ -4,7 +4,7 @@
 // drawing at twice the size, 142 x 192, in the same format with the same
 // outline, every card pixel of it a block of 2 x 2.
 
-#include "Card.h"
+#include "cards/Card.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The card panel: its deck and card set, the card codes, the shuffle, and
 // the hand of card controls it deals, arranges and clears.
 
-#include "CardsPanel.h"
 #include "TestSupport.h"
+#include "cards/CardsPanel.h"
 
 #include <QPointer>
 #include <algorithm>

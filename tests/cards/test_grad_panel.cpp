@@ -1,7 +1,7 @@
 // The gradient panel: its hundred colours and the strips it paints them in.
 
-#include "GradPanel.h"
 #include "TestSupport.h"
+#include "cards/GradPanel.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 // the input that did it, and the corpus test fails with the message.
 
 #include "ErrorCapture.h"
-#include "ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -4,11 +4,11 @@
 //
 // links: voru_game
 
-#include "CardSet.h"
-#include "Deck.h"
-#include "Exceptions.h"
 #include "FuzzSupport.h"
-#include "IniKeys.h"
+#include "game/CardSet.h"
+#include "platform/Exceptions.h"
+#include "platform/IniKeys.h"
+#include "rules/Deck.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -7,8 +7,8 @@
 // links: voru_record voru_platform
 
 #include "FuzzSupport.h"
-#include "GameRecordCheck.h"
-#include "GameRecordText.h"
+#include "record/GameRecordCheck.h"
+#include "record/GameRecordText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray text(reinterpret_cast<const char*>(data), qsizetype(size));

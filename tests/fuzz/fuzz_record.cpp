@@ -15,10 +15,10 @@
 // links: voru_game
 
 #include "FuzzSupport.h"
-#include "RecordCheck.h"
-#include "RecordFile.h"
-#include "Seat.h"
-#include "Voru.h"
+#include "game/RecordCheck.h"
+#include "game/Seat.h"
+#include "game/Voru.h"
+#include "platform/RecordFile.h"
 
 #include <QCoreApplication>
 #include <climits>

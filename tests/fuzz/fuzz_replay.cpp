@@ -19,8 +19,8 @@
 // links: voru_server_lib
 
 #include "FuzzSupport.h"
-#include "StateFrames.h"
-#include "TableReplay.h"
+#include "server/StateFrames.h"
+#include "server/TableReplay.h"
 
 #include <random>
 

@@ -22,15 +22,15 @@
 //
 // links: voru_server_lib
 
-#include "Accounts.h"
-#include "ComputerSeat.h"
 #include "FuzzSupport.h"
-#include "PlayerName.h"
-#include "OpenTables.h"
-#include "Protocol.h"
-#include "TableState.h"
-#include "TableTalk.h"
-#include "ViewJson.h"
+#include "server/Accounts.h"
+#include "server/ComputerSeat.h"
+#include "server/OpenTables.h"
+#include "server/PlayerName.h"
+#include "server/Protocol.h"
+#include "server/TableState.h"
+#include "server/TableTalk.h"
+#include "server/ViewJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

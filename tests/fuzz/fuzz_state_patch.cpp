@@ -7,8 +7,8 @@
 // links: voru_server_lib
 
 #include "FuzzSupport.h"
-#include "StatePatch.h"
-#include "StateTextPatch.h"
+#include "server/StatePatch.h"
+#include "server/StateTextPatch.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

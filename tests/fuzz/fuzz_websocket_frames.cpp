@@ -10,8 +10,8 @@
 //
 // links: voru_server_lib
 
-#include "FrameReader.h"
 #include "FuzzSupport.h"
+#include "server/FrameReader.h"
 
 #include <vector>
 

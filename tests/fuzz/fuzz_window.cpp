@@ -18,10 +18,10 @@
 //
 // links: voru_window
 
-#include "CardSet.h"
 #include "FuzzSupport.h"
-#include "RecordCheck.h"
-#include "Voru01.h"
+#include "game/CardSet.h"
+#include "game/RecordCheck.h"
+#include "window/Voru01.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // Records that break the invariants, one way each, for the tests of the
 // sanity check, of joining and of the poll.
 
-#include "GameRecord.h"
+#include "game/GameRecord.h"
 
 #include <functional>
 

@@ -1,5 +1,5 @@
-#include "CardSet.h"
-#include "Deck.h"
+#include "game/CardSet.h"
+#include "rules/Deck.h"
 
 #include <QFile>
 #include <QTemporaryDir>

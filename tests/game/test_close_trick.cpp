@@ -2,7 +2,7 @@
 // trick into the record.
 
 #include "GameCopies.h"
-#include "Voru.h"
+#include "game/Voru.h"
 
 #include <gtest/gtest.h>
 #include <map>

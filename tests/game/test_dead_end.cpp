@@ -5,7 +5,7 @@
 #include "ErrorCapture.h"
 #include "GameCopies.h"
 #include "PlayerProgram.h"
-#include "RecordCheck.h"
+#include "game/RecordCheck.h"
 
 #include <QFile>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // process, each step taken up by every copy's poll before the next.
 
 #include "ThreeCopies.h"
-#include "Voru.h"
+#include "game/Voru.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "ErrorCapture.h"
 #include "GameCopies.h"
-#include "RecordFile.h"
+#include "platform/RecordFile.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // numbers, the third starts the first deal, a fourth is refused.
 
 #include "GameCopies.h"
-#include "RecordCheck.h"
+#include "game/RecordCheck.h"
 
 #include <gtest/gtest.h>
 

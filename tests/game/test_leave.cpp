@@ -2,8 +2,8 @@
 // others; they hear it once and are free to join a new game.
 
 #include "ErrorCapture.h"
-#include "ErrorReport.h"
 #include "GameCopies.h"
+#include "platform/ErrorReport.h"
 
 #include <gtest/gtest.h>
 

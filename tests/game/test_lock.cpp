@@ -2,7 +2,7 @@
 // lose nothing, and the lock belongs to one open of the file.
 
 #include "GameCopies.h"
-#include "RecordFile.h"
+#include "platform/RecordFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

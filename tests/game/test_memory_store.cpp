@@ -3,7 +3,7 @@
 // posting, acknowledging, presence) runs on it, and no file is made.
 
 #include "GameCopies.h"
-#include "MemoryRecordStore.h"
+#include "game/MemoryRecordStore.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "ErrorCapture.h"
 #include "GameCopies.h"
-#include "RecordFile.h"
+#include "platform/RecordFile.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include "BrokenRecords.h"
 #include "ErrorCapture.h"
-#include "ErrorReport.h"
 #include "GameCopies.h"
+#include "platform/ErrorReport.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // poll, bounded in time, and no second posting is made while one waits.
 
 #include "ThreeCopies.h"
-#include "Voru.h"
+#include "game/Voru.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>

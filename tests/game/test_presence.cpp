@@ -3,9 +3,9 @@
 // record that only vanished players name is no game for the next Join.
 
 #include "ErrorCapture.h"
-#include "ErrorReport.h"
 #include "GameCopies.h"
-#include "RecordFile.h"
+#include "platform/ErrorReport.h"
+#include "platform/RecordFile.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

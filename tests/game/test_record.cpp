@@ -4,8 +4,8 @@
 #include "BrokenRecords.h"
 #include "GameCopies.h"
 #include "Nobody.h"
-#include "RecordCheck.h"
-#include "RecordFile.h"
+#include "game/RecordCheck.h"
+#include "platform/RecordFile.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>

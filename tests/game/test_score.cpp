@@ -1,8 +1,8 @@
 // ConfirmGame's reading of the score table, and the score sheet.
 
 #include "GameCopies.h"
-#include "ScoreSheet.h"
-#include "Voru.h"
+#include "game/ScoreSheet.h"
+#include "game/Voru.h"
 
 #include <gtest/gtest.h>
 

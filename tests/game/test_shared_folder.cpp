@@ -3,12 +3,12 @@
 // read only when it is a regular file, and both never block. Also where the
 // game is kept, and the check of a folder's locks.
 
-#include "CardSet.h"
-#include "DirCheck.h"
-#include "ErrorReport.h"
 #include "GameCopies.h"
-#include "GameLocation.h"
 #include "StrangeFiles.h"
+#include "game/CardSet.h"
+#include "game/DirCheck.h"
+#include "game/GameLocation.h"
+#include "platform/ErrorReport.h"
 
 #include <QDir>
 #include <QFile>

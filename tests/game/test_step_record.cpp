@@ -4,8 +4,8 @@
 // every move of seeded deals played out, passed by all, taken and solo.
 
 #include "GameCopies.h"
-#include "StepRecord.h"
-#include "Voru.h"
+#include "game/StepRecord.h"
+#include "game/Voru.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // and the two others must write its leave, hear it and end, so that a new
 // player can start a game in the same file. Also all three killed at once.
 
-#include "GameRecord.h"
 #include "PlayerProgram.h"
 #include "TestSupport.h"
-#include "Voru.h"
+#include "game/GameRecord.h"
+#include "game/Voru.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -3,10 +3,10 @@
 // and the gradient and the score sheet are painted at the screen's
 // resolution, not scaled up from the window's.
 
-#include "GradPanel.h"
-#include "MulDiv.h"
 #include "TestSupport.h"
-#include "Voru01.h"
+#include "cards/GradPanel.h"
+#include "platform/MulDiv.h"
+#include "window/Voru01.h"
 
 #include <QImage>
 #include <QPalette>

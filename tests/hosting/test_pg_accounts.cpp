@@ -5,12 +5,12 @@
 // the database; and a database of version 2 migrated. Skips when PostgreSQL
 // is not installed.
 
-#include "Accounts.h"
-#include "PgConnection.h"
-#include "PgSchema.h"
-#include "PgTableStore.h"
 #include "PostgresServer.h"
-#include "TokenHash.h"
+#include "server/Accounts.h"
+#include "server/PgConnection.h"
+#include "server/PgSchema.h"
+#include "server/PgTableStore.h"
+#include "server/TokenHash.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -4,11 +4,11 @@
 // each prefix belongs to one process at a time, taken over once its owner's
 // connection is gone. Skips when PostgreSQL is not installed.
 
-#include "PgConnection.h"
-#include "PgSchema.h"
-#include "PgTableStore.h"
 #include "PostgresServer.h"
 #include "TestSupport.h"
+#include "server/PgConnection.h"
+#include "server/PgSchema.h"
+#include "server/PgTableStore.h"
 
 #include <QObject>
 #include <gtest/gtest.h>
@@ -484,9 +484,9 @@ TEST_F(PgStore, ACommitWhoseConnectionBreaksLosesTheDatabase) {
         << error.toStdString();
 }
 
-#include "GameArchive.h"
-#include "GameRecordCheck.h"
-#include "GameRecordText.h"
+#include "record/GameRecordCheck.h"
+#include "record/GameRecordText.h"
+#include "server/GameArchive.h"
 
 #include <QDateTime>
 

@@ -1,8 +1,8 @@
-#include "Arrays.h"
 #include "ErrorCapture.h"
-#include "ErrorReport.h"
-#include "Exceptions.h"
-#include "MulDiv.h"
+#include "platform/Arrays.h"
+#include "platform/ErrorReport.h"
+#include "platform/Exceptions.h"
+#include "platform/MulDiv.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The record of a played game: its text read back as written, its check
 // against the rules, and voru-player --replay on a file of it.
 
-#include "GameRecordCheck.h"
-#include "GameRecordText.h"
 #include "PlayerProgram.h"
 #include "RandomGame.h"
+#include "record/GameRecordCheck.h"
+#include "record/GameRecordText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -289,8 +289,8 @@ TEST(GameRecord, PlayerReplayChecksAFileAndPrintsItsRows) {
 
 } // namespace
 
-#include "DealRecord.h"
-#include "PlayDeal.h"
+#include "ai/PlayDeal.h"
+#include "record/DealRecord.h"
 
 namespace {
 

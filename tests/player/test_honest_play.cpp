@@ -8,11 +8,11 @@
 // and the replayed history is the one the strategy got, and every level makes
 // the same move on it.
 
-#include "HeadlessPlayer.h"
 #include "PlayerProgram.h"
-#include "RandomStrategy.h"
-#include "Seat.h"
 #include "TestSupport.h"
+#include "ai/RandomStrategy.h"
+#include "game/Seat.h"
+#include "player/HeadlessPlayer.h"
 
 #include <QFile>
 #include <QTemporaryDir>

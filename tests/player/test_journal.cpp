@@ -4,10 +4,10 @@
 // against each other and against the rules, and every view against what its
 // player may know.
 
-#include "HeadlessPlayer.h"
 #include "PlayerProgram.h"
-#include "RandomStrategy.h"
 #include "TestSupport.h"
+#include "ai/RandomStrategy.h"
+#include "player/HeadlessPlayer.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,9 +2,9 @@
 // (stopped by a signal at that moment, say) scores that deal as the two that
 // stay do: its leave records all three OKs, so its own row is due too.
 
-#include "HeadlessPlayer.h"
 #include "PlayerProgram.h"
 #include "TestSupport.h"
+#include "player/HeadlessPlayer.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,10 +3,10 @@
 // through the model alone by the same strategies, give the same bids, tricks,
 // points and score rows.
 
-#include "HeadlessPlayer.h"
-#include "PlayDeal.h"
 #include "PlayerProgram.h"
 #include "TestSupport.h"
+#include "ai/PlayDeal.h"
+#include "player/HeadlessPlayer.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,9 +5,9 @@
 // move it was, score nothing of that deal, and a new game then plays.
 
 #include "ErrorCapture.h"
-#include "HeadlessPlayer.h"
 #include "PlayerProgram.h"
 #include "TestSupport.h"
+#include "player/HeadlessPlayer.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The headless player, run as separate processes on one game folder.
 
-#include "GameRecord.h"
 #include "PlayerProgram.h"
 #include "TestSupport.h"
+#include "game/GameRecord.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,10 +4,10 @@
 // shows the game again. Nobody is named as a cheat and nobody is taken for
 // gone. Past the bound the copies give up and say the file went back.
 
-#include "EarlierState.h"
 #include "ErrorCapture.h"
 #include "GameFolder.h"
-#include "HeadlessPlayer.h"
+#include "game/EarlierState.h"
+#include "player/HeadlessPlayer.h"
 
 #include <QStringList>
 #include <functional>

@@ -2,7 +2,7 @@
 // solo, the moves it refuses and why, a lay-away told only by its points,
 // and what each seat's view may hold.
 
-#include "Deal.h"
+#include "rules/Deal.h"
 
 #include <gtest/gtest.h>
 

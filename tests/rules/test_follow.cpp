@@ -1,6 +1,6 @@
 // The follow rule for each kind of lead, as a pure function.
 
-#include "Trick.h"
+#include "rules/Trick.h"
 
 #include <gtest/gtest.h>
 

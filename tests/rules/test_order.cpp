@@ -1,7 +1,7 @@
 // The order a hand is sorted in for its player: the game's own, from the
 // card tables.
 
-#include "Cards.h"
+#include "rules/Cards.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The score table as a pure function: every row at its edges, in the
 // ordinary and the solo columns.
 
-#include "Score.h"
+#include "rules/Score.h"
 
 #include <gtest/gtest.h>
 

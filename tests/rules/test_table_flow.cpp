@@ -4,7 +4,7 @@
 // posted only at the third OK of a deal's last trick; the flow taken up from
 // a record without a deal model; and what each stage refuses.
 
-#include "TableFlow.h"
+#include "rules/TableFlow.h"
 
 #include <gtest/gtest.h>
 

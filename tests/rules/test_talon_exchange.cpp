@@ -2,7 +2,7 @@
 // places, what the hand and the places hold after each, and the swaps that
 // are refused.
 
-#include "TalonExchange.h"
+#include "rules/TalonExchange.h"
 
 #include <gtest/gtest.h>
 

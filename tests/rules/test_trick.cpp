@@ -1,7 +1,7 @@
 // Settling a trick as a pure function: winner, points, the side they count
 // for, and the pool rule. No game, no file.
 
-#include "Trick.h"
+#include "rules/Trick.h"
 
 #include <gtest/gtest.h>
 

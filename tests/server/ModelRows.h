@@ -3,9 +3,9 @@
 // the rows of a player's score sheet, for tests that hold a server's games
 // to the model.
 
-#include "PlayDeal.h"
-#include "ScoreSheet.h"
-#include "Strategy.h"
+#include "ai/PlayDeal.h"
+#include "ai/Strategy.h"
+#include "game/ScoreSheet.h"
 
 #include <array>
 #include <vector>

@@ -3,8 +3,8 @@
 // table, all three sit in seats 1, 2 and 3, and they play until each has
 // said it is done.
 
-#include "NetPlayer.h"
 #include "ServerFixture.h"
+#include "player/NetPlayer.h"
 
 #include <QUrl>
 #include <gtest/gtest.h>

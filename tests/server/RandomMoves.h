@@ -2,7 +2,7 @@
 // Random games at a table without a server: a random move of a seat among
 // those it may make now.
 
-#include "Table.h"
+#include "server/Table.h"
 
 #include <algorithm>
 #include <random>

@@ -3,8 +3,8 @@
 // loopback port the system picks, and a raw client that sends any frame and
 // keeps every frame it receives.
 
-#include "GameServer.h"
 #include "TestSupport.h"
+#include "server/GameServer.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

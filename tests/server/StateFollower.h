@@ -3,7 +3,7 @@
 // state and change frames make, as every client does (StatePatch.h), and
 // says when it must ask for the whole state again.
 
-#include "StatePatch.h"
+#include "server/StatePatch.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -6,9 +6,9 @@
 // 1012; it writes "stopped" to standard error), and "start" serves again on
 // the same address and port with the tables it kept ("serving again").
 
-#include "EpollDispatcher.h"
-#include "GameServer.h"
-#include "ServerOptions.h"
+#include "server/EpollDispatcher.h"
+#include "server/GameServer.h"
+#include "server/ServerOptions.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

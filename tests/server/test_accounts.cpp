@@ -6,10 +6,10 @@
 // names, telling names with accounts from names without, guests taking
 // account names.
 
-#include "Accounts.h"
 #include "ServerFixture.h"
-#include "SqliteTableStore.h"
-#include "TokenHash.h"
+#include "server/Accounts.h"
+#include "server/SqliteTableStore.h"
+#include "server/TokenHash.h"
 
 #include <QDir>
 #include <QFile>

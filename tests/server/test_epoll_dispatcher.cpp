@@ -4,7 +4,7 @@
 // notifiers until the loop is told to quit. (The server's tests that start
 // voru-server run it too, with every message of the protocol.)
 
-#include "EpollDispatcher.h"
+#include "server/EpollDispatcher.h"
 
 #include <QEventLoop>
 #include <QPointer>

@@ -5,11 +5,11 @@
 // the seed; and no seat's points count cards it may not see: until the deal
 // is done, a defender's count of the taker's points holds only the tricks.
 
-#include "Cards.h"
-#include "NetPlayer.h"
 #include "NetTable.h"
 #include "ServerFixture.h"
 #include "StateFollower.h"
+#include "player/NetPlayer.h"
+#include "rules/Cards.h"
 
 #include <algorithm>
 #include <set>

@@ -4,8 +4,8 @@
 // paths that climb out of the page's folder, heads too long or too slow);
 // a WebSocket upgrade goes on with its request unread.
 
-#include "HttpFront.h"
 #include "ServerFixture.h"
+#include "server/HttpFront.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,13 +4,13 @@
 // it outlives a restart, and guests' games go after the days the server
 // keeps them. While a game runs its record is refused.
 
-#include "GameArchive.h"
-#include "GameRecordCheck.h"
-#include "GameRecordText.h"
-#include "NetPlayer.h"
 #include "PlayerProgram.h"
 #include "ServerFixture.h"
-#include "SqliteTableStore.h"
+#include "player/NetPlayer.h"
+#include "record/GameRecordCheck.h"
+#include "record/GameRecordText.h"
+#include "server/GameArchive.h"
+#include "server/SqliteTableStore.h"
 
 #include <QDateTime>
 #include <QTcpSocket>

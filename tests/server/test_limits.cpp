@@ -4,7 +4,7 @@
 
 #include "ByteClient.h"
 #include "ServerFixture.h"
-#include "ServerOptions.h"
+#include "server/ServerOptions.h"
 
 #include <QStandardPaths>
 

@@ -4,8 +4,8 @@
 // clock is a table option at table making, refused with a reason when it is
 // none, and kept by the store with the table, so it runs on after a restart.
 
-#include "MoveClock.h"
 #include "ServerFixture.h"
+#include "server/MoveClock.h"
 
 #include <QTemporaryDir>
 

@@ -6,8 +6,8 @@
 // takes it back at once, in mid-deal; a seat given up before the first deal
 // ends nothing; and hostile lobby requests are refused with their reasons.
 
-#include "NetPlayer.h"
 #include "ServerFixture.h"
+#include "player/NetPlayer.h"
 
 #include <QTemporaryDir>
 

@@ -4,10 +4,10 @@
 // that ended while its players were away waits for them until their grace
 // runs out, so they see the end and the sheet.
 
-#include "NetPlayer.h"
 #include "NetTable.h"
 #include "ServerFixture.h"
 #include "StateFollower.h"
+#include "player/NetPlayer.h"
 
 namespace {
 

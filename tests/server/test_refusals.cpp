@@ -10,10 +10,10 @@
 #include "ByteClient.h"
 #include "ServerFixture.h"
 
-#include "Deal.h"
-#include "Hint.h"
-#include "TableHint.h"
-#include "ViewJson.h"
+#include "ai/Hint.h"
+#include "rules/Deal.h"
+#include "server/TableHint.h"
+#include "server/ViewJson.h"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 // a crash is the same move).
 
 #include "ModelRows.h"
-#include "NetPlayer.h"
 #include "ServerFixture.h"
+#include "player/NetPlayer.h"
 
 #include <QTemporaryDir>
 #include <random>

@@ -2,10 +2,10 @@
 // sign, a connection names its table in its path (/t/CODE) so the proxy can
 // route it, and the network player opens that path.
 
-#include "NetPlayer.h"
-#include "Secrets.h"
 #include "ServerFixture.h"
-#include "ServerOptions.h"
+#include "player/NetPlayer.h"
+#include "server/Secrets.h"
+#include "server/ServerOptions.h"
 
 #include <QRegularExpression>
 #include <QWebSocketServer>

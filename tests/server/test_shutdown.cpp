@@ -5,9 +5,9 @@
 // seats again; a table the server no longer has ends their tries with words
 // a person understands. And the server's health and counters for a proxy.
 
-#include "NetPlayer.h"
 #include "ServerFixture.h"
-#include "TableConnection.h"
+#include "online/TableConnection.h"
+#include "player/NetPlayer.h"
 
 #include <QTcpSocket>
 #include <QWebSocketServer>

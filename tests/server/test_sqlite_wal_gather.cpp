@@ -5,7 +5,7 @@
 // the log before the commit, and again over them) and larger than what the
 // VFS gathers at most come back whole, and the file stays sound.
 
-#include "SqliteWalGather.h"
+#include "server/SqliteWalGather.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

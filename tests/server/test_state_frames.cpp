@@ -3,8 +3,8 @@
 // for every seat and a watcher, in every stage, with names that need escaping.
 
 #include "RandomMoves.h"
-#include "StateFrames.h"
-#include "TableState.h"
+#include "server/StateFrames.h"
+#include "server/TableState.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

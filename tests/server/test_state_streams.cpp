@@ -4,15 +4,15 @@
 // whole state and holds the same again; and the frames of a deal do not
 // grow with the deals played before it.
 
-#include "NetPlayer.h"
 #include "NetTable.h"
 #include "RandomMoves.h"
 #include "ServerFixture.h"
 #include "StateFollower.h"
-#include "StatePatch.h"
-#include "StateStreams.h"
-#include "StateTextPatch.h"
-#include "TableState.h"
+#include "player/NetPlayer.h"
+#include "server/StatePatch.h"
+#include "server/StateStreams.h"
+#include "server/StateTextPatch.h"
+#include "server/TableState.h"
 
 #include <QRegularExpression>
 

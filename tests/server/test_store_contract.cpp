@@ -5,8 +5,8 @@
 // may be taken over; Load keeps to its prefix.
 
 #include "ServerFixture.h"
-#include "SqliteTableStore.h"
-#include "TokenHash.h"
+#include "server/SqliteTableStore.h"
+#include "server/TokenHash.h"
 
 #include <QTemporaryDir>
 #include <QThread>

@@ -7,10 +7,10 @@
 // the end of each game the log also goes through a real SQLite store and
 // back, and is rebuilt from what was loaded.
 
-#include "SqliteTableStore.h"
-#include "StateFrames.h"
-#include "TableReplay.h"
-#include "TokenHash.h"
+#include "server/SqliteTableStore.h"
+#include "server/StateFrames.h"
+#include "server/TableReplay.h"
+#include "server/TokenHash.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

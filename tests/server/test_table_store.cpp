@@ -5,9 +5,9 @@
 // process's. (What every store promises is in test_store_contract.cpp.)
 
 #include "ServerFixture.h"
-#include "ServerOptions.h"
-#include "SqliteTableStore.h"
-#include "TokenHash.h"
+#include "server/ServerOptions.h"
+#include "server/SqliteTableStore.h"
+#include "server/TokenHash.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 // their reason; watchers talk among themselves only; and the lines of a
 // table kept by the store come back with it after a restart.
 
-#include "NetPlayer.h"
-#include "TableTalk.h"
 #include "WatchClient.h"
+#include "player/NetPlayer.h"
+#include "server/TableTalk.h"
 
 #include <QTemporaryDir>
 

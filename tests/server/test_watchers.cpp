@@ -4,10 +4,10 @@
 // watcher may not ask is refused with its reason; the players see how many
 // watch.
 
-#include "Cards.h"
-#include "NetPlayer.h"
 #include "StateFollower.h"
 #include "WatchClient.h"
+#include "player/NetPlayer.h"
+#include "rules/Cards.h"
 
 #include <algorithm>
 

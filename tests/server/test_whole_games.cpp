@@ -4,11 +4,11 @@
 // (and so the file, tests/player/test_model_and_file.cpp) does.
 
 #include "ModelRows.h"
-#include "NetPlayer.h"
-#include "NetPlayerRun.h"
 #include "NetTable.h"
-#include "PlayDeal.h"
 #include "ServerFixture.h"
+#include "ai/PlayDeal.h"
+#include "player/NetPlayer.h"
+#include "player/NetPlayerRun.h"
 
 #include <QProcess>
 

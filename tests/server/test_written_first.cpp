@@ -5,7 +5,7 @@
 // store takes writes again.
 
 #include "ServerFixture.h"
-#include "SqliteTableStore.h"
+#include "server/SqliteTableStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // handed to the error report is kept here instead of shown, and the reporter
 // before it comes back when it ends, however the test ends.
 
-#include "ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 #include <QStringList>
 

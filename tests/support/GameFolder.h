@@ -3,11 +3,11 @@
 // and the bytes and the record of its game file, read and written as the
 // tests need them (in place or made anew, under the record's lock or not).
 
-#include "CardSet.h"
-#include "GameRecord.h"
-#include "RecordFile.h"
 #include "TestSupport.h"
-#include "Voru.h"
+#include "game/CardSet.h"
+#include "game/GameRecord.h"
+#include "game/Voru.h"
+#include "platform/RecordFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

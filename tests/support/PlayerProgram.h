@@ -3,7 +3,7 @@
 // program is, the card set file they deal from, and a game folder to start
 // them in.
 
-#include "GameRecord.h"
+#include "game/GameRecord.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,8 +3,8 @@
 // plays it and kept as a played game: for the tests of the game record and
 // of the games a server keeps.
 
-#include "PlayedGame.h"
-#include "TableFlow.h"
+#include "record/PlayedGame.h"
+#include "rules/TableFlow.h"
 
 #include <random>
 

@@ -4,9 +4,9 @@
 // a temporary folder, and a player that answers whatever the window asks of
 // it, by the window's own buttons and cards.
 
-#include "GameServer.h"
-#include "OnlineSeat.h"
 #include "WindowTestSupport.h"
+#include "online/OnlineSeat.h"
+#include "server/GameServer.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -4,15 +4,15 @@
 // own box and closes it), windows that join by clicks, and mouse input as a
 // real mouse gives it.
 
-#include "Application.h"
-#include "CardSet.h"
 #include "ErrorCapture.h"
-#include "ErrorReport.h"
 #include "GameFolder.h"
-#include "RecordFile.h"
-#include "Seat.h"
 #include "TestSupport.h"
-#include "Voru01.h"
+#include "game/CardSet.h"
+#include "game/Seat.h"
+#include "platform/ErrorReport.h"
+#include "platform/RecordFile.h"
+#include "window/Application.h"
+#include "window/Voru01.h"
 
 #include <QCoreApplication>
 #include <QFile>

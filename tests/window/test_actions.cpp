@@ -1,9 +1,9 @@
 // The window's reaction to single actions, driven directly with the game
 // component's local copy set by hand.
 
-#include "Hint.h"
-#include "HintSearch.h"
 #include "WindowTestSupport.h"
+#include "ai/Hint.h"
+#include "window/HintSearch.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // while a computer deals the next one.
 
 #include "OnlineTestSupport.h"
-#include "TableNotes.h"
-#include "Voru01Keys.h"
+#include "window/TableNotes.h"
+#include "window/Voru01Keys.h"
 
 #include <set>
 

@@ -4,8 +4,8 @@
 // own cards and be offered its commands, deal after deal.
 
 #include "PlayerProgram.h"
-#include "Seat.h"
 #include "WindowTestSupport.h"
+#include "game/Seat.h"
 
 #include <QProcess>
 #include <QRegularExpression>

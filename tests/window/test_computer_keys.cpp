@@ -5,11 +5,11 @@
 // And Add computer is offered exactly while it can act: joined, with a seat
 // free; after a leave it is gone, and New game is offered again.
 
-#include "ComputerPlayers.h"
-#include "RulesWindow.h"
-#include "Seat.h"
-#include "Voru01Keys.h"
 #include "WindowTestSupport.h"
+#include "game/Seat.h"
+#include "window/ComputerPlayers.h"
+#include "window/RulesWindow.h"
+#include "window/Voru01Keys.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,9 +3,9 @@
 // none outlives the window. A computer player that cannot be started is
 // reported, and the window goes on.
 
-#include "ComputerPlayers.h"
-#include "Seat.h"
 #include "WindowTestSupport.h"
+#include "game/Seat.h"
+#include "window/ComputerPlayers.h"
 
 #include <QComboBox>
 #include <cerrno>

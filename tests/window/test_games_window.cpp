@@ -3,10 +3,10 @@
 // server's recent ones, each with its players and result, and the address of
 // its replay in a browser.
 
-#include "GamesWindow.h"
-#include "NetPlayer.h"
 #include "OnlineTestSupport.h"
-#include "Strategy.h"
+#include "ai/Strategy.h"
+#include "player/NetPlayer.h"
+#include "window/GamesWindow.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -4,9 +4,9 @@
 // the next deal; and a key whose command the mouse could not give at that
 // moment does nothing.
 
-#include "FocusMark.h"
-#include "Voru01Keys.h"
 #include "WindowTestSupport.h"
+#include "cards/FocusMark.h"
+#include "window/Voru01Keys.h"
 
 #include <algorithm>
 #include <array>

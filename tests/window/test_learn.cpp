@@ -4,9 +4,9 @@
 // so, and the result of a scored deal stays on the table until the next deal
 // is dealt; the newest row of the score sheet stands out.
 
-#include "RulesWindow.h"
-#include "TableNotes.h"
 #include "WindowTestSupport.h"
+#include "window/RulesWindow.h"
+#include "window/TableNotes.h"
 
 #include <QScrollArea>
 

@@ -5,10 +5,10 @@
 // (each single action of the deal in turn, and every second one). After every
 // action that both heard, the two must show the same table.
 
-#include "HeadlessPlayer.h"
-#include "RandomStrategy.h"
 #include "TableText.h"
 #include "WindowTestSupport.h"
+#include "ai/RandomStrategy.h"
+#include "player/HeadlessPlayer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Without a display the program says what is wrong and what to do, and ends
 // with its own exit code, instead of the toolkit's abort.
 
-#include "WindowOptions.h"
 #include "WindowTestSupport.h"
+#include "window/WindowOptions.h"
 
 #include <QProcess>
 #include <map>

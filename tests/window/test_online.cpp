@@ -5,12 +5,12 @@
 // again takes its seat back; a restart of the server is said and ridden out,
 // or the table said gone; every failure is said and the window stays usable.
 
-#include "NetPlayer.h"
-#include "OnlineDialog.h"
 #include "OnlineTestSupport.h"
-#include "TableLink.h"
-#include "TableNotes.h"
-#include "WindowOptions.h"
+#include "online/TableLink.h"
+#include "player/NetPlayer.h"
+#include "window/OnlineDialog.h"
+#include "window/TableNotes.h"
+#include "window/WindowOptions.h"
 
 #include <QClipboard>
 #include <QComboBox>

@@ -3,10 +3,10 @@
 // its name (a guest's window that types it is marked as a guest), logged out
 // and in again, the password changed and the account deleted.
 
-#include "AccountPanel.h"
-#include "OnlineDialog.h"
 #include "OnlineTestSupport.h"
-#include "SqliteTableStore.h"
+#include "server/SqliteTableStore.h"
+#include "window/AccountPanel.h"
+#include "window/OnlineDialog.h"
 
 #include <QFile>
 #include <QLabel>

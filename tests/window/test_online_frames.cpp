@@ -3,7 +3,7 @@
 // for the whole state, plays on and ends with the server's sheet.
 
 #include "OnlineTestSupport.h"
-#include "TableState.h"
+#include "server/TableState.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,10 +3,10 @@
 // find each other that way and play a scored deal; Play now with computers
 // starts a game in the window within the wait asked for.
 
-#include "NetPlayer.h"
-#include "OnlineDialog.h"
 #include "OnlineTestSupport.h"
-#include "OpenTablesBox.h"
+#include "player/NetPlayer.h"
+#include "window/OnlineDialog.h"
+#include "window/OpenTablesBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,8 +6,8 @@
 // plain text. And the window's own command line.
 
 #include "StrangeFiles.h"
-#include "WindowOptions.h"
 #include "WindowTestSupport.h"
+#include "window/WindowOptions.h"
 
 #include <QLabel>
 #include <QMessageBox>

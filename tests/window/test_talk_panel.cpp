@@ -5,9 +5,9 @@
 // how many watch. M shows and hides the panel. A table the dialog makes
 // with "Others may watch" unticked refuses watchers.
 
-#include "OnlineDialog.h"
 #include "OnlineTestSupport.h"
-#include "TalkPanel.h"
+#include "window/OnlineDialog.h"
+#include "window/TalkPanel.h"
 
 #include <QCheckBox>
 #include <QJsonDocument>

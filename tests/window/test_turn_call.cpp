@@ -4,9 +4,9 @@
 // is left alone. In the file game and at a game server alike; and at a
 // table with a move clock, the window says what the clock made a computer do.
 
-#include "ClockNote.h"
 #include "OnlineTestSupport.h"
-#include "TurnCall.h"
+#include "window/ClockNote.h"
+#include "window/TurnCall.h"
 
 #include <QAction>
 #include <QJsonDocument>

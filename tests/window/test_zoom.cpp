@@ -5,7 +5,7 @@
 // its proportions; the counters say what they count.
 
 #include "OnlineTestSupport.h"
-#include "ZoomedWindow.h"
+#include "window/ZoomedWindow.h"
 
 #include <QMenu>
 #include <QPainter>

@@ -21,11 +21,11 @@
 //
 // The same seed gives the same records with any number of threads.
 
-#include "BidModel.h"
-#include "BidTable.h"
-#include "HandJudge.h"
-#include "PlayDeal.h"
-#include "StrongStrategy.h"
+#include "ai/BidModel.h"
+#include "ai/BidTable.h"
+#include "ai/HandJudge.h"
+#include "ai/PlayDeal.h"
+#include "ai/StrongStrategy.h"
 
 #include <algorithm>
 #include <array>

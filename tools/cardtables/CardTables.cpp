@@ -7,7 +7,7 @@
 // "rank": the game's order of each card code 0..52 (lower first);
 // "follow": what a card led asks to be followed, by code ("" for nothing).
 
-#include "Cards.h"
+#include "rules/Cards.h"
 
 #include <cstdio>
 #include <string>
