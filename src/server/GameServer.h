@@ -161,6 +161,8 @@ class TGameServer : public QObject {
         TSheetJson Sheet;
         // SHA-256 of each seat's token (TokenHash.h); empty for none.
         std::array<QByteArray, 4> TokenHashes;
+        // The account of the connection that took each seat (0: a guest).
+        std::array<int64_t, 4> Accounts{};
         TStateStreams Streams;
         std::array<QWebSocket*, 4> Sockets{};
         std::array<std::unique_ptr<TComputerSeat>, 4> Computers;
@@ -255,6 +257,8 @@ class TGameServer : public QObject {
     void AnswerGameRecord(const QString& id,
                           std::function<void(int status, const QByteArray& body)> reply);
     void PruneGames();
+    // A deleted account's games are kept as guests' games from now on.
+    void ForgetAccountGames(int64_t account);
     // The game id is being kept by the write of ticket (its table is gone).
     void KeepingGame(const QString& id, uint64_t ticket);
     // Removes guests' games due removed now and every hour (with a store,

@@ -177,6 +177,7 @@ void TGameServer::Join(TConnection& c, const TClientMessage& m) {
     // alone, once.
     const QString token = NewSeatToken();
     entry.TokenHashes[std::size_t(seat)] = TokenHash(token);
+    entry.Accounts[std::size_t(seat)] = c.Login.Id;
     RecordJoin(entry, seat, -1, 0);
     entry.Sockets[std::size_t(seat)] = c.Socket;
     c.Table = code;

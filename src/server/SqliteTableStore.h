@@ -25,7 +25,7 @@ class TSqliteTableStore : public TTableStore {
   public:
     // The version of the schema this server writes; see Migrations in the
     // .cpp for the steps to it.
-    static constexpr int SchemaVersion = 4;
+    static constexpr int SchemaVersion = 5;
     static constexpr const char* FileName = "voru-server.db";
 
     ~TSqliteTableStore() override;

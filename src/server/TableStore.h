@@ -59,6 +59,9 @@ struct TStoredStep {
     uint64_t ComputerSeed = 0;
     // SHA-256 of the seat's token (32 bytes); empty for a computer.
     QByteArray TokenHash;
+    // Join: the account logged in on the connection that took the seat (its
+    // kept game is that account's); 0 for a guest or a computer.
+    int64_t Account = 0;
     TCommand Command;
     TDeck Deck{};
 };

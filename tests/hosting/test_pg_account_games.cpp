@@ -1,0 +1,144 @@
+// The accounts' games and ratings in the PostgreSQL store, against a real
+// PostgreSQL server the test starts on 127.0.0.1: a seat taken by an
+// account makes its kept game the account's, listed by the account and
+// turned into a guest's game when the account goes. Skips when PostgreSQL
+// is not installed.
+
+#include "GameArchive.h"
+#include "PgConnection.h"
+#include "PgTableStore.h"
+#include "PostgresServer.h"
+#include "TestSupport.h"
+
+#include <QObject>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class PgAccountGames : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (Server.NotInstalled()) GTEST_SKIP() << Server.Why().toStdString();
+        ASSERT_TRUE(Server.Available()) << Server.Why().toStdString();
+        QString error;
+        Store = TPgTableStore::Open(Server.Url(), error, 100);
+        ASSERT_TRUE(Store) << error.toStdString();
+        Store->SetReceiver(
+            &Context, [this](const TStoreCommit& c) { Failed = Failed || !c.Ok; },
+            [](const QString&) {});
+        ASSERT_TRUE(Store->Claim(QString(), error)) << error.toStdString();
+    }
+    void TearDown() override { Store.reset(); }
+
+    void Write(TStoreWrite w) {
+        Store->Queue(std::move(w));
+        Store->Flush();
+        QCoreApplication::processEvents();
+    }
+    void Step(const QString& code, TStoredStep step) {
+        TStoreWrite w;
+        w.Kind = TStoreWrite::TableStep;
+        w.Code = code;
+        w.Step = std::move(step);
+        Write(std::move(w));
+    }
+    // A table whose one deal is passed by its first bidder before seat 1
+    // leaves: account holds seat 1 (0: a guest), a computer seat 2, a
+    // guest seat 3. Returns the game's id.
+    QString PlayedTable(const QString& code, int64_t account) {
+        TStoreWrite made;
+        made.Kind = TStoreWrite::TableMade;
+        made.Code = code;
+        made.MadeMs = 1700000000000;
+        made.Ordinal = ++Ordinal;
+        made.GameId = NewGameId();
+        Write(made);
+        int64_t seq = 0;
+        for (int seat = 1; seat <= 3; ++seat) {
+            TStoredStep join;
+            join.Kind = TStoredStep::Join;
+            join.Sequence = ++seq;
+            join.Seat = seat;
+            join.Name = seat == 2 ? "Computer" : "P" + std::to_string(seat);
+            join.ComputerLevel = seat == 2 ? 2 : -1;
+            if (seat != 2) join.TokenHash = QByteArray(32, char(0xB0 + seat));
+            join.Account = seat == 1 ? account : 0;
+            Step(code, join);
+        }
+        TStoredStep deal;
+        deal.Kind = TStoredStep::Move;
+        deal.Sequence = ++seq;
+        deal.Seat = 2;
+        deal.Command = {TCommand::Deal};
+        for (std::size_t i = 0; i < deal.Deck.size(); ++i)
+            deal.Deck[i] = uint16_t(52 - i);
+        Step(code, deal);
+        TStoredStep pass = deal;
+        pass.Sequence = ++seq;
+        pass.Seat = 3;
+        pass.Command = {TCommand::Bid, TBid::Pass};
+        Step(code, pass);
+        TStoredStep leave;
+        leave.Kind = TStoredStep::Leave;
+        leave.Sequence = ++seq;
+        leave.Seat = 1;
+        Step(code, leave);
+        TStoreWrite over;
+        over.Kind = TStoreWrite::GameOver;
+        over.Code = code;
+        Write(over);
+        return made.GameId;
+    }
+    std::string Sql(const std::string& sql) {
+        TPgConnection db;
+        std::string error;
+        if (!db.Open(Server.Url().toStdString(), error)) return "error: " + error;
+        TPgResult r = db.Query(sql, {}, error);
+        if (!r) return "error: " + error;
+        return PQntuples(r.get()) > 0
+                   ? (PQgetisnull(r.get(), 0, 0) ? "NULL" : PgText(r.get(), 0, 0))
+                   : "(no row)";
+    }
+    QStringList Listed(int64_t account) {
+        TGameQuery query;
+        query.Account = account;
+        std::vector<TGameSummary> games;
+        QString error;
+        EXPECT_TRUE(Store->ListGames(query, games, error)) << error.toStdString();
+        QStringList ids;
+        for (const TGameSummary& g : games)
+            ids << g.Id;
+        return ids;
+    }
+
+    TPostgresServer Server;
+    QObject Context;
+    std::unique_ptr<TPgTableStore> Store;
+    bool Failed = false;
+    int64_t Ordinal = 0;
+};
+
+} // namespace
+
+TEST_F(PgAccountGames, AnAccountsSeatMakesItsGameTheAccountsUntilTheAccountGoes) {
+    const QString held = PlayedTable("A00000001", 7);
+    const QString guests = PlayedTable("A00000002", 0);
+    EXPECT_EQ(Sql("SELECT account FROM voru.game_players WHERE game_id = '" + held.toStdString() +
+                  "' AND seat = 1"),
+              "7");
+    EXPECT_EQ(Sql("SELECT count(*) FROM voru.game_players WHERE account IS NOT NULL"), "1");
+    EXPECT_EQ(Listed(7), QStringList{held});
+    EXPECT_TRUE(Listed(8).isEmpty());
+    EXPECT_FALSE(Listed(7).contains(guests));
+
+    TStoreWrite forget;
+    forget.Kind = TStoreWrite::ForgetAccount;
+    forget.Account = "7";
+    Write(forget);
+    EXPECT_TRUE(Listed(7).isEmpty());
+    EXPECT_EQ(Sql("SELECT count(*) FROM voru.game_players WHERE account IS NOT NULL"), "0");
+    EXPECT_FALSE(Failed);
+}
