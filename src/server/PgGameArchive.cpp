@@ -6,6 +6,7 @@
 // in the log; the table itself is not.
 
 #include "GameArchive.h"
+#include "PgRatings.h"
 #include "PgTableStore.h"
 
 #include <QDateTime>
@@ -92,7 +93,7 @@ bool KeepGame(TPgConnection& db, const std::string& code, int64_t endedMs, std::
                       code},
                      error);
     }
-    ok = ok && db.Run("COMMIT", error);
+    ok = ok && PgRateGame(db, game.Game, id, endedMs, error) && db.Run("COMMIT", error);
     if (!ok) {
         std::string ignored;
         db.Run("ROLLBACK", ignored);

@@ -54,6 +54,8 @@ const std::vector<std::pair<const char*, const char*>>& Statements() {
          "DELETE FROM voru.games g WHERE ended_ms < $1::bigint AND NOT EXISTS (SELECT 1 FROM "
          "voru.game_players p WHERE p.game_id = g.id AND p.account IS NOT NULL)"},
         {"forget_account", "UPDATE voru.game_players SET account = NULL WHERE account = $1"},
+        {"forget_rating", "DELETE FROM voru.ratings WHERE account = $1"},
+        {"forget_course", "DELETE FROM voru.rating_course WHERE account = $1"},
         {"seat_account", "INSERT INTO voru.seat_accounts VALUES ($1, $2, $3) "
                          "ON CONFLICT (code, seat) DO UPDATE SET account = EXCLUDED.account"},
     };
@@ -141,6 +143,8 @@ void PgStatementsOf(const TStoreWrite& w, std::vector<TPgStatement>& out) {
         return;
     case TStoreWrite::ForgetAccount:
         out.push_back({"forget_account", {w.Account.toStdString()}});
+        out.push_back({"forget_rating", {w.Account.toStdString()}});
+        out.push_back({"forget_course", {w.Account.toStdString()}});
         return;
     }
 }

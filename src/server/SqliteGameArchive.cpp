@@ -1,6 +1,7 @@
 #include "SqliteGameArchive.h"
 
 #include "GameArchive.h"
+#include "SqliteRatings.h"
 #include "SqliteTableStore.h"
 
 #include <QDebug>
@@ -180,7 +181,7 @@ bool SqliteKeepGame(sqlite3* db, const QByteArray& code, int64_t endedMs, QStrin
             return false;
         }
     }
-    return true;
+    return SqliteRateGame(db, game.Game, id, endedMs, error);
 }
 
 bool SqliteSeatAccount(sqlite3* db, const QByteArray& code, int seat, int64_t account,
@@ -235,7 +236,7 @@ bool SqliteForgetAccount(sqlite3* db, const QByteArray& account, QString& error)
         error = Message(db);
         return false;
     }
-    return true;
+    return SqliteForgetRating(db, account, error);
 }
 
 namespace {

@@ -4,10 +4,15 @@
 // turned into a guest's game when the account goes. Skips when PostgreSQL
 // is not installed.
 
+#include "DealRecord.h"
 #include "GameArchive.h"
+#include "GameRecordText.h"
 #include "PgConnection.h"
 #include "PgTableStore.h"
+#include "PlayDeal.h"
 #include "PostgresServer.h"
+#include "Rating.h"
+#include "Strategy.h"
 #include "TestSupport.h"
 
 #include <QObject>
@@ -46,9 +51,9 @@ class PgAccountGames : public ::testing::Test {
         Write(std::move(w));
     }
     // A table whose one deal is passed by its first bidder before seat 1
-    // leaves: account holds seat 1 (0: a guest), a computer seat 2, a
-    // guest seat 3. Returns the game's id.
-    QString PlayedTable(const QString& code, int64_t account) {
+    // leaves (or, played, is played to its end first): account holds seat 1
+    // (0: a guest), a computer seat 2, a guest seat 3. Returns the game's id.
+    QString PlayedTable(const QString& code, int64_t account, bool played = false) {
         TStoreWrite made;
         made.Kind = TStoreWrite::TableMade;
         made.Code = code;
@@ -68,19 +73,46 @@ class PgAccountGames : public ::testing::Test {
             join.Account = seat == 1 ? account : 0;
             Step(code, join);
         }
-        TStoredStep deal;
-        deal.Kind = TStoredStep::Move;
-        deal.Sequence = ++seq;
-        deal.Seat = 2;
-        deal.Command = {TCommand::Deal};
-        for (std::size_t i = 0; i < deal.Deck.size(); ++i)
-            deal.Deck[i] = uint16_t(52 - i);
-        Step(code, deal);
-        TStoredStep pass = deal;
-        pass.Sequence = ++seq;
-        pass.Seat = 3;
-        pass.Command = {TCommand::Bid, TBid::Pass};
-        Step(code, pass);
+        TStoredStep move;
+        move.Kind = TStoredStep::Move;
+        move.Seat = FirstDealer;
+        move.Command = {TCommand::Deal};
+        if (!played) {
+            // One pass, and the game ends unplayed.
+            for (std::size_t i = 0; i < move.Deck.size(); ++i)
+                move.Deck[i] = uint16_t(52 - i);
+            move.Sequence = ++seq;
+            Step(code, move);
+            move.Seat = 3;
+            move.Command = {TCommand::Bid, TBid::Pass};
+            move.Sequence = ++seq;
+            Step(code, move);
+        } else {
+            // A deal the rule-based computers play to its end.
+            TShuffleGenerator gen{uint64_t(Ordinal)};
+            TDeal deal(ShuffledDeck(gen), FirstDealer, 0);
+            std::vector<std::unique_ptr<TStrategy>> owned;
+            std::array<TStrategy*, 4> players{};
+            for (int p = 1; p <= 3; ++p) {
+                owned.push_back(MakeStrategy(TLevel::Normal, uint64_t(p)));
+                players[std::size_t(p)] = owned.back().get();
+            }
+            PlayDeal(deal, players);
+            const TPlayedGame game = PlayedGameOfDeal(deal, {});
+            move.Deck = game.Deals[0].Deck;
+            move.Sequence = ++seq;
+            Step(code, move);
+            for (const TRecordMove& m : game.Deals[0].Moves) {
+                move.Seat = m.Seat;
+                move.Command = {m.Kind == TRecordMove::Bid       ? TCommand::Bid
+                                : m.Kind == TRecordMove::LayAway ? TCommand::LayAway
+                                : m.Kind == TRecordMove::Card    ? TCommand::Card
+                                                                 : TCommand::Ok,
+                                m.Choice, m.First, m.Second};
+                move.Sequence = ++seq;
+                Step(code, move);
+            }
+        }
         TStoredStep leave;
         leave.Kind = TStoredStep::Leave;
         leave.Sequence = ++seq;
@@ -141,4 +173,39 @@ TEST_F(PgAccountGames, AnAccountsSeatMakesItsGameTheAccountsUntilTheAccountGoes)
     EXPECT_TRUE(Listed(7).isEmpty());
     EXPECT_EQ(Sql("SELECT count(*) FROM voru.game_players WHERE account IS NOT NULL"), "0");
     EXPECT_FALSE(Failed);
+}
+
+TEST_F(PgAccountGames, AGamePlayedRatesItsAccountAsItsRecordSays) {
+    const QString unplayed = PlayedTable("A00000003", 9);
+    EXPECT_EQ(Sql("SELECT count(*) FROM voru.ratings"), "0"); // no finished deal, no rating
+    const QString id = PlayedTable("A00000004", 9, true);
+    QByteArray text;
+    bool found = false;
+    QString error;
+    ASSERT_TRUE(Store->ReadGame(id, text, found, error) && found) << error.toStdString();
+    TPlayedGame game;
+    std::string problem;
+    ASSERT_TRUE(ReadGameRecord(text, game, problem)) << problem;
+    ASSERT_EQ(game.Rows.size(), 1u) << "the deal was played";
+    const double rating = RatingsAfter({0, GuestRating, LevelRating("normal"), GuestRating},
+                                       {false, true, false, false}, game.Rows)[1];
+    EXPECT_NEAR(std::stod(Sql("SELECT rating FROM voru.ratings WHERE account = '9'")), rating,
+                1e-9);
+    EXPECT_EQ(Sql("SELECT games || ' ' || deals || ' ' || name FROM voru.ratings"), "1 1 P1");
+    std::array<TSeatFigures, 4> figures;
+    ASSERT_TRUE(FiguresOf(game, figures, problem));
+    EXPECT_EQ(Sql("SELECT taken || ' ' || points FROM voru.rating_course WHERE game_id = '" +
+                  id.toStdString() + "'"),
+              std::to_string(figures[1].Taken) + " " + std::to_string(figures[1].Points));
+    EXPECT_NEAR(std::stod(Sql("SELECT after - before FROM voru.rating_course")),
+                rating - GuestRating, 1e-9);
+
+    TStoreWrite forget;
+    forget.Kind = TStoreWrite::ForgetAccount;
+    forget.Account = "9";
+    Write(forget);
+    EXPECT_EQ(Sql("SELECT count(*) FROM voru.ratings"), "0");
+    EXPECT_EQ(Sql("SELECT count(*) FROM voru.rating_course"), "0");
+    EXPECT_FALSE(Failed);
+    (void)unplayed;
 }

@@ -1,8 +1,11 @@
 // A game played by a connection logged in to an account is that account's:
 // every login of the account lists it, on any connection, a guest's does
-// not; once the account is deleted its games are guests' games.
+// not; its rating is the one its kept games give; once the account is
+// deleted its games are guests' games and its rating is gone.
 
+#include "GameRecordText.h"
 #include "NetPlayer.h"
+#include "Rating.h"
 #include "ServerFixture.h"
 #include "SqliteTableStore.h"
 #include "Strategy.h"
@@ -119,6 +122,34 @@ TEST_F(AccountGames, EveryLoginOfTheAccountListsItsGamesUntilItIsDeleted) {
     EXPECT_EQ(Value(Dir.path(), "SELECT count(*) FROM game_players WHERE account IS NOT NULL"),
               "2");
 
+    // Her rating is the one the kept records give, game by game in order,
+    // and its course holds each game's figures.
+    double rating = GuestRating;
+    TSeatFigures figures;
+    for (const QString& game : {first, second}) {
+        QByteArray text;
+        bool found = false;
+        QString why;
+        ASSERT_TRUE(Local->Server->Store()->ReadGame(game, text, found, why) && found);
+        TPlayedGame played;
+        std::string problem;
+        ASSERT_TRUE(ReadGameRecord(text, played, problem)) << problem;
+        rating = RatingsAfter({0, rating, LevelRating("normal"), LevelRating("easy")},
+                              {false, true, false, false}, played.Rows)[1];
+        std::array<TSeatFigures, 4> seats;
+        ASSERT_TRUE(FiguresOf(played, seats, problem)) << problem;
+        figures += seats[1];
+    }
+    EXPECT_NEAR(std::stod(Value(Dir.path(), "SELECT rating FROM ratings")), rating, 1e-9);
+    EXPECT_EQ(Value(Dir.path(), "SELECT games || ' ' || deals FROM ratings"),
+              "2 " + std::to_string(figures.Deals));
+    EXPECT_EQ(Value(Dir.path(), "SELECT sum(deals) || ' ' || sum(taken) || ' ' || sum(solo) || ' '"
+                                " || sum(won) || ' ' || sum(points) || ' ' || sum(pool)"
+                                " FROM rating_course"),
+              std::to_string(figures.Deals) + " " + std::to_string(figures.Taken) + " " +
+                  std::to_string(figures.Solo) + " " + std::to_string(figures.WonAsTaker) + " " +
+                  std::to_string(figures.Points) + " " + std::to_string(figures.PoolUnits));
+
     TRawClient other(Local->Url);
     other.Send({{"type", "logIn"}, {"name", "ANN"}, {"password", Password}});
     ASSERT_EQ(Answer(other, {"loggedIn", "error"})["type"], "loggedIn");
@@ -133,4 +164,6 @@ TEST_F(AccountGames, EveryLoginOfTheAccountListsItsGamesUntilItIsDeleted) {
     EXPECT_EQ(Value(Dir.path(), "SELECT count(*) FROM game_players WHERE account IS NOT NULL"),
               "0");
     EXPECT_EQ(Value(Dir.path(), "SELECT count(*) FROM games"), "3");
+    EXPECT_EQ(Value(Dir.path(), "SELECT count(*) FROM ratings"), "0");
+    EXPECT_EQ(Value(Dir.path(), "SELECT count(*) FROM rating_course"), "0");
 }
