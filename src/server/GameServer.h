@@ -254,6 +254,8 @@ class TGameServer : public QObject {
     // for GET /games/ID.json, and the guests' games that are due removed.
     void RememberSeat(TConnection& c, const TTableEntry& entry, int seat);
     void ListGames(TConnection& c, const TClientMessage& m);
+    // leaderboard and player (ServerRatings.cpp).
+    void RatingRequest(TConnection& c, const TClientMessage& m);
     void AnswerGameRecord(const QString& id,
                           std::function<void(int status, const QByteArray& body)> reply);
     void PruneGames();

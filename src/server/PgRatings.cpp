@@ -1,5 +1,6 @@
 #include "PgRatings.h"
 
+#include "PgTableStore.h"
 #include "RatedGame.h"
 
 #include <cstdio>
@@ -58,5 +59,69 @@ bool PgRateGame(TPgConnection& db, const TPlayedGame& game, const std::string& i
                      error))
             return false;
     }
+    return true;
+}
+
+bool TPgTableStore::ListRatings(int limit, std::vector<TRatedPlayer>& players, QString& error) {
+    players.clear();
+    TPgConnection db;
+    std::string why;
+    TPgResult r;
+    if (db.Open(Url, why))
+        r = db.Query("SELECT name, rating, games, deals FROM voru.ratings "
+                     "ORDER BY rating DESC, name LIMIT $1",
+                     {std::to_string(limit)}, why);
+    if (!r) {
+        error = "PostgreSQL: cannot read the ratings: " + QString::fromStdString(why);
+        return false;
+    }
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        players.push_back({QString::fromStdString(PgText(r.get(), i, 0)),
+                           std::strtod(PgText(r.get(), i, 1).c_str(), nullptr),
+                           int(PgInteger(r.get(), i, 2)), int(PgInteger(r.get(), i, 3))});
+    return true;
+}
+
+bool TPgTableStore::ReadRating(const QString& name, TPlayerRating& player, bool& found,
+                               QString& error) {
+    player = {};
+    found = false;
+    TPgConnection db;
+    std::string why;
+    const auto fail = [&] {
+        error = "PostgreSQL: cannot read the rating: " + QString::fromStdString(why);
+        return false;
+    };
+    if (!db.Open(Url, why)) return fail();
+    TPgResult row = db.Query("SELECT account, name, rating, games, deals FROM voru.ratings "
+                             "WHERE name = $1",
+                             {name.toStdString()}, why);
+    if (!row) return fail();
+    if (PQntuples(row.get()) != 1) return true;
+    found = true;
+    const std::string account = PgText(row.get(), 0, 0);
+    player.Player = {QString::fromStdString(PgText(row.get(), 0, 1)),
+                     std::strtod(PgText(row.get(), 0, 2).c_str(), nullptr),
+                     int(PgInteger(row.get(), 0, 3)), int(PgInteger(row.get(), 0, 4))};
+    TPgResult sums = db.Query("SELECT coalesce(sum(deals), 0), coalesce(sum(taken), 0), "
+                              "coalesce(sum(solo), 0), coalesce(sum(won), 0), "
+                              "coalesce(sum(points), 0), coalesce(sum(pool), 0) "
+                              "FROM voru.rating_course WHERE account = $1",
+                              {account}, why);
+    if (!sums || PQntuples(sums.get()) != 1) return fail();
+    TSeatFigures& f = player.Figures;
+    int* fields[] = {&f.Deals, &f.Taken, &f.Solo, &f.WonAsTaker, &f.Points, &f.PoolUnits};
+    for (int i = 0; i < 6; ++i)
+        *fields[i] = int(PgInteger(sums.get(), 0, i));
+    TPgResult course = db.Query("SELECT game_id, ended_ms, after FROM (SELECT game_id, ended_ms, "
+                                "after FROM voru.rating_course WHERE account = $1 ORDER BY "
+                                "ended_ms DESC, game_id DESC LIMIT $2) c ORDER BY ended_ms, "
+                                "game_id",
+                                {account, std::to_string(MaxCoursePoints)}, why);
+    if (!course) return fail();
+    for (int i = 0; i < PQntuples(course.get()); ++i)
+        player.Course.push_back({QString::fromStdString(PgText(course.get(), i, 0)),
+                                 PgInteger(course.get(), i, 1),
+                                 std::strtod(PgText(course.get(), i, 2).c_str(), nullptr)});
     return true;
 }

@@ -40,6 +40,8 @@ const TTypeName TypeNames[] = {
     {"deleteAccount", TClientMessage::DeleteAccount},
     {"myGames", TClientMessage::MyGames},
     {"recentGames", TClientMessage::RecentGames},
+    {"leaderboard", TClientMessage::Leaderboard},
+    {"player", TClientMessage::PlayerPage},
 };
 
 // A string field of at most maxLength characters.
@@ -260,6 +262,17 @@ bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QStrin
             }
             message.Tokens << t.toString();
         }
+        return true;
+    }
+    case TClientMessage::PlayerPage: {
+        const QJsonValue name = json["name"];
+        if (!name.isString() || name.toString().isEmpty() ||
+            name.toString().size() > MaxAskedNameLength) {
+            error = QString("\"name\" is a player's name of 1 to %1 characters")
+                        .arg(MaxAskedNameLength);
+            return false;
+        }
+        message.Name = name.toString();
         return true;
     }
     default:

@@ -50,7 +50,10 @@ struct TClientMessage {
         ChangePassword, // password, newPassword
         DeleteAccount,  // password
         MyGames,     // tokens (optional): the games of this connection's seats
-        RecentGames  //  the server's most recent finished games
+        RecentGames, //  the server's most recent finished games
+        // Ratings (docs/online-protocol.md, "Ratings"); any version.
+        Leaderboard, //  the rated players, best first
+        PlayerPage   // name: a rated player's figures and rating course
     };
     TType Type = Hello;
     int Version = 0;
@@ -77,6 +80,8 @@ struct TClientMessage {
 
 // The most seat tokens one myGames names.
 constexpr int MaxHistoryTokens = 20;
+// The longest name a player message asks for (a seat's name's cap).
+constexpr int MaxAskedNameLength = 25;
 
 // Reads one frame; false, with why in error, when it is no message of the protocol.
 bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QString& error);

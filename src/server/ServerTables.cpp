@@ -87,6 +87,10 @@ void TGameServer::Handle(TConnection& c, const TClientMessage& m) {
     case TClientMessage::RecentGames:
         ListGames(c, m);
         return;
+    case TClientMessage::Leaderboard:
+    case TClientMessage::PlayerPage:
+        RatingRequest(c, m);
+        return;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "SqliteRatings.h"
 
 #include "RatedGame.h"
+#include "SqliteTableStore.h"
 
 #include <sqlite3.h>
 
@@ -97,4 +98,80 @@ bool SqliteForgetRating(sqlite3* db, const QByteArray& account, QString& error) 
         if (sqlite3_step(*q) != SQLITE_DONE) return Failed(db, error);
     }
     return true;
+}
+
+namespace {
+
+// A read-only connection of the caller's, closed when it goes.
+struct TRatingsReader {
+    sqlite3* Db = nullptr;
+    ~TRatingsReader() { sqlite3_close_v2(Db); }
+    bool Open(const QString& path, QString& error) {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &Db, SQLITE_OPEN_READONLY, nullptr) !=
+            SQLITE_OK) {
+            error = QString("cannot read the ratings of %1: %2")
+                        .arg(path, QString::fromUtf8(sqlite3_errmsg(Db)));
+            return false;
+        }
+        sqlite3_busy_timeout(Db, 5000);
+        return true;
+    }
+};
+
+QString ColumnText(sqlite3_stmt* s, int c) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+    return QString::fromUtf8(t ? t : "");
+}
+
+} // namespace
+
+bool TSqliteTableStore::ListRatings(int limit, std::vector<TRatedPlayer>& players, QString& error) {
+    players.clear();
+    TRatingsReader reader;
+    if (!reader.Open(Path, error)) return false;
+    TStatement q(reader.Db, "SELECT name, rating, games, deals FROM ratings"
+                            " ORDER BY rating DESC, name LIMIT ?1");
+    if (!q.Ok()) return Failed(reader.Db, error);
+    sqlite3_bind_int(*q, 1, limit);
+    int rc;
+    while ((rc = sqlite3_step(*q)) == SQLITE_ROW)
+        players.push_back({ColumnText(*q, 0), sqlite3_column_double(*q, 1),
+                           sqlite3_column_int(*q, 2), sqlite3_column_int(*q, 3)});
+    return rc == SQLITE_DONE || Failed(reader.Db, error);
+}
+
+bool TSqliteTableStore::ReadRating(const QString& name, TPlayerRating& player, bool& found,
+                                   QString& error) {
+    player = {};
+    found = false;
+    TRatingsReader reader;
+    if (!reader.Open(Path, error)) return false;
+    sqlite3* db = reader.Db;
+    TStatement row(db, "SELECT account, name, rating, games, deals FROM ratings WHERE name = ?1");
+    TStatement sums(db, "SELECT total(deals), total(taken), total(solo), total(won),"
+                        " total(points), total(pool) FROM rating_course WHERE account = ?1");
+    TStatement course(db, "SELECT game_id, ended_ms, after FROM (SELECT game_id, ended_ms, after"
+                          " FROM rating_course WHERE account = ?1 ORDER BY ended_ms DESC,"
+                          " game_id DESC LIMIT ?2) ORDER BY ended_ms, game_id");
+    if (!row.Ok() || !sums.Ok() || !course.Ok()) return Failed(db, error);
+    row.Text(1, name.toUtf8());
+    int rc = sqlite3_step(*row);
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW) return Failed(db, error);
+    found = true;
+    const QByteArray account = ColumnText(*row, 0).toUtf8();
+    player.Player = {ColumnText(*row, 1), sqlite3_column_double(*row, 2),
+                     sqlite3_column_int(*row, 3), sqlite3_column_int(*row, 4)};
+    sums.Text(1, account);
+    if (sqlite3_step(*sums) != SQLITE_ROW) return Failed(db, error);
+    TSeatFigures& f = player.Figures;
+    int* fields[] = {&f.Deals, &f.Taken, &f.Solo, &f.WonAsTaker, &f.Points, &f.PoolUnits};
+    for (int i = 0; i < 6; ++i)
+        *fields[i] = int(sqlite3_column_double(*sums, i));
+    course.Text(1, account);
+    sqlite3_bind_int(*course, 2, MaxCoursePoints);
+    while ((rc = sqlite3_step(*course)) == SQLITE_ROW)
+        player.Course.push_back({ColumnText(*course, 0), sqlite3_column_int64(*course, 1),
+                                 sqlite3_column_double(*course, 2)});
+    return rc == SQLITE_DONE || Failed(db, error);
 }

@@ -47,6 +47,9 @@ class TSqliteTableStore : public TTableStore {
     bool ListGames(const TGameQuery& query, std::vector<TGameSummary>& games,
                    QString& error) override;
     bool ReadGame(const QString& id, QByteArray& record, bool& found, QString& error) override;
+    bool ListRatings(int limit, std::vector<TRatedPlayer>& players, QString& error) override;
+    bool ReadRating(const QString& name, TPlayerRating& player, bool& found,
+                    QString& error) override;
 
   private:
     struct TQueued {

@@ -21,6 +21,7 @@
 // machines sharing one database, each owning the tables of its code prefix.
 
 #include "KeptGames.h"
+#include "KeptRatings.h"
 #include "Table.h"
 
 #include <QByteArray>
@@ -218,6 +219,24 @@ class TTableStore {
         record.clear();
         found = false;
         error = "this store keeps no games";
+        return false;
+    }
+    // The rated accounts, best first, at most limit (KeptRatings.h); blocks
+    // as ListGames.
+    virtual bool ListRatings(int limit, std::vector<TRatedPlayer>& players, QString& error) {
+        (void)limit;
+        players.clear();
+        error = "this store keeps no ratings";
+        return false;
+    }
+    // The page of the rated account of that name; found false when no
+    // rated account has it. Blocks as ListGames.
+    virtual bool ReadRating(const QString& name, TPlayerRating& player, bool& found,
+                            QString& error) {
+        (void)name;
+        player = {};
+        found = false;
+        error = "this store keeps no ratings";
         return false;
     }
 };

@@ -4,11 +4,14 @@
 // say, and the level fit recovers the gaps its duels say.
 
 #include "DealRecord.h"
+#include "LevelRatings.h"
 #include "PlayDeal.h"
 #include "Rating.h"
 #include "Strategy.h"
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -137,4 +140,43 @@ TEST(Rating, TheLevelFitRecoversTheGapsItsDuelsSay) {
     const std::vector<double> two = FitLevelRatings({"a", "b"}, {{"b", "a", 300, 100}}, "a", 1000);
     EXPECT_NEAR(two[1] - two[0], gap, 1e-9);
     EXPECT_DOUBLE_EQ(two[0], 1000);
+}
+
+TEST(Rating, TheLevelsFixedRatingsAreWhatTheCommittedRunGives) {
+    std::ifstream run(VORU_LEVEL_RUN);
+    ASSERT_TRUE(run) << "cannot read " << VORU_LEVEL_RUN;
+    std::vector<TLevelDuels> duels;
+    std::vector<std::pair<std::string, double>> printed;
+    std::string line;
+    while (std::getline(run, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "duels") {
+            TLevelDuels d;
+            words >> d.Level >> d.Opponent >> d.Won >> d.Lost;
+            ASSERT_TRUE(words) << line;
+            duels.push_back(d);
+        } else if (kind == "rating") {
+            std::pair<std::string, double> p;
+            words >> p.first >> p.second;
+            printed.push_back(p);
+        }
+    }
+    // Every pair of the four levels played.
+    ASSERT_EQ(duels.size(), 6u);
+    const std::vector<std::string> levels = {"random", "easy", "normal", "strong"};
+    const std::vector<double> fitted = FitLevelRatings(levels, duels, "normal", GuestRating);
+    ASSERT_EQ(printed.size(), levels.size());
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        EXPECT_EQ(printed[i].first, levels[i]);
+        EXPECT_NEAR(printed[i].second, fitted[i], 0.05) << levels[i];
+        EXPECT_NEAR(LevelRating(levels[i]), fitted[i], 0.05) << levels[i];
+    }
+    for (const TFixedRating& fixed : FixedLevelRatings)
+        EXPECT_NE(std::find(levels.begin(), levels.end(), fixed.Level), levels.end());
+    // Stronger levels rate higher.
+    EXPECT_LT(fitted[0], fitted[1]);
+    EXPECT_LT(fitted[1], fitted[2]);
+    EXPECT_LT(fitted[2], fitted[3]);
 }

@@ -167,3 +167,62 @@ TEST_F(AccountGames, EveryLoginOfTheAccountListsItsGamesUntilItIsDeleted) {
     EXPECT_EQ(Value(Dir.path(), "SELECT count(*) FROM ratings"), "0");
     EXPECT_EQ(Value(Dir.path(), "SELECT count(*) FROM rating_course"), "0");
 }
+
+TEST_F(AccountGames, TheLeaderboardAndAPlayersPageNameOnlyRatedAccounts) {
+    TRawClient maker(Local->Url);
+    maker.Send({{"type", "makeAccount"}, {"name", "Ann"}, {"password", Password}});
+    ASSERT_EQ(Answer(maker, {"loggedIn", "error"})["type"], "loggedIn");
+    TRawClient bo(Local->Url);
+    bo.Send({{"type", "makeAccount"}, {"name", "Bo"}, {"password", Password}});
+    ASSERT_EQ(Answer(bo, {"loggedIn", "error"})["type"], "loggedIn");
+    const QString game = Play({{"type", "logIn"}, {"name", "Ann"}, {"password", Password}});
+
+    TRawClient guest(Local->Url);
+    QJsonArray players;
+    EXPECT_TRUE(WaitForFrames([&] {
+        guest.Send({{"type", "leaderboard"}});
+        players = Answer(guest, {"leaderboard", "error"})["players"].toArray();
+        return players.size() == 1;
+    }));
+    ASSERT_EQ(players.size(), 1) << "Bo has an account but no rated game";
+    const QJsonObject ann = players[0].toObject();
+    EXPECT_EQ(ann["name"], "Ann");
+    EXPECT_EQ(ann["games"], 1);
+    EXPECT_NEAR(ann["rating"].toDouble(),
+                std::stod(Value(Dir.path(), "SELECT rating FROM ratings")), 0.05);
+
+    guest.Send({{"type", "player"}, {"name", "Ann"}});
+    const QJsonObject page = Answer(guest, {"player", "error"});
+    ASSERT_EQ(page["type"], "player") << page["reason"].toString().toStdString();
+    EXPECT_EQ(page["deals"], page["figures"]["deals"]);
+    EXPECT_GT(page["figures"]["deals"].toInt(), 0);
+    const QJsonArray course = page["course"].toArray();
+    ASSERT_EQ(course.size(), 1);
+    EXPECT_EQ(course[0]["game"], game);
+    EXPECT_EQ(course[0]["rating"], ann["rating"]);
+
+    // Hostile asks: an account without a rating, a guest's or nobody's name
+    // get the one answer; a name past the cap, or no text, is refused.
+    struct TCase {
+        QJsonValue Name;
+        QString Reason;
+    };
+    const QString none = "there is no rated player of that name";
+    const QString cap = "\"name\" is a player's name of 1 to 25 characters";
+    const TCase cases[] = {{"Bo", none},
+                           {"Someone", none},
+                           {"ann", none},
+                           {"<b>Ann</b>", none},
+                           {QString(26, 'A'), cap},
+                           {"", cap},
+                           {42, cap},
+                           {QJsonValue(), cap}};
+    for (const TCase& c : cases) {
+        QJsonObject ask{{"type", "player"}};
+        if (!c.Name.isNull()) ask.insert("name", c.Name);
+        guest.Send(ask);
+        const QJsonObject answer = Answer(guest, {"player", "error"});
+        EXPECT_EQ(answer["type"], "error") << c.Name.toString().toStdString();
+        EXPECT_EQ(answer["reason"].toString(), c.Reason) << c.Name.toString().toStdString();
+    }
+}
