@@ -10,8 +10,8 @@ struct TFixedRating {
 };
 
 inline constexpr TFixedRating FixedLevelRatings[] = {
-    {"random", 1000.0},
-    {"easy", 1300.0},
+    {"random", 1230.9},
+    {"easy", 1306.2},
     {"normal", 1500.0},
-    {"strong", 1700.0},
+    {"strong", 1545.4},
 };

@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
     std::printf("records %d\n", read);
     std::vector<TLevelDuels> duels;
     for (const auto& [pair, t] : tally) {
-        duels.push_back({levels[std::size_t(pair.first)], levels[std::size_t(pair.second)],
-                         t.first, t.second});
+        duels.push_back(
+            {levels[std::size_t(pair.first)], levels[std::size_t(pair.second)], t.first, t.second});
         std::printf("duels %s %s %lld %lld\n", levels[std::size_t(pair.first)].c_str(),
                     levels[std::size_t(pair.second)].c_str(), t.first, t.second);
     }
