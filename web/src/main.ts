@@ -11,6 +11,8 @@ import { Button, El, Show } from "./dom";
 import { NormalCode, ServerFrame, State } from "./protocol";
 import { HistoryPanel, RememberSeat } from "./history";
 import { StartReplay } from "./replay";
+import { LeaderboardLink, StartLeaderboard } from "./leaderboard";
+import { StartPlayer } from "./player";
 import { FillReview, FinishedDeal } from "./review";
 import { TableView } from "./table";
 import { TurnCall } from "./turncall";
@@ -119,7 +121,7 @@ function StartLobby(app: HTMLElement): void {
     name.disabled = !!accountName;
     name.value = accountName ?? localStorage.getItem(NameKey) ?? "";
   });
-  app.append(Header(), panel, account, HistoryPanel(), rules);
+  app.append(Header(), panel, account, HistoryPanel(), LeaderboardLink(), rules);
   // A table page whose code names no table comes back here and says so.
   const missing = new URLSearchParams(location.search).get("missing");
   if (missing) {
@@ -578,8 +580,11 @@ function Fit(wrap: HTMLElement, stage: HTMLElement, header: HTMLElement, message
 const app = document.getElementById("app")!;
 const match = location.pathname.match(/^\/t\/([A-Za-z0-9-]+)$/);
 const game = location.pathname.match(/^\/g\/([0-9a-f]+)$/);
+const ratingsView = new URLSearchParams(location.search);
 if (match) StartTable(app, match[1]);
 else if (game) void StartReplay(app, Header(), game[1]);
+else if (ratingsView.has("player")) void StartPlayer(app, Header(), ratingsView.get("player") ?? "");
+else if (ratingsView.has("ratings")) void StartLeaderboard(app, Header());
 else StartLobby(app);
 Show(app, true);
 RegisterWorker();
