@@ -49,8 +49,8 @@ struct TClientMessage {
         LogOut,         //
         ChangePassword, // password, newPassword
         DeleteAccount,  // password
-        MyGames,     // tokens (optional): the games of this connection's seats
-        RecentGames, //  the server's most recent finished games
+        MyGames,        // tokens (optional): the games of this connection's seats
+        RecentGames,    //  the server's most recent finished games
         // Ratings (docs/online-protocol.md, "Ratings"); any version.
         Leaderboard, //  the rated players, best first
         PlayerPage   // name: a rated player's figures and rating course

@@ -11,8 +11,8 @@
 
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
