@@ -33,6 +33,9 @@ bool KeptGameOf(const TStoredTable& table, int64_t endedMs, TKeptGame& kept, std
     int seated = 0;
     bool begun = false;
     for (const TStoredStep& step : table.Steps) {
+        // A line said at the table is no part of the game (a watcher's has
+        // no seat).
+        if (step.Kind == TStoredStep::Talk) continue;
         if (step.Seat < 1 || step.Seat > 3) {
             why = "a step names no seat";
             return false;
@@ -57,6 +60,8 @@ bool KeptGameOf(const TStoredTable& table, int64_t endedMs, TKeptGame& kept, std
             } else if (game.LeftSeat == 0) {
                 game.LeftSeat = step.Seat;
             }
+            break;
+        case TStoredStep::Talk:
             break;
         case TStoredStep::Move: {
             if (game.LeftSeat != 0) break;

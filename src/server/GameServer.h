@@ -163,6 +163,8 @@ class TGameServer : public QObject {
         TSheetJson Sheet;
         // SHA-256 of each seat's token (TokenHash.h); empty for none.
         std::array<QByteArray, 4> TokenHashes;
+        // The account of the connection that took each seat (0: a guest).
+        std::array<int64_t, 4> Accounts{};
         TStateStreams Streams;
         std::array<TWebSocket*, 4> Sockets{};
         std::array<std::unique_ptr<TComputerSeat>, 4> Computers;
@@ -258,9 +260,13 @@ class TGameServer : public QObject {
     // for GET /games/ID.json, and the guests' games that are due removed.
     void RememberSeat(TConnection& c, const TTableEntry& entry, int seat);
     void ListGames(TConnection& c, const TClientMessage& m);
+    // leaderboard and player (ServerRatings.cpp).
+    void RatingRequest(TConnection& c, const TClientMessage& m);
     void AnswerGameRecord(const QString& id,
                           std::function<void(int status, const QByteArray& body)> reply);
     void PruneGames();
+    // A deleted account's games are kept as guests' games from now on.
+    void ForgetAccountGames(int64_t account);
     // The game id is being kept by the write of ticket (its table is gone).
     void KeepingGame(const QString& id, uint64_t ticket);
     // Removes guests' games due removed now and every hour (with a store,

@@ -28,8 +28,10 @@ struct TGameSummary {
 
 struct TGameQuery {
     // The games of these ids; else the games a seat of one of these token
-    // hashes played; else the most recent games of the whole server.
+    // hashes or of Account played; else the most recent games of the whole server.
     QStringList Ids;
     std::vector<QByteArray> TokenHashes;
+    // With TokenHashes: the games of this account too (0: none).
+    int64_t Account = 0;
     int Limit = 20;
 };

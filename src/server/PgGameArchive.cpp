@@ -6,6 +6,7 @@
 // in the log; the table itself is not.
 
 #include "server/GameArchive.h"
+#include "server/PgRatings.h"
 #include "server/PgTableStore.h"
 
 #include <QDateTime>
@@ -82,19 +83,17 @@ bool KeepGame(TPgConnection& db, const std::string& code, int64_t endedMs, std::
     for (int s = 1; ok && s <= 3; ++s) {
         const TKeptPlayer& p = game.Summary.Players[std::size_t(s)];
         const QByteArray& hash = game.TokenHashes[std::size_t(s)];
-        ok = hash.isEmpty()
-                 ? db.Exec("INSERT INTO voru.game_players VALUES ($1, $2, $3, $4, NULL, NULL, $5) "
-                           "ON CONFLICT DO NOTHING",
-                           {id, std::to_string(s), p.Name, std::to_string(p.ComputerLevel),
-                            std::to_string(p.Total)},
-                           error)
-                 : db.Exec("INSERT INTO voru.game_players VALUES ($1, $2, $3, $4, $5::bytea, "
-                           "NULL, $6) ON CONFLICT DO NOTHING",
-                           {id, std::to_string(s), p.Name, std::to_string(p.ComputerLevel),
-                            ByteaText(hash), std::to_string(p.Total)},
-                           error);
+        // A computer's seat has no token: the empty text is its null.
+        ok = db.Exec("INSERT INTO voru.game_players SELECT $1, $2::smallint, $3, $4::smallint, "
+                     "nullif($5, '')::bytea, (SELECT account FROM voru.seat_accounts "
+                     "WHERE code = $7 AND seat = $2::smallint), $6::integer "
+                     "ON CONFLICT DO NOTHING",
+                     {id, std::to_string(s), p.Name, std::to_string(p.ComputerLevel),
+                      hash.isEmpty() ? std::string() : ByteaText(hash), std::to_string(p.Total),
+                      code},
+                     error);
     }
-    ok = ok && db.Run("COMMIT", error);
+    ok = ok && PgRateGame(db, game.Game, id, endedMs, error) && db.Run("COMMIT", error);
     if (!ok) {
         std::string ignored;
         db.Run("ROLLBACK", ignored);
@@ -155,7 +154,14 @@ bool TPgTableStore::ListGames(const TGameQuery& query, std::vector<TGameSummary>
     std::vector<std::string> ids;
     for (const QString& id : query.Ids)
         ids.push_back(id.toStdString());
-    if (ids.empty() && !query.TokenHashes.empty()) {
+    if (ids.empty() && query.Account != 0) {
+        TPgResult r = db.Query("SELECT game_id FROM voru.game_players WHERE account = $1",
+                               {std::to_string(query.Account)}, why);
+        if (!r) return fail();
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            ids.push_back(PgText(r.get(), i, 0));
+    }
+    if (query.Ids.empty() && !query.TokenHashes.empty()) {
         for (const QByteArray& hash : query.TokenHashes) {
             TPgResult r =
                 db.Query("SELECT game_id FROM voru.game_players WHERE token_hash = $1::bytea",
@@ -164,7 +170,7 @@ bool TPgTableStore::ListGames(const TGameQuery& query, std::vector<TGameSummary>
             for (int i = 0; i < PQntuples(r.get()); ++i)
                 ids.push_back(PgText(r.get(), i, 0));
         }
-    } else if (ids.empty()) {
+    } else if (query.Ids.empty() && query.Account == 0) {
         TPgResult r = db.Query("SELECT id FROM voru.games ORDER BY ended_ms DESC LIMIT $1",
                                {std::to_string(query.Limit)}, why);
         if (!r) return fail();

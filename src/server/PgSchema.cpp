@@ -131,6 +131,40 @@ CREATE TABLE voru.game_players (
 CREATE INDEX game_players_token ON voru.game_players (token_hash);
 CREATE INDEX game_players_account ON voru.game_players (account);
 )sql",
+        // 4 -> 5: the account that took each seat (so a kept game is its
+        // account's), and the ratings (Rating.h): each rated account's
+        // rating and its course game by game with the figures of that game.
+        R"sql(
+CREATE TABLE voru.seat_accounts (
+    code text NOT NULL,
+    seat smallint NOT NULL,
+    account text,
+    PRIMARY KEY (code, seat)
+);
+CREATE TABLE voru.ratings (
+    account text PRIMARY KEY,
+    name text NOT NULL,
+    rating double precision NOT NULL,
+    games integer NOT NULL,
+    deals integer NOT NULL,
+    ended_ms bigint NOT NULL
+);
+CREATE INDEX ratings_rating ON voru.ratings (rating);
+CREATE TABLE voru.rating_course (
+    account text NOT NULL,
+    game_id text NOT NULL,
+    ended_ms bigint NOT NULL,
+    before double precision NOT NULL,
+    after double precision NOT NULL,
+    deals integer NOT NULL,
+    taken integer NOT NULL,
+    solo integer NOT NULL,
+    won integer NOT NULL,
+    points integer NOT NULL,
+    pool integer NOT NULL,
+    PRIMARY KEY (account, game_id)
+);
+)sql",
     };
     return steps;
 }

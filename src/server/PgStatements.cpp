@@ -54,6 +54,10 @@ const std::vector<std::pair<const char*, const char*>>& Statements() {
          "DELETE FROM voru.games g WHERE ended_ms < $1::bigint AND NOT EXISTS (SELECT 1 FROM "
          "voru.game_players p WHERE p.game_id = g.id AND p.account IS NOT NULL)"},
         {"forget_account", "UPDATE voru.game_players SET account = NULL WHERE account = $1"},
+        {"forget_rating", "DELETE FROM voru.ratings WHERE account = $1"},
+        {"forget_course", "DELETE FROM voru.rating_course WHERE account = $1"},
+        {"seat_account", "INSERT INTO voru.seat_accounts VALUES ($1, $2, $3) "
+                         "ON CONFLICT (code, seat) DO UPDATE SET account = EXCLUDED.account"},
     };
     return statements;
 }
@@ -117,6 +121,10 @@ void PgStatementsOf(const TStoreWrite& w, std::vector<TPgStatement>& out) {
               when(join || talk, s.Name), when(join, Number(s.ComputerLevel)),
               when(join, Number(static_cast<long long>(s.ComputerSeed))),
               join ? OptionalBytea(s.TokenHash) : none}});
+        if (join)
+            out.push_back({"seat_account",
+                           {code, Number(s.Seat),
+                            s.Account ? std::optional(Number(s.Account)) : std::nullopt}});
         return;
     }
     case TStoreWrite::ScoreRow:
@@ -136,6 +144,8 @@ void PgStatementsOf(const TStoreWrite& w, std::vector<TPgStatement>& out) {
         return;
     case TStoreWrite::ForgetAccount:
         out.push_back({"forget_account", {w.Account.toStdString()}});
+        out.push_back({"forget_rating", {w.Account.toStdString()}});
+        out.push_back({"forget_course", {w.Account.toStdString()}});
         return;
     }
 }

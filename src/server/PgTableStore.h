@@ -64,6 +64,9 @@ class TPgTableStore final : public TTableStore {
     bool ListGames(const TGameQuery& query, std::vector<TGameSummary>& games,
                    QString& error) override;
     bool ReadGame(const QString& id, QByteArray& record, bool& found, QString& error) override;
+    bool ListRatings(int limit, std::vector<TRatedPlayer>& players, QString& error) override;
+    bool ReadRating(const QString& name, TPlayerRating& player, bool& found,
+                    QString& error) override;
 
     // The process id of the backend that holds this store's locks (tests
     // end it to show a lost database).

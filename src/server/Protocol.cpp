@@ -43,6 +43,8 @@ const TTypeName TypeNames[] = {
     {"recentGames", TClientMessage::RecentGames},
     {"lobby", TClientMessage::Lobby},
     {"playNow", TClientMessage::PlayNow},
+    {"leaderboard", TClientMessage::Leaderboard},
+    {"player", TClientMessage::PlayerPage},
 };
 
 // A string field of at most maxLength characters.
@@ -271,6 +273,17 @@ bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QStrin
     case TClientMessage::PlayNow:
         return Text(json, "name", 100, true, message.Name, error) &&
                ParseOpenTableFields(json, fractions, message, error);
+    case TClientMessage::PlayerPage: {
+        const QJsonValue name = json["name"];
+        if (!name.isString() || name.toString().isEmpty() ||
+            name.toString().size() > MaxAskedNameLength) {
+            error = QString("\"name\" is a player's name of 1 to %1 characters")
+                        .arg(MaxAskedNameLength);
+            return false;
+        }
+        message.Name = name.toString();
+        return true;
+    }
     default:
         return true;
     }

@@ -52,7 +52,10 @@ struct TClientMessage {
         MyGames,     // tokens (optional): the games of this connection's seats
         RecentGames, // the server's most recent finished games
         Lobby,       // follow (optional): the open tables, listed live
-        PlayNow      // name, computers, level, wait, whenAway (all but name optional)
+        PlayNow,     // name, computers, level, wait, whenAway (all but name optional)
+        // Ratings (docs/online-protocol.md, "Ratings"); any version.
+        Leaderboard, //  the rated players, best first
+        PlayerPage   // name: a rated player's figures and rating course
     };
     TType Type = Hello;
     int Version = 0;
@@ -85,6 +88,8 @@ struct TClientMessage {
 
 // The most seat tokens one myGames names.
 constexpr int MaxHistoryTokens = 20;
+// The longest name a player message asks for (a seat's name's cap).
+constexpr int MaxAskedNameLength = 25;
 
 // Reads one frame; false, with why in error, when it is no message of the protocol.
 bool ParseClientMessage(const QByteArray& frame, TClientMessage& message, QString& error);

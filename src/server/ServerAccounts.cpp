@@ -366,6 +366,7 @@ void TGameServer::DeleteAccount(TConnection& c, const TClientMessage& m) {
                 return;
             }
             AccountGuard.RemoveKey(key);
+            ForgetAccountGames(id);
             const QString name = c.Login.Name;
             c.Login = {};
             Send(c.Socket, Frame({{"type", "accountDeleted"}, {"kept", KeptAfterDelete}}));

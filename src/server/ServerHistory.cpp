@@ -95,7 +95,8 @@ void TGameServer::ListGames(TConnection& c, const TClientMessage& m) {
         query.TokenHashes = c.SeatHashes;
         for (const QString& token : m.Tokens)
             query.TokenHashes.push_back(TokenHash(token));
-        if (query.TokenHashes.empty()) {
+        query.Account = c.Login.Id;
+        if (query.TokenHashes.empty() && query.Account == 0) {
             Send(c.Socket,
                  Frame({{"type", "games"}, {"request", request}, {"games", QJsonArray()}}));
             return;
@@ -203,6 +204,14 @@ void TGameServer::PruneGames() {
     write.Kind = TStoreWrite::PruneGames;
     write.KeepFromMs =
         GuestGamesKeptFrom(QDateTime::currentMSecsSinceEpoch(), Config.KeepGamesDays);
+    TableStore->Queue(std::move(write));
+}
+
+void TGameServer::ForgetAccountGames(int64_t account) {
+    if (!TableStore || StoreLost) return;
+    TStoreWrite write;
+    write.Kind = TStoreWrite::ForgetAccount;
+    write.Account = QString::number(account);
     TableStore->Queue(std::move(write));
 }
 

@@ -139,6 +139,7 @@ void TGameServer::RecordJoin(TTableEntry& entry, int seat, int level, uint64_t s
     step.ComputerLevel = level;
     step.ComputerSeed = seed;
     step.TokenHash = entry.TokenHashes[std::size_t(seat)];
+    step.Account = level < 0 ? entry.Accounts[std::size_t(seat)] : 0;
     RecordStep(entry, std::move(step));
 }
 
@@ -157,6 +158,7 @@ std::string TGameServer::ApplyCommand(TTableEntry& entry, int seat, const TComma
 
 void TGameServer::LeaveSeat(TTableEntry& entry, int seat) {
     entry.TokenHashes[std::size_t(seat)].clear();
+    entry.Accounts[std::size_t(seat)] = 0;
     if (!entry.Table->Seat(seat).Taken) return;
     const TTableStage before = entry.Table->Stage();
     entry.Table->Leave(seat);

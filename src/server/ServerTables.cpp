@@ -93,6 +93,10 @@ void TGameServer::Handle(TConnection& c, const TClientMessage& m) {
     case TClientMessage::PlayNow:
         PlayNow(c, m);
         return;
+    case TClientMessage::Leaderboard:
+    case TClientMessage::PlayerPage:
+        RatingRequest(c, m);
+        return;
     }
 }
 
@@ -205,6 +209,7 @@ void TGameServer::Seated(TConnection& c, TTableEntry& entry, int seat) {
     // alone, once.
     const QString token = NewSeatToken();
     entry.TokenHashes[std::size_t(seat)] = TokenHash(token);
+    entry.Accounts[std::size_t(seat)] = c.Login.Id;
     RecordJoin(entry, seat, -1, 0);
     entry.Sockets[std::size_t(seat)] = c.Socket;
     c.Table = entry.Code;

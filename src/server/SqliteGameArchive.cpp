@@ -1,6 +1,7 @@
 #include "server/SqliteGameArchive.h"
 
 #include "server/GameArchive.h"
+#include "server/SqliteRatings.h"
 #include "server/SqliteTableStore.h"
 
 #include <QDebug>
@@ -147,7 +148,8 @@ bool SqliteKeepGame(sqlite3* db, const QByteArray& code, int64_t endedMs, QStrin
         return true;
     }
     TQuery add(db, "INSERT OR IGNORE INTO games VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-    TQuery player(db, "INSERT OR IGNORE INTO game_players VALUES(?1, ?2, ?3, ?4, ?5, NULL, ?6)");
+    TQuery player(db, "INSERT OR IGNORE INTO game_players VALUES(?1, ?2, ?3, ?4, ?5,"
+                      " (SELECT account FROM seat_accounts WHERE code = ?7 AND seat = ?2), ?6)");
     if (!add.Ok() || !player.Ok()) {
         error = Message(db);
         return false;
@@ -173,10 +175,29 @@ bool SqliteKeepGame(sqlite3* db, const QByteArray& code, int64_t endedMs, QStrin
         player.Int(4, p.ComputerLevel);
         player.Blob(5, game.TokenHashes[std::size_t(s)]);
         player.Int(6, p.Total);
+        player.Text(7, code);
         if (!player.Run()) {
             error = Message(db);
             return false;
         }
+    }
+    return SqliteRateGame(db, game.Game, id, endedMs, error);
+}
+
+bool SqliteSeatAccount(sqlite3* db, const QByteArray& code, int seat, int64_t account,
+                       QString& error) {
+    TQuery q(db, "INSERT INTO seat_accounts VALUES(?1, ?2, ?3) ON CONFLICT(code, seat)"
+                 " DO UPDATE SET account = excluded.account");
+    if (!q.Ok()) {
+        error = Message(db);
+        return false;
+    }
+    q.Text(1, code);
+    q.Int(2, seat);
+    if (account != 0) q.Text(3, QByteArray::number(qlonglong(account)));
+    if (!q.Run()) {
+        error = Message(db);
+        return false;
     }
     return true;
 }
@@ -215,7 +236,7 @@ bool SqliteForgetAccount(sqlite3* db, const QByteArray& account, QString& error)
         error = Message(db);
         return false;
     }
-    return true;
+    return SqliteForgetRating(db, account, error);
 }
 
 namespace {
@@ -244,7 +265,17 @@ bool TSqliteTableStore::ListGames(const TGameQuery& query, std::vector<TGameSumm
     if (!reader.Open(Path, error)) return false;
     sqlite3* db = reader.Db;
     QStringList ids = query.Ids;
-    if (ids.isEmpty() && !query.TokenHashes.empty()) {
+    if (ids.isEmpty() && (!query.TokenHashes.empty() || query.Account != 0)) {
+        if (query.Account != 0) {
+            TQuery q(db, "SELECT game_id FROM game_players WHERE account = ?1");
+            if (!q.Ok()) {
+                error = Message(db);
+                return false;
+            }
+            q.Text(1, QByteArray::number(qlonglong(query.Account)));
+            while (q.Step() == SQLITE_ROW)
+                ids << q.ColumnText(0);
+        }
         TQuery q(db, "SELECT game_id FROM game_players WHERE token_hash = ?1");
         for (const QByteArray& hash : query.TokenHashes) {
             if (!q.Ok()) break;

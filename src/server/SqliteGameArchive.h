@@ -12,6 +12,9 @@ struct sqlite3;
 // Keeps the game of the table code from its log, once; a table whose log
 // holds no game keeps nothing. False with why only when the database fails.
 bool SqliteKeepGame(sqlite3* db, const QByteArray& code, int64_t endedMs, QString& error);
+// The seat of table code was taken by account (0: a guest or a computer).
+bool SqliteSeatAccount(sqlite3* db, const QByteArray& code, int seat, int64_t account,
+                       QString& error);
 // Removes the games that ended before keepFromMs and have no player with an account.
 bool SqlitePruneGames(sqlite3* db, int64_t keepFromMs, QString& error);
 // The account's games are kept as guests' games from now on.

@@ -78,6 +78,19 @@ const char* const Migrations[] = {
     " PRIMARY KEY(game_id, seat)) WITHOUT ROWID;"
     "CREATE INDEX game_players_token ON game_players(token_hash);"
     "CREATE INDEX game_players_account ON game_players(account);",
+    // 5: the account that took each seat (so a kept game is its account's),
+    // and the ratings (Rating.h): each rated account's rating and its course
+    // game by game with the figures of that game.
+    "CREATE TABLE seat_accounts(code TEXT NOT NULL, seat INTEGER NOT NULL, account TEXT,"
+    " PRIMARY KEY(code, seat)) WITHOUT ROWID;"
+    "CREATE TABLE ratings(account TEXT PRIMARY KEY, name TEXT NOT NULL, rating REAL NOT NULL,"
+    " games INTEGER NOT NULL, deals INTEGER NOT NULL, ended_ms INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE INDEX ratings_rating ON ratings(rating);"
+    "CREATE TABLE rating_course(account TEXT NOT NULL, game_id TEXT NOT NULL,"
+    " ended_ms INTEGER NOT NULL, before REAL NOT NULL, after REAL NOT NULL,"
+    " deals INTEGER NOT NULL, taken INTEGER NOT NULL, solo INTEGER NOT NULL,"
+    " won INTEGER NOT NULL, points INTEGER NOT NULL, pool INTEGER NOT NULL,"
+    " PRIMARY KEY(account, game_id)) WITHOUT ROWID;",
 };
 static_assert(std::size(Migrations) == TSqliteTableStore::SchemaVersion);
 
@@ -512,7 +525,8 @@ bool TSqliteTableStore::Write(const TStoreWrite& w, QString& error) {
             sqlite3_bind_int(s, 4, step.ComputerLevel);
             sqlite3_bind_int64(s, 5, int64_t(step.ComputerSeed));
             BindBlob(s, 6, step.TokenHash);
-            return RunOnce(Db, s, error);
+            return RunOnce(Db, s, error) &&
+                   SqliteSeatAccount(Db, code, step.Seat, step.Account, error);
         }
         if (step.Kind == TStoredStep::Leave) {
             BindText(st.LeaveSeat, 1, code);

@@ -26,7 +26,7 @@ class TSqliteTableStore : public TTableStore {
   public:
     // The version of the schema this server writes; see Migrations in the
     // .cpp for the steps to it.
-    static constexpr int SchemaVersion = 4;
+    static constexpr int SchemaVersion = 5;
     static constexpr const char* FileName = "voru-server.db";
 
     ~TSqliteTableStore() override;
@@ -48,6 +48,9 @@ class TSqliteTableStore : public TTableStore {
     bool ListGames(const TGameQuery& query, std::vector<TGameSummary>& games,
                    QString& error) override;
     bool ReadGame(const QString& id, QByteArray& record, bool& found, QString& error) override;
+    bool ListRatings(int limit, std::vector<TRatedPlayer>& players, QString& error) override;
+    bool ReadRating(const QString& name, TPlayerRating& player, bool& found,
+                    QString& error) override;
 
   private:
     struct TQueued {

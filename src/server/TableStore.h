@@ -21,6 +21,7 @@
 // machines sharing one database, each owning the tables of its code prefix.
 
 #include "server/KeptGames.h"
+#include "server/KeptRatings.h"
 #include "server/Table.h"
 
 #include <QByteArray>
@@ -63,6 +64,9 @@ struct TStoredStep {
     uint64_t ComputerSeed = 0;
     // SHA-256 of the seat's token (32 bytes); empty for a computer.
     QByteArray TokenHash;
+    // Join: the account logged in on the connection that took the seat (its
+    // kept game is that account's); 0 for a guest or a computer.
+    int64_t Account = 0;
     TCommand Command;
     TDeck Deck{};
 };
@@ -219,6 +223,24 @@ class TTableStore {
         record.clear();
         found = false;
         error = "this store keeps no games";
+        return false;
+    }
+    // The rated accounts, best first, at most limit (KeptRatings.h); blocks
+    // as ListGames.
+    virtual bool ListRatings(int limit, std::vector<TRatedPlayer>& players, QString& error) {
+        (void)limit;
+        players.clear();
+        error = "this store keeps no ratings";
+        return false;
+    }
+    // The page of the rated account of that name; found false when no
+    // rated account has it. Blocks as ListGames.
+    virtual bool ReadRating(const QString& name, TPlayerRating& player, bool& found,
+                            QString& error) {
+        (void)name;
+        player = {};
+        found = false;
+        error = "this store keeps no ratings";
         return false;
     }
 };

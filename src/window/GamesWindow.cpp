@@ -1,6 +1,7 @@
 #include "window/GamesWindow.h"
 
 #include "platform/ErrorReport.h"
+#include "window/AccountPanel.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -107,7 +108,10 @@ void TGamesWindow::Refresh() {
     ReplayBtn->setEnabled(false);
     const bool mine = Which->currentIndex() == 0;
     const QStringList tokens = mine ? Tokens() : QStringList();
-    if (mine && tokens.isEmpty()) {
+    // Logged in, the list holds the account's games too, wherever they
+    // were played.
+    const QString session = mine ? TAccountPanel::SessionFor(SettingsFile, Server) : QString();
+    if (mine && tokens.isEmpty() && session.isEmpty()) {
         MessageLabel->setText("This machine has played no game at this server yet.");
         return;
     }
@@ -119,12 +123,18 @@ void TGamesWindow::Refresh() {
                                     .toJson(QJsonDocument::Compact));
     });
     connect(socket, &QWebSocket::textMessageReceived, this,
-            [this, socket, mine, tokens](const QString& text) {
+            [this, socket, mine, tokens, session](const QString& text) {
                 Guarded([&] {
                     if (socket != Socket) return;
                     const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
                     const QString type = frame["type"].toString();
-                    if (type == "welcome") {
+                    const bool loginAnswered = (type == "loggedIn" || type == "error") &&
+                                               frame["request"].toString() == "logInSession";
+                    if (type == "welcome" && !session.isEmpty()) {
+                        socket->sendTextMessage(QJsonDocument(QJsonObject{{"type", "logInSession"},
+                                                                          {"session", session}})
+                                                    .toJson(QJsonDocument::Compact));
+                    } else if (type == "welcome" || loginAnswered) {
                         QJsonObject ask{{"type", mine ? "myGames" : "recentGames"}};
                         if (mine) ask.insert("tokens", QJsonArray::fromStringList(tokens));
                         socket->sendTextMessage(QJsonDocument(ask).toJson(QJsonDocument::Compact));

@@ -91,7 +91,7 @@ TEST(TableStore, AFileThatIsNotItsOwnDatabaseIsRefusedWithAReasonAndLeftAsItWas)
              MakeStoreWithATable(dir.path());
              Sql(DbPath(dir), "PRAGMA user_version = 99");
          },
-         "was written by a newer voru-server (schema version 99; this one knows up to 4)"},
+         "was written by a newer voru-server (schema version 99; this one knows up to 5)"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -27,6 +27,11 @@ interface AccountFrame {
   kept?: string;
 }
 
+// The session this browser keeps for this server, if any.
+export function KeptSession(): string | null {
+  return localStorage.getItem(SessionKey);
+}
+
 export function AccountName(): string | null {
   return localStorage.getItem(SessionKey) ? localStorage.getItem(AccountKey) : null;
 }

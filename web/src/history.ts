@@ -4,6 +4,7 @@
 // browser's storage for this server only; the server finds a seat's games by
 // its token and shows nobody else's hands.
 
+import { KeptSession } from "./account";
 import { Connection } from "./connection";
 import { El } from "./dom";
 import { KeptGame, ServerFrame } from "./protocol";
@@ -83,12 +84,24 @@ export function HistoryPanel(): HTMLElement {
   panel.append(mine.section, recent.section);
   // The two answers may come in either order (the server reads them apart).
   const due = new Set(["myGames", "recentGames"]);
+  const ask = () => {
+    connection.Send({ type: "myGames", tokens: LoadSeats().map((s) => s.token) });
+    connection.Send({ type: "recentGames" });
+  };
   const connection: Connection = new Connection("/", {
+    // Logged in, the list holds the account's games too, wherever they
+    // were played.
     Ready: () => {
-      connection.Send({ type: "myGames", tokens: LoadSeats().map((s) => s.token) });
-      connection.Send({ type: "recentGames" });
+      const session = KeptSession();
+      if (session) connection.Send({ type: "logInSession", session });
+      else ask();
     },
     Frame: (frame: ServerFrame) => {
+      const f = frame as { type: string; request?: string };
+      if ((f.type === "loggedIn" || f.type === "error") && f.request === "logInSession") {
+        ask();
+        return;
+      }
       if (frame.type !== "games" && frame.type !== "error") return;
       if (!due.has(frame.request)) return;
       const list = frame.request === "myGames" ? mine : recent;

@@ -12,6 +12,8 @@ import { NormalCode, ServerFrame, State } from "./protocol";
 import { HistoryPanel, RememberSeat } from "./history";
 import { StartReplay } from "./replay";
 import { LobbyPanel } from "./lobby";
+import { LeaderboardLink, StartLeaderboard } from "./leaderboard";
+import { StartPlayer } from "./player";
 import { FillReview, FinishedDeal } from "./review";
 import { TableView } from "./table";
 import { TurnCall } from "./turncall";
@@ -137,7 +139,7 @@ function StartLobby(app: HTMLElement): void {
   optionsSlot.replaceWith(openTables.Options);
   // Whether others may watch is one more of a new table's options.
   openTables.Options.append(watchable.Label);
-  app.append(Header(), panel, account, HistoryPanel(), rules);
+  app.append(Header(), panel, account, HistoryPanel(), LeaderboardLink(), rules);
   openTables.Follow();
   // A table page whose code names no table comes back here and says so.
   const missing = new URLSearchParams(location.search).get("missing");
@@ -603,8 +605,11 @@ function Fit(wrap: HTMLElement, stage: HTMLElement, header: HTMLElement, message
 const app = document.getElementById("app")!;
 const match = location.pathname.match(/^\/t\/([A-Za-z0-9-]+)$/);
 const game = location.pathname.match(/^\/g\/([0-9a-f]+)$/);
+const ratingsView = new URLSearchParams(location.search);
 if (match) StartTable(app, match[1]);
 else if (game) void StartReplay(app, Header(), game[1]);
+else if (ratingsView.has("player")) void StartPlayer(app, Header(), ratingsView.get("player") ?? "");
+else if (ratingsView.has("ratings")) void StartLeaderboard(app, Header());
 else StartLobby(app);
 Show(app, true);
 RegisterWorker();

@@ -1,0 +1,19 @@
+#pragma once
+// The ratings in the SQLite store (RatedGame.h): written by the store's
+// writer in the transaction that keeps a game, read on connections of
+// their own.
+
+#include "record/PlayedGame.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+struct sqlite3;
+
+// Rates the game just kept as id for the accounts at its seats (their
+// rows in game_players); false with why only when the database fails.
+bool SqliteRateGame(sqlite3* db, const TPlayedGame& game, const QByteArray& id, int64_t endedMs,
+                    QString& error);
+// The account's rating and its course are gone.
+bool SqliteForgetRating(sqlite3* db, const QByteArray& account, QString& error);
