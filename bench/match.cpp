@@ -34,8 +34,11 @@
 // of the others' cards and the tie-break by card points in the last four
 // tricks; VORU_STRONG_OFF=model bids by the shares' table instead of the
 // model of expected scores; VORU_STRONG_READ=weight,tricks tunes the reading;
-// VORU_STRONG_BELIEF=pass,taker sets the hand strengths from which a pass,
-// and below which a take, is not believed; VORU_STRONG_LAYAWAY=n the number
+// VORU_STRONG_BELIEF=pass,taker,soft,solo,ranks,off sets the hand strengths
+// from which a pass, and below which a take, is not believed, and with soft
+// above zero weighs the sampled deals by the likelihood of the bids and the
+// lay-away instead (see TBelief), VORU_STRONG_DEFENCE_BELIEF the same for a
+// defender's cards alone; VORU_STRONG_LAYAWAY=n the number
 // of lay-aways searched (1: the rule's alone); VORU_STRONG_CLEAR=margin,from,bid
 // ends a card's sampling once one card leads every other by margin standard
 // errors, after from samples, and a bid's once one bid leads by bid
@@ -289,8 +292,16 @@ TStrongOptions StrongOptions() {
     if (on && std::string(on).find("points") != std::string::npos) options.PointsTieFrom = 4;
     if (const char* off = std::getenv("VORU_STRONG_OFF"))
         if (std::string(off).find("model") != std::string::npos) options.BidByModel = false;
-    if (const char* belief = std::getenv("VORU_STRONG_BELIEF"))
-        std::sscanf(belief, "%lf,%lf", &options.Belief.PassBelow, &options.Belief.TakerFrom);
+    auto readBelief = [](const char* text, TBelief& belief) {
+        std::sscanf(text, "%lf,%lf,%lf,%lf,%d,%lf", &belief.PassBelow, &belief.TakerFrom,
+                    &belief.Softness, &belief.SoloFrom, &belief.LayAwayRanks, &belief.LayAwayOff);
+    };
+    if (const char* belief = std::getenv("VORU_STRONG_BELIEF")) {
+        readBelief(belief, options.Belief);
+        readBelief(belief, options.DefenceBelief);
+    }
+    if (const char* belief = std::getenv("VORU_STRONG_DEFENCE_BELIEF"))
+        readBelief(belief, options.DefenceBelief);
     if (const char* layAway = std::getenv("VORU_STRONG_LAYAWAY"))
         options.LayAwayCandidates = std::atoi(layAway);
     if (const char* clear = std::getenv("VORU_STRONG_CLEAR"))
