@@ -6,12 +6,13 @@
 // took and won as taker, and how long its decisions took.
 //
 //   voru-match [--deals N] [--seed S] [--pairs strong:normal,normal:easy,...]
-//              [--threads N] [--progress N] [--per-deal FILE]
+//              [--threads N] [--progress N] [--per-deal FILE] [--first N]
 //
 // --progress N prints the first contender's mean so far every N deals.
 // --per-deal FILE writes the first contender's mean of every deal, one line
 // "pairing deal mean" each, so two runs on the same deals can be compared
 // deal by deal (their difference varies far less than either mean).
+// --first N plays the deals from number N on, so a run can be continued.
 //
 // With two pairings against the same contender (strong:normal,bound:normal)
 // it also prints the share of the room between that contender and the
@@ -384,10 +385,11 @@ void Report(const std::string& name, const TTally& t) {
 // One duplicate deal: the deck and the seeds come from the deal's number
 // alone, so a run repeats whatever the number of threads.
 void PlayDuplicate(const std::array<std::string, 2>& names, int d, uint64_t seed,
-                   std::array<TTally, 2>& tally) {
-    TShuffleGenerator dealGen(seed * 1000003 + uint64_t(d));
+                   std::array<TTally, 2>& tally, int first = 0) {
+    const int number = first + d;
+    TShuffleGenerator dealGen(seed * 1000003 + uint64_t(number));
     const TDeck deck = ShuffledDeck(dealGen);
-    const int dealer = d % 3 + 1;
+    const int dealer = number % 3 + 1;
     const int pool = int(dealGen() % 3);
     // The seatings: which contender sits in seats 1, 2 and 3. Each holds
     // every seat three times over the six.
@@ -401,7 +403,8 @@ void PlayDuplicate(const std::array<std::string, 2>& names, int d, uint64_t seed
         for (int p = 1; p <= 3; ++p) {
             const int who = seating[p - 1];
             owned.push_back(std::make_unique<TTimed>(
-                MakeContender(names[who], seed * 1000003 + uint64_t(d) * 7 + uint64_t(p), deal),
+                MakeContender(names[who], seed * 1000003 + uint64_t(number) * 7 + uint64_t(p),
+                              deal),
                 tally[who].DecisionMs));
             players[p] = owned.back().get();
         }
@@ -424,7 +427,7 @@ void PlayDuplicate(const std::array<std::string, 2>& names, int d, uint64_t seed
 
 // Plays the pairing and returns the first contender's mean per duplicate deal.
 std::vector<double> PlayPairing(const std::string& a, const std::string& b, int deals,
-                                uint64_t seed, int threads, int every) {
+                                uint64_t seed, int threads, int every, int first) {
     const std::array<std::string, 2> names = {a, b};
     std::vector<std::array<TTally, 2>> tallies(static_cast<std::size_t>(threads));
     for (auto& t : tallies)
@@ -459,7 +462,7 @@ std::vector<double> PlayPairing(const std::string& a, const std::string& b, int 
     for (int w = 0; w < threads; ++w)
         workers.emplace_back([&, w] {
             for (int d = w; d < deals; d += threads) {
-                PlayDuplicate(names, d, seed, tallies[std::size_t(w)]);
+                PlayDuplicate(names, d, seed, tallies[std::size_t(w)], first);
                 finished(d);
             }
         });
@@ -536,6 +539,7 @@ int main(int argc, char** argv) {
     int deals = 200;
     int threads = 1;
     int every = 0;
+    int first = 0;
     uint64_t seed = 1;
     const char* perDeal = nullptr;
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -550,6 +554,8 @@ int main(int argc, char** argv) {
             seed = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--progress" && hasValue)
             every = std::max(0, std::atoi(argv[++i]));
+        else if (arg == "--first" && hasValue)
+            first = std::max(0, std::atoi(argv[++i]));
         else if (arg == "--per-deal" && hasValue)
             perDeal = argv[++i];
         else if (arg == "--pairs" && hasValue && ParsePairs(argv[++i], pairs))
@@ -557,7 +563,7 @@ int main(int argc, char** argv) {
         else {
             std::fprintf(
                 stderr, "usage: voru-match [--deals N] [--seed S] [--pairs a:b,c:d] [--threads N] "
-                        "[--progress N] [--per-deal FILE]\n"
+                        "[--progress N] [--per-deal FILE] [--first N]\n"
                         "contenders: random, easy, normal, strong, strong-ref, strong-ref2, bound, "
                         "bound-first, bid-bound\n");
             return 2;
@@ -566,7 +572,7 @@ int main(int argc, char** argv) {
     if (pairs.empty()) pairs = {{"strong", "normal"}, {"normal", "easy"}, {"easy", "random"}};
     std::vector<std::vector<double>> means;
     for (const auto& [a, b] : pairs)
-        means.push_back(PlayPairing(a, b, deals, seed, threads, every));
+        means.push_back(PlayPairing(a, b, deals, seed, threads, every, first));
     if (perDeal) {
         FILE* out = std::fopen(perDeal, "w");
         if (!out) {
@@ -576,7 +582,7 @@ int main(int argc, char** argv) {
         for (std::size_t k = 0; k < pairs.size(); ++k)
             for (std::size_t d = 0; d < means[k].size(); ++d)
                 std::fprintf(out, "%s:%s %zu %.6f\n", pairs[k].first.c_str(),
-                             pairs[k].second.c_str(), d, means[k][d]);
+                             pairs[k].second.c_str(), std::size_t(first) + d, means[k][d]);
         std::fclose(out);
     }
     // Two pairings against the same contender, the second the higher: the

@@ -50,10 +50,11 @@ struct TStrongOptions {
     // How far the others' bids are believed in the sampled deals, and in
     // those of a defender's card. A soft belief fitted to this player's own
     // bidding (TBelief: a pass likely below 7.5, a solo above 8, the rule's
-    // three best lay-aways) lost against the hard cut-offs: for every card
-    // -0.075 (-0.177 to +0.026) a seat and deal over 400 deals, and more
-    // with the bids read by it too (the bid model is fitted to readings
-    // under the cut-offs), so both stay hard.
+    // three best lay-aways) lost against the hard cut-offs, a seat and deal
+    // over 400 deals: for a defender's cards -0.061 (-0.128 to +0.006), for
+    // every card -0.075 (-0.177 to +0.026), and more with the bids read by
+    // it too (the bid model is fitted to readings under the cut-offs), so
+    // both stay hard.
     TBelief Belief;
     TBelief DefenceBelief;
     // The lay-aways the search weighs, the rule's best first; 1: the rule's
