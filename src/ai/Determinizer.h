@@ -24,10 +24,9 @@ struct TSampledDeal {
 // wide as Softness: a deal is kept with the likelihood that the others would
 // have bid and laid away as they did holding its hands, so a pass on a hand
 // just above PassBelow is unlikely rather than ruled out. A solo taker below
-// SoloFrom is then unlikely too, and a plain taker above it (0: solo read
-// like a take), and a taker whose
-// laid-away cards in the deal are not among the rule's LayAwayRanks best
-// pairs keeps the deal with LayAwayOff.
+// SoloFrom is then unlikely too, and so is a plain taker above it (0: solo
+// is read like a take); a taker whose laid-away cards in the deal are not
+// among the rule's LayAwayRanks best pairs keeps the deal with LayAwayOff.
 struct TBelief {
     double PassBelow = TakeStrength + 1.0;
     double TakerFrom = TakeStrength - 2.0;
