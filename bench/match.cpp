@@ -7,6 +7,7 @@
 //
 //   voru-match [--deals N] [--seed S] [--pairs strong:normal,normal:easy,...]
 //              [--threads N] [--progress N] [--per-deal FILE] [--records DIR]
+//              [--first N]
 //
 // --progress N prints the first contender's mean so far every N deals.
 // --per-deal FILE writes the first contender's mean of every deal, one line
@@ -15,6 +16,7 @@
 // --records DIR writes every deal of every seating as a game record of one
 // deal (docs/game-record.md), DIR/A-B-DEAL-SEATING.json, for voru-player
 // --replay or any reader of records.
+// --first N plays the deals from number N on, so a run can be continued.
 //
 // With two pairings against the same contender (strong:normal,bound:normal)
 // it also prints the share of the room between that contender and the
@@ -37,8 +39,11 @@
 // of the others' cards and the tie-break by card points in the last four
 // tricks; VORU_STRONG_OFF=model bids by the shares' table instead of the
 // model of expected scores; VORU_STRONG_READ=weight,tricks tunes the reading;
-// VORU_STRONG_BELIEF=pass,taker sets the hand strengths from which a pass,
-// and below which a take, is not believed; VORU_STRONG_LAYAWAY=n the number
+// VORU_STRONG_BELIEF=pass,taker,soft,solo,ranks,off sets the hand strengths
+// from which a pass, and below which a take, is not believed, and with soft
+// above zero weighs the sampled deals by the likelihood of the bids and the
+// lay-away instead (see TBelief), VORU_STRONG_DEFENCE_BELIEF the same for a
+// defender's cards alone; VORU_STRONG_LAYAWAY=n the number
 // of lay-aways searched (1: the rule's alone); VORU_STRONG_CLEAR=margin,from,bid
 // ends a card's sampling once one card leads every other by margin standard
 // errors, after from samples, and a bid's once one bid leads by bid
@@ -295,8 +300,16 @@ TStrongOptions StrongOptions() {
     if (on && std::string(on).find("points") != std::string::npos) options.PointsTieFrom = 4;
     if (const char* off = std::getenv("VORU_STRONG_OFF"))
         if (std::string(off).find("model") != std::string::npos) options.BidByModel = false;
-    if (const char* belief = std::getenv("VORU_STRONG_BELIEF"))
-        std::sscanf(belief, "%lf,%lf", &options.Belief.PassBelow, &options.Belief.TakerFrom);
+    auto readBelief = [](const char* text, TBelief& belief) {
+        std::sscanf(text, "%lf,%lf,%lf,%lf,%d,%lf", &belief.PassBelow, &belief.TakerFrom,
+                    &belief.Softness, &belief.SoloFrom, &belief.LayAwayRanks, &belief.LayAwayOff);
+    };
+    if (const char* belief = std::getenv("VORU_STRONG_BELIEF")) {
+        readBelief(belief, options.Belief);
+        readBelief(belief, options.DefenceBelief);
+    }
+    if (const char* belief = std::getenv("VORU_STRONG_DEFENCE_BELIEF"))
+        readBelief(belief, options.DefenceBelief);
     if (const char* layAway = std::getenv("VORU_STRONG_LAYAWAY"))
         options.LayAwayCandidates = std::atoi(layAway);
     if (const char* clear = std::getenv("VORU_STRONG_CLEAR"))
@@ -396,10 +409,11 @@ void WriteRecord(const std::array<std::string, 2>& names, int d, int seating, co
 // One duplicate deal: the deck and the seeds come from the deal's number
 // alone, so a run repeats whatever the number of threads.
 void PlayDuplicate(const std::array<std::string, 2>& names, int d, uint64_t seed,
-                   std::array<TTally, 2>& tally) {
-    TShuffleGenerator dealGen(seed * 1000003 + uint64_t(d));
+                   std::array<TTally, 2>& tally, int first = 0) {
+    const int number = first + d;
+    TShuffleGenerator dealGen(seed * 1000003 + uint64_t(number));
     const TDeck deck = ShuffledDeck(dealGen);
-    const int dealer = d % 3 + 1;
+    const int dealer = number % 3 + 1;
     const int pool = int(dealGen() % 3);
     // The seatings: which contender sits in seats 1, 2 and 3. Each holds
     // every seat three times over the six.
@@ -414,7 +428,8 @@ void PlayDuplicate(const std::array<std::string, 2>& names, int d, uint64_t seed
         for (int p = 1; p <= 3; ++p) {
             const int who = seating[p - 1];
             owned.push_back(std::make_unique<TTimed>(
-                MakeContender(names[who], seed * 1000003 + uint64_t(d) * 7 + uint64_t(p), deal),
+                MakeContender(names[who], seed * 1000003 + uint64_t(number) * 7 + uint64_t(p),
+                              deal),
                 tally[who].DecisionMs));
             players[p] = owned.back().get();
         }
@@ -438,7 +453,7 @@ void PlayDuplicate(const std::array<std::string, 2>& names, int d, uint64_t seed
 
 // Plays the pairing and returns the first contender's mean per duplicate deal.
 std::vector<double> PlayPairing(const std::string& a, const std::string& b, int deals,
-                                uint64_t seed, int threads, int every) {
+                                uint64_t seed, int threads, int every, int first) {
     const std::array<std::string, 2> names = {a, b};
     std::vector<std::array<TTally, 2>> tallies(static_cast<std::size_t>(threads));
     for (auto& t : tallies)
@@ -473,7 +488,7 @@ std::vector<double> PlayPairing(const std::string& a, const std::string& b, int 
     for (int w = 0; w < threads; ++w)
         workers.emplace_back([&, w] {
             for (int d = w; d < deals; d += threads) {
-                PlayDuplicate(names, d, seed, tallies[std::size_t(w)]);
+                PlayDuplicate(names, d, seed, tallies[std::size_t(w)], first);
                 finished(d);
             }
         });
@@ -550,6 +565,7 @@ int main(int argc, char** argv) {
     int deals = 200;
     int threads = 1;
     int every = 0;
+    int first = 0;
     uint64_t seed = 1;
     const char* perDeal = nullptr;
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -564,6 +580,8 @@ int main(int argc, char** argv) {
             seed = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--progress" && hasValue)
             every = std::max(0, std::atoi(argv[++i]));
+        else if (arg == "--first" && hasValue)
+            first = std::max(0, std::atoi(argv[++i]));
         else if (arg == "--per-deal" && hasValue)
             perDeal = argv[++i];
         else if (arg == "--records" && hasValue)
@@ -573,7 +591,7 @@ int main(int argc, char** argv) {
         else {
             std::fprintf(
                 stderr, "usage: voru-match [--deals N] [--seed S] [--pairs a:b,c:d] [--threads N] "
-                        "[--progress N] [--per-deal FILE] [--records DIR]\n"
+                        "[--progress N] [--per-deal FILE] [--records DIR] [--first N]\n"
                         "contenders: random, easy, normal, strong, strong-ref, strong-ref2, bound, "
                         "bound-first, bid-bound\n");
             return 2;
@@ -582,7 +600,7 @@ int main(int argc, char** argv) {
     if (pairs.empty()) pairs = {{"strong", "normal"}, {"normal", "easy"}, {"easy", "random"}};
     std::vector<std::vector<double>> means;
     for (const auto& [a, b] : pairs)
-        means.push_back(PlayPairing(a, b, deals, seed, threads, every));
+        means.push_back(PlayPairing(a, b, deals, seed, threads, every, first));
     if (perDeal) {
         FILE* out = std::fopen(perDeal, "w");
         if (!out) {
@@ -592,7 +610,7 @@ int main(int argc, char** argv) {
         for (std::size_t k = 0; k < pairs.size(); ++k)
             for (std::size_t d = 0; d < means[k].size(); ++d)
                 std::fprintf(out, "%s:%s %zu %.6f\n", pairs[k].first.c_str(),
-                             pairs[k].second.c_str(), d, means[k][d]);
+                             pairs[k].second.c_str(), std::size_t(first) + d, means[k][d]);
         std::fclose(out);
     }
     // Two pairings against the same contender, the second the higher: the

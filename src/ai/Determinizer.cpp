@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace {
 
@@ -106,8 +107,64 @@ bool TDeterminizer::Believable(const TSampledDeal& sample) const {
     return true;
 }
 
+double TDeterminizer::Likelihood(const TSampledDeal& sample) const {
+    auto rising = [this](double x) { return 1.0 / (1.0 + std::exp(-x / Belief.Softness)); };
+    double likelihood = 1.0;
+    for (int seat = 0; seat < 3; ++seat) {
+        if (seat == Me) continue;
+        const TBid bid = View->Bids[seat + 1];
+        const bool taker = View->Taker == seat + 1 && (bid == TBid::Take || bid == TBid::Solo);
+        if (bid != TBid::Pass && !taker) continue;
+        const TCardMask held = sample.Hands[seat] | PlayedBy[seat];
+        const double strength = BidStrength(CodesOf(held));
+        if (bid == TBid::Pass) {
+            likelihood *= rising(Belief.PassBelow - strength);
+            continue;
+        }
+        likelihood *= rising(strength - Belief.TakerFrom);
+        // Of two hands that both bid, the stronger more likely plays solo.
+        if (Belief.SoloFrom > 0.0)
+            likelihood *=
+                rising(bid == TBid::Solo ? strength - Belief.SoloFrom : Belief.SoloFrom - strength);
+        // The taker chose its two cards from all ten it held; a rule-based
+        // or searching taker picks among the rule's first few.
+        if (Belief.LayAwayRanks > 0 && Know_.HiddenCards == 2 && !View->Solo &&
+            View->Tricks.size() + (View->Leader >= 1 ? 1 : 0) > 0) {
+            const std::vector<uint16_t> ten = CodesOf(held | sample.Hidden);
+            const std::vector<uint16_t> laid = CodesOf(sample.Hidden);
+            bool ranked = false;
+            for (const auto& [a, b] : RankedLayAways(ten, std::size_t(Belief.LayAwayRanks)))
+                ranked = ranked || (std::min(a, b) == std::min(laid[0], laid[1]) &&
+                                    std::max(a, b) == std::max(laid[0], laid[1]));
+            if (!ranked) likelihood *= Belief.LayAwayOff;
+        }
+    }
+    return likelihood;
+}
+
 TSampledDeal TDeterminizer::Sample(std::mt19937_64& gen) const {
     TSampledDeal sample;
+    if (Belief.Softness > 0.0) {
+        // Rejection by the likelihood draws deals in proportion to it; after
+        // too many tries the likeliest drawn serves.
+        TSampledDeal likeliest;
+        double best = -1.0;
+        for (int attempt = 0; attempt < BeliefTries; ++attempt) {
+            bool dealt = false;
+            for (int i = 0; i < DealTries && !dealt; ++i)
+                dealt = TryDeal(gen, true, sample);
+            if (!dealt) TryDeal(gen, false, sample);
+            const double likelihood = Likelihood(sample);
+            // Drawn in whole numbers, so a seed repeats its choice anywhere.
+            const uint64_t scale = 1u << 20;
+            if (double(gen() % scale) < likelihood * double(scale)) return sample;
+            if (likelihood > best) {
+                best = likelihood;
+                likeliest = sample;
+            }
+        }
+        return likeliest;
+    }
     for (int attempt = 0; attempt < BeliefTries; ++attempt) {
         bool dealt = false;
         for (int i = 0; i < DealTries && !dealt; ++i)

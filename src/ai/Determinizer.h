@@ -19,9 +19,21 @@ struct TSampledDeal {
 // How far the bidding is believed, by the rule of thumb's measure of a
 // hand (BidStrength): a deal is drawn again when a player who passed holds
 // PassBelow or more, or the taker less than TakerFrom.
+//
+// With a Softness above zero the cut-offs become the middles of a slope as
+// wide as Softness: a deal is kept with the likelihood that the others would
+// have bid and laid away as they did holding its hands, so a pass on a hand
+// just above PassBelow is unlikely rather than ruled out. A solo taker below
+// SoloFrom is then unlikely too, and so is a plain taker above it (0: solo
+// is read like a take); a taker whose laid-away cards in the deal are not
+// among the rule's LayAwayRanks best pairs keeps the deal with LayAwayOff.
 struct TBelief {
     double PassBelow = TakeStrength + 1.0;
     double TakerFrom = TakeStrength - 2.0;
+    double Softness = 0.0;
+    double SoloFrom = 0.0;
+    int LayAwayRanks = 0;
+    double LayAwayOff = 1.0;
 };
 
 class TDeterminizer {
@@ -40,6 +52,8 @@ class TDeterminizer {
 
   private:
     bool Believable(const TSampledDeal& sample) const;
+    // How likely the others' bids and lay-away are under the soft belief.
+    double Likelihood(const TSampledDeal& sample) const;
     bool TryDeal(std::mt19937_64& gen, bool withVoids, TSampledDeal& sample) const;
 
     const TPlayerView* View = nullptr;

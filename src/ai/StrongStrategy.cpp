@@ -118,7 +118,8 @@ uint16_t TStrongStrategy::ChooseCard(const TPlayerView& view) {
     const std::vector<uint16_t> legal = LegalCards(view.Hand, view.Led());
     if (legal.size() == 1) return legal.front();
     const uint16_t fallback = NormalCard(view);
-    if (!Sampler.Prepare(view, Options.Belief)) return fallback;
+    if (!Sampler.Prepare(view, view.Taker == view.Me ? Options.Belief : Options.DefenceBelief))
+        return fallback;
 
     const bool read =
         Options.ReadPlay && Reader.Prepare(view, Options.ReadTricks, Options.OffRuleWeight);

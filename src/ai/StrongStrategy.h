@@ -31,23 +31,32 @@ struct TSearchBudget {
     // budget of their own. A bid solves each deal for its row of the score
     // table, some three times the work of asking whether it wins, and its
     // budget grew by 2.5 so that it reads about as many deals as before.
+    // The hard caps keep the dearest decision within 300 ms on one thread.
     int BidMinSamples = 8;
     uint64_t BidNodes = 3000000;
-    uint64_t BidHardNodes = 6000000;
+    uint64_t BidHardNodes = 5000000;
     // So are the first tricks, with EarlyFrom cards in hand or more: they
     // solve whole deals for every card and know the least, and under the
     // common budget they saw three samples.
     int EarlyFrom = 6;
     int EarlyMinSamples = 20;
     uint64_t EarlyNodes = 3000000;
-    uint64_t EarlyHardNodes = 5000000;
+    uint64_t EarlyHardNodes = 4500000;
 };
 
 // What the searching player weighs beyond the search itself; each can be
 // turned off to measure what it brings.
 struct TStrongOptions {
-    // How far the others' bids are believed in the sampled deals.
+    // How far the others' bids are believed in the sampled deals, and in
+    // those of a defender's card. A soft belief fitted to this player's own
+    // bidding (TBelief: a pass likely below 7.5, a solo above 8, the rule's
+    // three best lay-aways) lost against the hard cut-offs, a seat and deal
+    // over 400 deals: for a defender's cards -0.061 (-0.128 to +0.006), for
+    // every card -0.075 (-0.177 to +0.026), and more with the bids read by
+    // it too (the bid model is fitted to readings under the cut-offs), so
+    // both stay hard.
     TBelief Belief;
+    TBelief DefenceBelief;
     // The lay-aways the search weighs, the rule's best first; 1: the rule's
     // choice alone.
     int LayAwayCandidates = 3;

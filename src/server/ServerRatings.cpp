@@ -8,7 +8,7 @@
 
 #include "platform/ErrorReport.h"
 
-#include "WebSocket.h"
+#include "server/WebSocket.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
