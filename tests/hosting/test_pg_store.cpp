@@ -33,22 +33,59 @@ struct TOpenStore {
             [this](const QString& why) { LostWhy << why; });
         return true;
     }
-    // Queues the writes and waits for the report that covers them.
+    // Queues the writes and waits for the reports that cover them: Ok when
+    // every commit they went in was. The writer may take the first of them
+    // alone, as it wakes on the first.
     TStoreCommit Write(const std::vector<TStoreWrite>& writes) {
         uint64_t last = 0;
         for (const TStoreWrite& w : writes)
             last = Store->Queue(w);
+        return WaitForReports(last);
+    }
+    // Queues the writes so that they go in one commit, as what is queued
+    // while the writer commits does: the writer is held in the commit of a
+    // probe, whose owner check waits on the owners' rows that a connection of
+    // this test locks, until every write is queued.
+    TStoreCommit WriteTogether(const QString& url, const std::vector<TStoreWrite>& writes) {
+        TPgConnection holder;
+        std::string error;
+        EXPECT_TRUE(holder.Open(url.toStdString(), error)) << error;
+        EXPECT_TRUE(holder.Run("BEGIN; SELECT 1 FROM voru.owners FOR UPDATE", error)) << error;
+        Store->Queue(TStoreWrite{});
+        EXPECT_TRUE(WaitFor([&] {
+            TPgResult r =
+                holder.Query("SELECT count(*) FROM pg_locks WHERE NOT granted", {}, error);
+            return r && PgInteger(r.get(), 0, 0) > 0;
+        })) << "the writer's commit did not wait on the lock";
+        uint64_t last = 0;
+        for (const TStoreWrite& w : writes)
+            last = Store->Queue(w);
+        EXPECT_TRUE(holder.Run("COMMIT", error)) << error;
+        TStoreCommit together;
+        together.Ok = false;
+        together.Error = "no report came";
+        WaitFor([&] { return !Reports.empty() && Reports.back().UpTo >= last; });
+        // The probe's commit, then one of every write.
+        EXPECT_EQ(Reports.size(), 2u);
+        if (Reports.size() == 2 && Reports[1].UpTo == last) {
+            EXPECT_TRUE(Reports[0].Ok) << Reports[0].Error.toStdString();
+            together = Reports[1];
+        }
+        Reports.clear();
+        return together;
+    }
+
+  private:
+    TStoreCommit WaitForReports(uint64_t last) {
         TStoreCommit covering;
         covering.Ok = false;
         covering.Error = "no report came";
-        WaitFor([&] {
+        WaitFor([&] { return !Reports.empty() && Reports.back().UpTo >= last; });
+        if (!Reports.empty() && Reports.back().UpTo >= last) {
+            covering = Reports.back();
             for (const TStoreCommit& c : Reports)
-                if (c.UpTo >= last) {
-                    covering = c;
-                    return true;
-                }
-            return false;
-        });
+                if (!c.Ok && covering.Ok) covering = c;
+        }
         Reports.clear();
         return covering;
     }
@@ -279,7 +316,7 @@ TEST_F(PgStore, WritesOnlyTheTablesOfWhatItClaimed) {
     // the store tries again, and a later write goes through.
     TStoreWrite damaged = Made("AAAAAAAA2", 2);
     damaged.Options = "{";
-    const TStoreCommit refused = s.Write({Made("AAAAAAAA1", 1), damaged});
+    const TStoreCommit refused = s.WriteTogether(Server.Url(), {Made("AAAAAAAA1", 1), damaged});
     EXPECT_FALSE(refused.Ok);
     EXPECT_TRUE(refused.Error.contains("json")) << refused.Error.toStdString();
     EXPECT_FALSE(s.Store->Lost());
