@@ -82,8 +82,13 @@ TEST_F(MessagePace, PlayerProgramAtADefaultServerPlaysItsGames) {
                   "--add-computer", "normal", "--add-computer", "normal", "--games", "3",
                   "--think-ms", "0", "--seed", "3"});
     ASSERT_TRUE(player.waitForStarted());
-    ASSERT_TRUE(WaitForFrames([&] { return player.state() == QProcess::NotRunning; }, 90000))
-        << "the player still runs";
+    const bool ended = WaitForFrames([&] { return player.state() == QProcess::NotRunning; }, 90000);
+    if (!ended) {
+        player.kill();
+        player.waitForFinished(10000);
+    }
+    ASSERT_TRUE(ended) << "the player still runs: "
+                       << QString::fromUtf8(player.readAllStandardError()).toStdString();
     const QString err = QString::fromUtf8(player.readAllStandardError());
     const QString out = QString::fromUtf8(player.readAllStandardOutput());
     EXPECT_EQ(player.exitCode(), 0) << err.toStdString();
