@@ -228,9 +228,10 @@ void TTableConnection::OnText(const QString& text) {
         if (reason == TableGoneText && SeatNo == 0) {
             // The table itself is gone: no seat to come back to, none to join.
             Fail(reason, reason);
-        } else if (request == "sync" && AskedForState) {
-            // The server will not send the whole state now: a new
-            // connection is sent it on taking the seat back.
+        } else if ((request == "sync" || reason == SlowDownText) && AskedForState) {
+            // The server will not send the whole state now (or may have
+            // refused the sync for its pace): a new connection is sent it on
+            // taking the seat back.
             Drop();
         } else if (request == "resume" && SeatNo == 0 && JoinIfGone && !Lost) {
             // A seat kept from an earlier window has gone; this one joins anew.

@@ -176,3 +176,5 @@ QString RefusalText(const QString& request, const QString& reason, const QString
 // longer has the table (after a restart it did not keep it).
 inline constexpr const char* ServerRestartingText = "The server is restarting; reconnecting...";
 inline constexpr const char* TableGoneText = "This table is no longer on the server.";
+// The server's refusal of a message that came faster than its pace allows.
+inline constexpr const char* SlowDownText = "too many messages; slow down";

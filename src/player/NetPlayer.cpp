@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QTimer>
+#include <algorithm>
 
 TNetPlayer::TNetPlayer(std::unique_ptr<TStrategy> strategy, int gamesWanted, QObject* parent)
     : QObject(parent), Strategy(std::move(strategy)), GamesWanted(gamesWanted) {
@@ -25,7 +26,7 @@ TNetPlayer::TNetPlayer(std::unique_ptr<TStrategy> strategy, int gamesWanted, QOb
         AnsweredKey.clear();
         if (OnSeated) OnSeated(code, seat);
         for (const QString& level : ComputersToAdd)
-            Connection->Send({{"type", "addComputer"}, {"level", level}});
+            Send({{"type", "addComputer"}, {"level", level}});
         ComputersToAdd.clear();
     };
     // A move sent just before the connection was lost may be lost; the
@@ -40,7 +41,9 @@ TNetPlayer::TNetPlayer(std::unique_ptr<TStrategy> strategy, int gamesWanted, QOb
     };
     Connection->OnRefused = [this](const QString& request, const QString& reason) {
         ErrorText = reason;
-        if (request == "addComputer")
+        if (reason == SlowDownText)
+            SlowDown();
+        else if (request == "addComputer")
             Done(ExitFailure);
         else
             Violation("the server refused " + (request.isEmpty() ? "a message" : request) + ": " +
@@ -75,7 +78,26 @@ void TNetPlayer::SendRaw(const QByteArray& frame) {
 }
 
 void TNetPlayer::Send(const QJsonObject& message) {
+    Pace.Take();
     Connection->Send(message);
+}
+
+void TNetPlayer::SlowDown() {
+    // A refused message was not taken: the move is still to be made. The
+    // server closes a connection after ten faults, so the tries stop short
+    // of that, and then the player gives up rather than wait for ever.
+    constexpr int MostSlowDowns = 6;
+    if (++SlowDowns > MostSlowDowns) {
+        Done(ExitFailure);
+        return;
+    }
+    Pace.SlowDown();
+    // The refusal may be of a message sent before the game moved on to a
+    // step that is not this player's.
+    if (!HasMove()) return;
+    AnsweredKey.clear();
+    // Back-off: 100 ms, doubled on each refusal up to a second.
+    AnswerAfter(std::max(std::min(1000, 100 << (SlowDowns - 1)), Pace.WaitMs()));
 }
 
 void TNetPlayer::Leave() {
@@ -102,7 +124,9 @@ void TNetPlayer::OnState(const QJsonObject& state) {
     }
     State = state;
     Seen = std::move(seen);
-    StateKey = Seen.StepKey();
+    const QString key = Seen.StepKey();
+    if (key != StateKey) SlowDowns = 0;
+    StateKey = key;
     for (std::size_t n = std::size_t(Sheet.Games()); n < Seen.Rows.size(); ++n) {
         const TOnlineRow& row = Seen.Rows[n];
         Sheet.Post(uint16_t(row.Taker), row.TakerDelta, row.DefenderDelta);
@@ -117,18 +141,31 @@ void TNetPlayer::OnState(const QJsonObject& state) {
         Done(Finished ? 0 : ExitLeft);
         return;
     }
-    const bool any = Seen.MayDeal || Seen.MayConfirm || Seen.MayLayAway || !Seen.MayBid.empty() ||
-                     !Seen.MayPlay.empty();
-    if (!any || StateKey == AnsweredKey) return;
-    if (ThinkMs <= 0 || Seen.MayConfirm) {
+    if (!HasMove() || StateKey == AnsweredKey) return;
+    AnswerInTime();
+}
+
+bool TNetPlayer::HasMove() const {
+    return Seen.MayDeal || Seen.MayConfirm || Seen.MayLayAway || !Seen.MayBid.empty() ||
+           !Seen.MayPlay.empty();
+}
+
+void TNetPlayer::AnswerInTime() {
+    const int think = Seen.MayConfirm ? 0 : ThinkMs;
+    AnswerAfter(std::max(think, Pace.WaitMs()));
+}
+
+void TNetPlayer::AnswerAfter(int pauseMs) {
+    if (pauseMs <= 0) {
         Answer();
         return;
     }
     // The pause runs on the event loop; the move is made only if the game
-    // has not moved on meanwhile.
+    // has not moved on meanwhile, and the pace is asked again after it.
     const QString key = StateKey;
-    QTimer::singleShot(ThinkMs, Qt::PreciseTimer, this, [this, key] {
-        if (!Ended && key == StateKey && key != AnsweredKey) Guarded([this] { Answer(); });
+    QTimer::singleShot(pauseMs, Qt::PreciseTimer, this, [this, key] {
+        if (!Ended && key == StateKey && key != AnsweredKey)
+            Guarded([this] { AnswerAfter(Pace.WaitMs()); });
     });
 }
 

@@ -10,6 +10,7 @@
 #include "game/ScoreSheet.h"
 #include "online/OnlineState.h"
 #include "online/TableConnection.h"
+#include "player/SendPace.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -30,7 +31,8 @@ class TNetPlayer : public QObject {
 
     // Called once with the exit code when the player is done: 0 after its
     // games, 2 on a failure (the server refused to seat it, its table is no
-    // longer on the server, or the connection could not be had again), 3 when
+    // longer on the server, the connection could not be had again, or the
+    // server kept refusing its moves as too many), 3 when
     // the game ended because a player left.
     std::function<void(int exitCode)> OnDone;
     // Every text frame from the server, as it came.
@@ -102,6 +104,14 @@ class TNetPlayer : public QObject {
   private:
     void OnState(const QJsonObject& state);
     void Answer();
+    // Answers the state now, or once the pause to think and the pace allow.
+    // The state asks this player for a move (or an OK).
+    bool HasMove() const;
+    void AnswerInTime();
+    // Answers after pauseMs (at once when 0), if the game has not moved on.
+    void AnswerAfter(int pauseMs);
+    // The server refused a message for its pace: slower, and the move again.
+    void SlowDown();
     void Send(const QJsonObject& message);
     void Done(int exitCode);
     void Violation(const QString& what);
@@ -110,6 +120,9 @@ class TNetPlayer : public QObject {
     std::unique_ptr<TStrategy> Strategy;
     const int GamesWanted;
     int ThinkMs = 0;
+    TSendPace Pace;
+    // Refusals for the pace since the game last moved on.
+    int SlowDowns = 0;
     QStringList ComputersToAdd;
     QJsonObject State;
     TOnlineState Seen;
