@@ -89,6 +89,9 @@ done
 proxy=""
 for _ in 1 2 3 4 5; do
   port=$((20000 + RANDOM % 40000))
+  # A port something already answers on (one of the servers, say) would
+  # look like the proxy answering.
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then continue; fi
   VORU_PROXY_ADDRESS="127.0.0.1:$port" VORU_PROXY_TLS="" \
     VORU_SERVER_A="${server_url[A]}" VORU_SERVER_B="${server_url[B]}" \
     haproxy -db -f "$config" >"$work/haproxy.log" 2>&1 &
