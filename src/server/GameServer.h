@@ -228,6 +228,10 @@ class TGameServer : public QObject {
     bool FitsPath(TConnection& c, const TClientMessage& m);
     void Handle(TConnection& c, const TClientMessage& m);
     void NewTable(TConnection& c, const TClientMessage& m);
+    // The table whose code was typed, for a join or a watch; null, having
+    // refused request, when there is none (a failed join of the address) or
+    // the address failed too often.
+    TTableEntry* TableByCode(TConnection& c, const QString& typed, const QString& request);
     void Join(TConnection& c, const TClientMessage& m);
     void Resume(TConnection& c, const TClientMessage& m);
     void AddComputer(TConnection& c, const TClientMessage& m);

@@ -169,25 +169,32 @@ TGameServer::TTableEntry* TGameServer::MakeTable(TConnection& c, const TTableOpt
     return &entry;
 }
 
+TGameServer::TTableEntry* TGameServer::TableByCode(TConnection& c, const QString& typed,
+                                                   const QString& request) {
+    TAddressCount& count = CountFor(c.Address);
+    if (count.FailedJoins >= Config.FailedJoinsPerMinute) {
+        Refuse(c, request, "too many failed joins from this address; try again in a minute");
+        return nullptr;
+    }
+    const QString code = NormalTableCode(typed);
+    TakeOver(code);
+    const auto t = Tables.find(code);
+    if (code.isEmpty() || t == Tables.end()) {
+        ++count.FailedJoins;
+        Refuse(c, request, "there is no table with that code");
+        return nullptr;
+    }
+    return t->second.get();
+}
+
 void TGameServer::Join(TConnection& c, const TClientMessage& m) {
     if (!c.Table.isEmpty() || !c.Lobby.ArrivingAt.isEmpty()) {
         Refuse(c, "join", "this connection has a seat already");
         return;
     }
-    TAddressCount& count = CountFor(c.Address);
-    if (count.FailedJoins >= Config.FailedJoinsPerMinute) {
-        Refuse(c, "join", "too many failed joins from this address; try again in a minute");
-        return;
-    }
-    const QString code = NormalTableCode(m.Code);
-    TakeOver(code);
-    const auto t = Tables.find(code);
-    if (code.isEmpty() || t == Tables.end()) {
-        ++count.FailedJoins;
-        Refuse(c, "join", "there is no table with that code");
-        return;
-    }
-    TTableEntry& entry = *t->second;
+    TTableEntry* found = TableByCode(c, m.Code, "join");
+    if (!found) return;
+    TTableEntry& entry = *found;
     if (!Recordable(c, "join", entry)) return;
     if (entry.Open.Options.Open) {
         JoinOpen(c, entry, CleanName(m.Name, "Player"), "join");
@@ -196,7 +203,7 @@ void TGameServer::Join(TConnection& c, const TClientMessage& m) {
     std::string refusal;
     const int seat = entry.Table->Join(SeatName(c, m.Name).toStdString(), false, refusal);
     if (seat == 0) {
-        ++count.FailedJoins;
+        ++CountFor(c.Address).FailedJoins;
         Refuse(c, "join", QString::fromStdString(refusal));
         return;
     }

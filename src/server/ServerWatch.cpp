@@ -33,22 +33,11 @@ void TGameServer::Watch(TConnection& c, const TClientMessage& m) {
     }
     // Watching a table takes its code, as joining it does: guesses are
     // counted alike.
-    TAddressCount& count = CountFor(c.Address);
-    if (count.FailedJoins >= Config.FailedJoinsPerMinute) {
-        Refuse(c, "watch", "too many failed joins from this address; try again in a minute");
-        return;
-    }
-    const QString code = NormalTableCode(m.Code);
-    TakeOver(code);
-    const auto t = Tables.find(code);
-    if (code.isEmpty() || t == Tables.end()) {
-        ++count.FailedJoins;
-        Refuse(c, "watch", "there is no table with that code");
-        return;
-    }
-    TTableEntry& entry = *t->second;
+    TTableEntry* found = TableByCode(c, m.Code, "watch");
+    if (!found) return;
+    TTableEntry& entry = *found;
     if (!entry.WatchersAllowed) {
-        ++count.FailedJoins;
+        ++CountFor(c.Address).FailedJoins;
         Refuse(c, "watch", "the players of this table do not allow watchers");
         return;
     }
@@ -60,13 +49,14 @@ void TGameServer::Watch(TConnection& c, const TClientMessage& m) {
     const int number = entry.Watchers.Add(c.Socket, c.Id, asked);
     TTableWatchers::TWatcher& watcher = *entry.Watchers.Find(c.Socket);
     if (asked.isEmpty()) watcher.Name = QString("Watcher %1").arg(number);
-    c.Watching = code;
+    c.Watching = entry.Code;
     c.Watcher = number;
-    SendRecorded(
-        entry, c.Socket,
-        Frame(
-            {{"type", "watching"}, {"table", code}, {"watcher", number}, {"name", watcher.Name}}));
-    Log(QString("table %1: watcher %2 came").arg(code).arg(number));
+    SendRecorded(entry, c.Socket,
+                 Frame({{"type", "watching"},
+                        {"table", entry.Code},
+                        {"watcher", number},
+                        {"name", watcher.Name}}));
+    Log(QString("table %1: watcher %2 came").arg(entry.Code).arg(number));
     // Its first state, as the others' last one; shown only once committed.
     if (Settled(entry)) {
         const TStateFrames frames(*entry.Table, entry.Code, entry.Sheet);
