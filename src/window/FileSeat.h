@@ -26,8 +26,8 @@ class TFileSeat : public TPlayedSeat {
     int Pool() const override { return Voru.Pool; }
     int TakerPoints() const override { return Voru.TakerPoints; }
     int DefenderPoints() const override { return Voru.SignedDefenderPoints(); }
-    // The file announces each step with an action.
-    TSeatStage Stage() const override { return StageOfAction(Seat.LastAction()); }
+    // Where the seat's flow and deal stand, whatever action announced it.
+    TSeatStage Stage() const override;
     TStep Step() const override { return Seat.Step(); }
     bool HasDeal() const override { return Seat.HasDeal(); }
     TDealPhase Phase() const override {
