@@ -1,6 +1,8 @@
 #include "window/TableNotes.h"
 
-#include "window/Voru01.h"
+#include "online/PlayedSeat.h"
+#include "ui_Voru01.h"
+#include "window/DealReview.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -31,8 +33,12 @@ QString TTableNotes::BidText(TBid bid) {
     }
 }
 
-TTableNotes::TTableNotes(TForm1* form) : QObject(form), Form(form) {
-    QLabel* const names[] = {form->Label1, form->Label2, form->Label3};
+TTableNotes::TTableNotes(QWidget* table, Ui_TForm1& controls,
+                         const TArray<QLabel*, 1, 3>& playerLabels, TPlayedSeat* const& playing,
+                         const TScoredDeal& lastDeal)
+    : QObject(table), Controls(controls), PlayerLabels(playerLabels), Playing(playing),
+      LastDeal(lastDeal) {
+    QLabel* const names[] = {controls.Label1, controls.Label2, controls.Label3};
     for (std::size_t i = 0; i < Bids.size(); ++i) {
         auto* label = new QLabel(names[i]->parentWidget());
         label->setObjectName(QString("BidLabel%1").arg(i + 1));
@@ -52,13 +58,13 @@ TTableNotes::TTableNotes(TForm1* form) : QObject(form), Form(form) {
 
     // The lower half holds the hand in a deal; before and between deals it
     // is empty, and the notice stands there. Clicks go through to the hand.
-    Notice = new QLabel(form);
+    Notice = new QLabel(table);
     Notice->setObjectName("TableNotice");
     Notice->setTextFormat(Qt::PlainText);
     Notice->setWordWrap(true);
     Notice->setAlignment(Qt::AlignCenter);
-    Notice->setGeometry(form->RokaCards->x() + 16, form->RokaCards->y() + 8,
-                        form->RokaCards->width() - 32, form->RokaCards->height() - 16);
+    Notice->setGeometry(controls.RokaCards->x() + 16, controls.RokaCards->y() + 8,
+                        controls.RokaCards->width() - 32, controls.RokaCards->height() - 16);
     Notice->setAttribute(Qt::WA_TransparentForMouseEvents);
     FHoldTimer = new QTimer(this);
     FHoldTimer->setSingleShot(true);
@@ -70,10 +76,10 @@ TTableNotes::TTableNotes(TForm1* form) : QObject(form), Form(form) {
 }
 
 QLabel* TTableNotes::BidLabel(int player) const {
-    if (player < 1 || player > 3 || !Form->PlayerLabels[player]) return nullptr;
-    QLabel* const names[] = {Form->Label1, Form->Label2, Form->Label3};
+    if (player < 1 || player > 3 || !PlayerLabels[player]) return nullptr;
+    QLabel* const names[] = {Controls.Label1, Controls.Label2, Controls.Label3};
     for (std::size_t i = 0; i < Bids.size(); ++i)
-        if (names[i] == Form->PlayerLabels[player]) return Bids[i];
+        if (names[i] == PlayerLabels[player]) return Bids[i];
     return nullptr;
 }
 
@@ -87,9 +93,9 @@ void TTableNotes::SetNotice(const QString& text) {
 
 void TTableNotes::PlaceNotice() {
     bool handShown = false;
-    for (const TCard* card : Form->RokaCards->Cards.Objects)
+    for (const TCard* card : Controls.RokaCards->Cards.Objects)
         if (!card->isHidden()) handShown = true;
-    const QRect hand = Form->RokaCards->geometry();
+    const QRect hand = Controls.RokaCards->geometry();
     if (!handShown) {
         Notice->setGeometry(hand.x() + 16, hand.y() + 8, hand.width() - 32, hand.height() - 16);
         Notice->setStyleSheet(QString());
@@ -97,7 +103,7 @@ void TTableNotes::PlaceNotice() {
     }
     // Over the trick's places, below the names at the top and above this
     // player's own: during the bidding they hold nothing but backs.
-    const QRect trick = Form->CardsPanel1->geometry();
+    const QRect trick = Controls.CardsPanel1->geometry();
     Notice->setGeometry(trick.x() + 6, trick.y() + 33, trick.width() - 12, 170);
     Notice->setStyleSheet("background: rgba(255, 255, 255, 225); border: 1px solid #808080;");
 }
@@ -115,7 +121,7 @@ void TTableNotes::EndHold() {
     FHeld = false;
     // Before the next hand is dealt the notice stands where it stood.
     bool handShown = false;
-    for (const TCard* card : Form->RokaCards->Cards.Objects)
+    for (const TCard* card : Controls.RokaCards->Cards.Objects)
         if (!card->isHidden()) handShown = true;
     if (handShown) SetNotice(QString());
 }
@@ -133,8 +139,8 @@ void TTableNotes::PlayerActed() {
 void TTableNotes::ShowBids() {
     for (QLabel* label : Bids)
         label->hide();
-    const TDealJournal& journal = Form->Playing->Journal();
-    if (!journal.HasDeal() || !Form->Playing->Joined()) return;
+    const TDealJournal& journal = Playing->Journal();
+    if (!journal.HasDeal() || !Playing->Joined()) return;
     for (int p = 1; p <= 3; ++p) {
         QLabel* label = BidLabel(p);
         const QString text = BidText(journal.Bids[std::size_t(p)]);
@@ -145,7 +151,7 @@ void TTableNotes::ShowBids() {
 }
 
 void TTableNotes::ShowStep(TSeatStage stage) {
-    const TPlayedSeat& voru = *Form->Playing;
+    const TPlayedSeat& voru = *Playing;
     switch (stage) {
     case TSeatStage::Joined:
         SetNotice("Waiting for players to join: Add computer (C) fills a free seat; F1 for the "
@@ -158,11 +164,11 @@ void TTableNotes::ShowStep(TSeatStage stage) {
     case TSeatStage::NewDeal:
         // A deal nobody took, or the result of the one just scored, stays in
         // view until the next deal is dealt.
-        if (Form->Playing->Journal().HasDeal() && Form->Playing->Journal().AllPassed) {
+        if (Playing->Journal().HasDeal() && Playing->Journal().AllPassed) {
             SetNotice(QString("All passed: the pool is %1; %2 deals")
                           .arg(QString::number(voru.Pool()), voru.NameOf(voru.Dealer())));
             StartHold();
-        } else if (!(Form->Playing->ScoredNow() && Form->LastDeal.Game > 0) && !FHeld) {
+        } else if (!(Playing->ScoredNow() && LastDeal.Game > 0) && !FHeld) {
             SetNotice(QString("%1 deals").arg(voru.NameOf(voru.Dealer())));
         }
         break;
@@ -193,7 +199,7 @@ void TTableNotes::ShowScored() {
 }
 
 QString TTableNotes::ResultText() const {
-    const TScoredDeal& deal = Form->LastDeal;
+    const TScoredDeal& deal = LastDeal;
     const TDealJournal& journal = deal.Journal;
     const auto name = [&deal](int player) {
         return player >= 1 && player <= 3 ? deal.Names[std::size_t(player)] : QString();

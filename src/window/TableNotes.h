@@ -10,6 +10,7 @@
 #include "game/DealJournal.h"
 #include "game/GameRecord.h"
 #include "online/SeatState.h"
+#include "platform/Arrays.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -18,12 +19,18 @@
 
 class QLabel;
 class QTimer;
-class TForm1;
+class QWidget;
+class TPlayedSeat;
+class Ui_TForm1;
+struct TScoredDeal;
 
 class TTableNotes : public QObject {
     Q_OBJECT
   public:
-    explicit TTableNotes(TForm1* form);
+    // Over the table's controls; it reads the window's name labels (by
+    // player), the seat it plays and its last scored deal as they stand.
+    TTableNotes(QWidget* table, Ui_TForm1& controls, const TArray<QLabel*, 1, 3>& playerLabels,
+                TPlayedSeat* const& playing, const TScoredDeal& lastDeal);
 
     // After the window has shown a step of the game.
     void ShowStep(TSeatStage stage);
@@ -57,7 +64,10 @@ class TTableNotes : public QObject {
     // The notice in the hand's place, or over the trick's while a hand lies there.
     void PlaceNotice();
 
-    TForm1* Form;
+    Ui_TForm1& Controls;
+    const TArray<QLabel*, 1, 3>& PlayerLabels;
+    TPlayedSeat* const& Playing;
+    const TScoredDeal& LastDeal;
     // Beside Label1, Label2 and Label3, in that order.
     std::array<QLabel*, 3> Bids{};
     bool FHeld = false;

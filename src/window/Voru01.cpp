@@ -6,7 +6,6 @@
 #include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
 #include "platform/Random.h"
-#include "window/LocalServer.h"
 #include "window/TurnCall.h"
 #include "window/Voru01Keys.h"
 
@@ -124,7 +123,7 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFi
     };
 
     Guarded([this] { FormCreate(); });
-    Keys = new TWindowKeys(this);
+    Keys = new TWindowKeys(this, *this, SelectedCard, Host);
     SetUpReview();
     SetUpComputers();
     SetUpLearning();
@@ -136,14 +135,9 @@ TForm1::TForm1(QWidget* parent, const QString& gameDir, const QString& cardSetFi
 
 TForm1::~TForm1() {
     // A window closed at a server's table keeps its seat there for the
-    // server's grace: opened again, it takes the seat back with its token.
-    if (Online) {
-        ReleaseSeat();
-        Online->Connection->CloseKeepingSeat();
-    }
-    // The server for the local network stops with the window.
-    delete FLocalServer;
-    FLocalServer = nullptr;
+    // server's grace: opened again, it takes the seat back with its token;
+    // the server for the local network stops with the window.
+    Session->Close();
     FormDestroy();
     // Leaving the game is the game component's destruction; it goes first, while
     // every control its handler could reach still exists.
@@ -303,7 +297,7 @@ void TForm1::Voru1Action(QObject*, TAction action) {
     // the table before a game when the leave comes, and shows nothing else.
     if (Seat.Stopped()) {
         if (action == actLeft) {
-            ShowNotJoined();
+            ShowNotJoined(Playing->SeatState());
             SetStatus("The game was stopped: a step broke the rules");
         }
         return;
@@ -378,7 +372,7 @@ void TForm1::ShowStep(TSeatStage stage, bool newDeal) {
         // The game is over for every copy that stays; the game component has
         // stopped polling, and this window goes back to the not-joined state.
         ++FGamesLeft;
-        ShowNotJoined();
+        ShowNotJoined(s);
         return;
     case TSeatStage::None:
         return;
@@ -388,12 +382,14 @@ void TForm1::ShowStep(TSeatStage stage, bool newDeal) {
     if (TurnCall) TurnCall->Update(Playing->Step());
 }
 
-void TForm1::ShowLastTrickWinner(int player) {
+void TForm1::ShowLastTrickWinner(const TSeatState& s) {
+    // At a finished trick the active player is its winner.
+    const int player = s.Active;
     if (player < 1 || player > 3) {
         LastTrickLabel->hide();
         return;
     }
-    const QString name = player == Playing->Me() ? QString("you") : Playing->NameOf(player);
+    const QString name = player == s.Me ? QString("you") : s.NameOf(player);
     const QFontMetrics metrics(LastTrickLabel->font());
     LastTrickLabel->setText(
         metrics.elidedText("Won by " + name, Qt::ElideRight, LastTrickLabel->width()));
@@ -520,10 +516,11 @@ void TForm1::ShowCommands(const TSeatState& s) {
         RokaCards->SetOnCardDblClick(nullptr);
 }
 
-void TForm1::ShowNotJoined() {
+void TForm1::ShowNotJoined(const TSeatState& s) {
+    // The leaver is the active player, as its label named it.
     QString leaver;
-    if (Playing->Active() >= 1 && Playing->Active() <= 3 && PlayerLabels[Playing->Active()])
-        leaver = NameShown(PlayerLabels[Playing->Active()]);
+    if (s.Active >= 1 && s.Active <= 3 && PlayerLabels[s.Active])
+        leaver = NameShown(PlayerLabels[s.Active]);
 
     RokaCards->SetOnCardClick(nullptr);
     RokaCards->SetOnCardDblClick(nullptr);

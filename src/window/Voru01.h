@@ -14,6 +14,7 @@
 #include "ui_Voru01.h"
 #include "window/DealReview.h"
 #include "window/FileSeat.h"
+#include "window/OnlineSession.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -25,7 +26,6 @@
 class QAction;
 class QComboBox;
 class QMenu;
-class TLocalServer;
 class THintSearch;
 struct THint;
 class QTimer;
@@ -70,11 +70,14 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // The game component, and what this player's copy knows of the game.
     TVoru* Voru1 = new TVoru(this);
     TSeat Seat{*Voru1, {}};
-    // The seat this window plays: the file game's, or a table's of a game
-    // server while it plays there (Voru01Online.cpp).
+    // The seat this window plays: the file game's, or the session's at a
+    // table of a game server while it plays there.
     TFileSeat FileSeat{*Voru1, Seat, DealGen, Computers};
     TPlayedSeat* Playing = &FileSeat;
-    TOnlineSeat* Online = nullptr;
+    // The way to the tables of game servers (OnlineSession.h), and its seat
+    // while this window plays at one.
+    TOnlineSession* Session = new TOnlineSession(this, Seat.Sheet);
+    TOnlineSeat*& Online = Session->Seat;
     // The table talk of the game server's table, while playing there (TalkPanel.h).
     TTalkPanel* Talk = nullptr;
     // The keyboard's way through the same commands (Voru01Keys.cpp).
@@ -152,22 +155,16 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void ShowStep(TSeatStage stage, bool newDeal);
 
     // Playing at a game server (Voru01Online.cpp). The control in the button
-    // strip (and O) opens the dialog: the server's address, New table, Join,
-    // and a server on this machine for players of the same network.
+    // strip (and O) opens the session's dialog: the server's address, New
+    // table, Join, and a server on this machine for players of the same
+    // network. The rest goes to the session (OnlineSession.h).
     QToolButton* OnlineBtn = nullptr;
-    QPointer<TOnlineDialog> OnlineDialog;
+    QPointer<TOnlineDialog>& OnlineDialog = Session->Dialog;
     void ShowOnlineDialog();
-    // Joins the table at address, or takes back the seat this machine kept
-    // there; a new table (made with tableOptions, newTable's fields) when the
-    // code is empty, or Play now with playNow's fields when there are some.
     void PlayOnline(const TTableAddress& address, const QJsonObject& playNow = QJsonObject(),
                     const QJsonObject& tableOptions = QJsonObject());
-    // Starts voru-server on this machine for players of its network; the
-    // address they type, or empty with why in error.
     QUrl HostServer(QString& error, const QString& listen = QString());
-    // Where the online settings are kept (the server's address, the seats'
-    // tokens): readable only by this user. Tests name a file of their own.
-    QString OnlineSettingsFile;
+    QString& OnlineSettingsFile = Session->SettingsFile;
     // The line of a name label: the name, and for a seat kept for a lost
     // connection, that it is away (the status line says how long it is kept).
     QString PlayerLabelText(int player) const;
@@ -209,7 +206,7 @@ class TForm1 : public QWidget, public Ui_TForm1 {
 
     // Below the last trick: who won it.
     QLabel* LastTrickLabel = nullptr;
-    void ShowLastTrickWinner(int player);
+    void ShowLastTrickWinner(const TSeatState& s);
 
     // The handlers attached at run time to the hand and the talon cards.
     void RokaCardsCardClick(QObject* sender);
@@ -246,13 +243,12 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void SetUpOnline();
     void ShowPlayerLabels();
     void ShowScored();
-    // Back to the file game after the online table ended or failed.
-    void EndOnline(const QString& why);
-    void ConnectTalk(TOnlineSeat* seat);
-    void SaveSeat(const QString& code, const QString& token);
-    QString SavedToken(const QUrl& server, const QString& code) const;
-    // The seat is no longer played by this window: another may take it back.
-    void ReleaseSeat();
+    // What the session tells: a seat to play, each step of the table, this
+    // window seated, and the table over (back to the file game).
+    void ShowOnlineStarted(TPlayedSeat* seat, bool newSeat);
+    void ShowOnlineStep(TSeatStage stage, bool newDeal);
+    void ShowSeated(const QString& code);
+    void ShowOnlineEnded(const QString& why);
     void ShowOnlineControl();
     void SetUpComputers();
     void SetUpLearning();
@@ -270,7 +266,9 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     void ShowTrick(const TSeatState& s);
     // The finished trick, its points and the OK button: what a finished trick shows.
     void ShowTrickDone(const TSeatState& s);
-    void ShowNotJoined();
+    // The table before a game, after a player left: the status names the
+    // active player as the one who left.
+    void ShowNotJoined(const TSeatState& s);
     // R and a click on the newest row of the score sheet open the review.
     void SetUpReview();
     void KeepScoredDeal();
@@ -308,9 +306,7 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     TTalonExchange FExchange;
     bool FResortHand = false;
     int FZoom = 100;
-    // The game server this window started for its network, and the timer
-    // that counts an away seat's time down in its label.
-    TLocalServer* FLocalServer = nullptr;
+    // The timer that counts an away seat's time down in its label.
     QTimer* FAwayTimer = nullptr;
     // The status line's own text, without the note of away seats.
     QString FStatusText;

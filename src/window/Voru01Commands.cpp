@@ -209,8 +209,7 @@ void TForm1::OkBtnClick() {
             ShowFace(place, seat.Table[std::size_t(player)]);
             place->SetShowDeck(false);
         }
-        // At a finished trick the active player is its winner.
-        ShowLastTrickWinner(seat.Active);
+        ShowLastTrickWinner(seat);
         for (QLabel* label : PlayerLabels)
             if (label) SetTransparent(label, true);
         OkBtn->hide();

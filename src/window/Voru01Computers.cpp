@@ -8,6 +8,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
 #include "window/ComputerPlayers.h"
+#include "window/Voru01Keys.h"
 
 #include <QComboBox>
 
@@ -32,6 +33,7 @@ void TForm1::SetUpComputers() {
     // window whatever was clicked last, and a hidden control that kept the
     // focus would swallow them.
     AddComputerBtn->setFocusPolicy(Qt::NoFocus);
+    Keys->AddComputerBtn = AddComputerBtn;
     ComputerLevelBox = new QComboBox(CardsPanel3);
     ComputerLevelBox->setObjectName("ComputerLevelBox");
     ComputerLevelBox->setFrame(false);

@@ -1,13 +1,15 @@
 #include "window/Voru01Keys.h"
 
 #include "cards/FocusMark.h"
-#include "window/Voru01.h"
+#include "ui_Voru01.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <algorithm>
 
-TWindowKeys::TWindowKeys(TForm1* form) : QObject(form), Form(form) {
+TWindowKeys::TWindowKeys(QWidget* window, Ui_TForm1& controls, TCard* const& selectedCard,
+                         const QPointer<QWidget>& host)
+    : QObject(window), Window(window), Controls(controls), SelectedCard(selectedCard), Host(host) {
     // Keys are heard wherever they land in the window: a key goes to the
     // widget that has the focus, and a control that took it (or kept it while
     // hidden) must not cut the player off from the game.
@@ -15,16 +17,16 @@ TWindowKeys::TWindowKeys(TForm1* form) : QObject(form), Form(form) {
     // The buttons take no keyboard focus of their own, as the flat speed
     // buttons of the layout never did: Space and Enter reach the window and
     // mean the hand, never whichever button had been tabbed to.
-    for (QToolButton* button : form->findChildren<QToolButton*>())
+    for (QToolButton* button : window->findChildren<QToolButton*>())
         button->setFocusPolicy(Qt::NoFocus);
     const std::pair<QToolButton*, const char*> tips[] = {
-        {form->SpeedButton1, "Join a game (N)"},
-        {form->DialBtn, "Deal the cards (D)"},
-        {form->TakeBtn, "Take the talon (T)"},
-        {form->SoloBtn, "Play solo (S)"},
-        {form->PassBtn, "Pass (P)"},
-        {form->PlayBtn, "Start the play (Enter)"},
-        {form->OkBtn, "Go on to the next trick (Enter)"}};
+        {Controls.SpeedButton1, "Join a game (N)"},
+        {Controls.DialBtn, "Deal the cards (D)"},
+        {Controls.TakeBtn, "Take the talon (T)"},
+        {Controls.SoloBtn, "Play solo (S)"},
+        {Controls.PassBtn, "Pass (P)"},
+        {Controls.PlayBtn, "Start the play (Enter)"},
+        {Controls.OkBtn, "Go on to the next trick (Enter)"}};
     // A tooltip the window set already (the game folder's) stays, above the key.
     for (const auto& [button, tip] : tips) {
         const QString before = button->toolTip();
@@ -36,7 +38,7 @@ bool TWindowKeys::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     // The table's own window, or the program's window that shows it scaled.
-    if (!widget || (widget->window() != Form && widget->window() != Form->Host)) return false;
+    if (!widget || (widget->window() != Window && widget->window() != Host)) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     // Keys held with Control, Alt or Meta belong to the desktop, not the game.
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
@@ -62,8 +64,8 @@ bool TWindowKeys::HandleKey(int key, bool autoRepeat) {
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (Press(Form->OkBtn)) return true;
-        if (Press(Form->PlayBtn)) {
+        if (Press(Controls.OkBtn)) return true;
+        if (Press(Controls.PlayBtn)) {
             // The talon is laid away: the mark goes back to the hand.
             if (!FocusedCard()) MoveFocus(+1);
             return true;
@@ -71,17 +73,17 @@ bool TWindowKeys::HandleKey(int key, bool autoRepeat) {
         PlayFocusedCard();
         return true;
     case Qt::Key_D:
-        return Press(Form->DialBtn), true;
+        return Press(Controls.DialBtn), true;
     case Qt::Key_T:
-        return Press(Form->TakeBtn), true;
+        return Press(Controls.TakeBtn), true;
     case Qt::Key_S:
-        return Press(Form->SoloBtn), true;
+        return Press(Controls.SoloBtn), true;
     case Qt::Key_P:
-        return Press(Form->PassBtn), true;
+        return Press(Controls.PassBtn), true;
     case Qt::Key_N:
-        return Press(Form->SpeedButton1), true;
+        return Press(Controls.SpeedButton1), true;
     case Qt::Key_C:
-        if (Form->AddComputerBtn) Press(Form->AddComputerBtn);
+        if (AddComputerBtn) Press(AddComputerBtn);
         return true;
     case Qt::Key_R:
         if (OnReview) OnReview();
@@ -121,10 +123,10 @@ bool TWindowKeys::InRing(const TCard* card) const {
 
 std::vector<TCard*> TWindowKeys::FocusRing() const {
     std::vector<TCard*> ring;
-    for (TCard* card : Form->RokaCards->Cards.Objects)
+    for (TCard* card : Controls.RokaCards->Cards.Objects)
         if (!card->isHidden()) ring.push_back(card);
     // The talon answers to clicks only in the taker's copy, before Play.
-    for (TCard* card : {Form->MCard1, Form->MCard3})
+    for (TCard* card : {Controls.MCard1, Controls.MCard3})
         if (card->OnClick && !card->isHidden()) ring.push_back(card);
     return ring;
 }
@@ -143,7 +145,7 @@ void TWindowKeys::MoveFocus(int step) {
 
 void TWindowKeys::Focus(TCard* card) {
     if (!Mark) {
-        Mark = new TFocusMark(Form);
+        Mark = new TFocusMark(Window);
         // The talon leaves the ring at Play; its mark goes with it.
         Mark->Applies = [this](const TCard* marked) { return InRing(marked); };
     }
@@ -160,7 +162,7 @@ void TWindowKeys::PlayFocusedCard() {
     if (!card || !card->OnDblClick) return;
     const std::vector<TCard*> ring = FocusRing();
     const auto place = std::find(ring.begin(), ring.end(), card) - ring.begin();
-    if (Form->SelectedCard && Form->SelectedCard != card) Form->SelectedCard->Click();
+    if (SelectedCard && SelectedCard != card) SelectedCard->Click();
     QPointer<TCard> played(card);
     card->DblClick();
     if (!played || !played->isHidden()) return;

@@ -15,16 +15,23 @@
 #include <functional>
 #include <vector>
 
-class TForm1;
 class TCard;
 class TFocusMark;
 class QToolButton;
+class QWidget;
+class Ui_TForm1;
 
 class TWindowKeys : public QObject {
     Q_OBJECT
   public:
-    // Listens to the keys the window receives, for as long as the window lives.
-    explicit TWindowKeys(TForm1* form);
+    // Listens to the keys the window receives, for as long as the window
+    // lives: window holds controls; selectedCard is the card the player has
+    // lifted, host the program's window that shows the table scaled, if any.
+    TWindowKeys(QWidget* window, Ui_TForm1& controls, TCard* const& selectedCard,
+                const QPointer<QWidget>& host);
+
+    // The control that adds a computer player, once the window has one.
+    QToolButton* AddComputerBtn = nullptr;
 
     // What R opens: the review of the last deal, once there is one. Empty
     // means R does nothing.
@@ -56,6 +63,9 @@ class TWindowKeys : public QObject {
     void PlayFocusedCard();
     static bool Press(QToolButton* button);
 
-    TForm1* Form;
+    QWidget* Window;
+    Ui_TForm1& Controls;
+    TCard* const& SelectedCard;
+    const QPointer<QWidget>& Host;
     QPointer<TFocusMark> Mark;
 };

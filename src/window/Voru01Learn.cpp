@@ -13,7 +13,7 @@
 #include "window/Voru01Keys.h"
 
 void TForm1::SetUpLearning() {
-    Notes = new TTableNotes(this);
+    Notes = new TTableNotes(this, *this, PlayerLabels, Playing, LastDeal);
     // The strip's free end, after Play: shown always, as the rules apply
     // before a game as much as in one.
     RulesBtn = new QToolButton(CardsPanel3);
