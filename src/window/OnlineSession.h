@@ -34,8 +34,8 @@ class TOnlineSession : public QObject {
     ~TOnlineSession() override;
 
     // Where the online settings are kept (the server's address, the name,
-    // the seats' tokens): readable only by this user. Empty is the user's
-    // own file; tests name a file of their own.
+    // the seats' tokens): readable only by this user. The user's own file
+    // unless set; tests name a file of their own.
     QString SettingsFile;
     // The seat played at a table, from the first connecting on; nullptr
     // while no table is played.

@@ -157,7 +157,9 @@ class TForm1 : public QWidget, public Ui_TForm1 {
     // Playing at a game server (Voru01Online.cpp). The control in the button
     // strip (and O) opens the session's dialog: the server's address, New
     // table, Join, and a server on this machine for players of the same
-    // network. The rest goes to the session (OnlineSession.h).
+    // network. The rest is the session's (OnlineSession.h): the dialog, the
+    // commands and the settings file here are its own, by the names the
+    // window's callers know.
     QToolButton* OnlineBtn = nullptr;
     QPointer<TOnlineDialog>& OnlineDialog = Session->Dialog;
     void ShowOnlineDialog();
