@@ -76,8 +76,9 @@ void TForm1::SetUpOnline() {
 
 void TForm1::ShowOnlineControl() {
     if (!OnlineBtn) return;
-    // The deal's buttons take the strip while a game runs.
-    OnlineBtn->setVisible(DialBtn->isHidden() && !FileSeat.Joined());
+    // The deal's buttons take the strip while a game runs, and a window
+    // seated at a server table (waiting for its first deal too) plays there.
+    OnlineBtn->setVisible(DialBtn->isHidden() && !FileSeat.Joined() && Playing == &FileSeat);
 }
 
 void TForm1::ShowOnlineDialog() {

@@ -374,8 +374,10 @@ TEST(OnlineWindow, EveryFailureIsSaidAndTheWindowStaysUsable) {
         EXPECT_TRUE(w->SpeedButton1->isEnabled());
         EXPECT_TRUE(w->OnlineBtn->isVisible());
     }
-    // A refused move is said in the status line, and the window plays on.
+    // Seated and waiting for the first deal, the window offers no second table.
     SeatAtNewTable(*w, server.Url);
+    EXPECT_FALSE(w->OnlineBtn->isVisible());
+    // A refused move is said in the status line, and the window plays on.
     w->Online->Connection->Send({{"type", "play"}, {"card", 1}});
     ASSERT_TRUE(WaitFor([&] { return w->Label5->text().startsWith("The server refused: "); }));
     EXPECT_TRUE(w->Online);
