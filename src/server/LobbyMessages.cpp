@@ -1,6 +1,6 @@
 #include "server/LobbyMessages.h"
 
-#include "server/Protocol.h"
+#include "server/ClientMessage.h"
 
 #include <QJsonObject>
 

@@ -4,9 +4,10 @@
 // connection is logged in as changes only here, on the server's thread.
 // Neither a password nor a session's token is ever logged.
 
-#include "server/GameServer.h"
+#include "server/ServerTables.h"
 
 #include "platform/ErrorReport.h"
+#include "server/MessageFrame.h"
 #include "server/PlayerName.h"
 #include "server/Secrets.h"
 #include "server/TokenHash.h"
@@ -20,10 +21,6 @@
 namespace {
 
 constexpr int AccountSweepMs = 60000;
-
-QByteArray Frame(const QJsonObject& json) {
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
-}
 
 int64_t Now() {
     return QDateTime::currentMSecsSinceEpoch();
@@ -87,7 +84,7 @@ TOutcome Checked(TAccountStore& store, const QString& key, const QString& passwo
 
 } // namespace
 
-void TGameServer::StartAccounts() {
+void TServerTables::StartAccounts() {
     TAccountStore* store = TableStore ? TableStore->Accounts() : nullptr;
     if (!store) return;
     // At the start, before the first guest sits down; later on the workers,
@@ -116,12 +113,12 @@ void TGameServer::StartAccounts() {
     AccountSweep.start();
 }
 
-QString TGameServer::SeatName(const TConnection& c, const QString& typed) const {
+QString TServerTables::SeatName(const TClient& c, const QString& typed) const {
     if (c.Login.Id) return c.Login.Name;
     return GuestName(CleanName(typed, "Player"));
 }
 
-void TGameServer::AccountRequest(TConnection& c, const TClientMessage& m) {
+void TServerTables::AccountRequest(TClient& c, const TClientMessage& m) {
     static const char* const Requests[] = {"makeAccount", "logIn",          "logInSession",
                                            "logOut",      "changePassword", "deleteAccount"};
     const QString request = Requests[m.Type - TClientMessage::MakeAccount];
@@ -167,7 +164,7 @@ void TGameServer::AccountRequest(TConnection& c, const TClientMessage& m) {
     }
 }
 
-void TGameServer::MakeAccount(TConnection& c, const TClientMessage& m) {
+void TServerTables::MakeAccount(TClient& c, const TClientMessage& m) {
     QString why;
     const QString name = AccountName(m.Name, why);
     if (name.isEmpty()) {
@@ -202,7 +199,7 @@ void TGameServer::MakeAccount(TConnection& c, const TClientMessage& m) {
             if (r != TAccountStore::Done) return Fail(error);
             return WithSession(store, made);
         },
-        [this, key](TConnection& c, const TOutcome& o) {
+        [this, key](TClient& c, const TOutcome& o) {
             if (o.Kind == TOutcome::Taken) {
                 Refuse(c, "makeAccount", "that name is taken on this server");
                 return;
@@ -221,7 +218,7 @@ void TGameServer::MakeAccount(TConnection& c, const TClientMessage& m) {
         });
 }
 
-void TGameServer::LogIn(TConnection& c, const TClientMessage& m) {
+void TServerTables::LogIn(TClient& c, const TClientMessage& m) {
     const QString key = NameKey(CleanName(m.Name, QString()));
     const QString refusal = AccountGuard.LoginRefusal(c.Address, key, Now());
     if (!refusal.isEmpty()) {
@@ -235,7 +232,7 @@ void TGameServer::LogIn(TConnection& c, const TClientMessage& m) {
             TOutcome o = Checked(store, key, password);
             return o.Kind == TOutcome::Ok ? WithSession(store, o.Account) : o;
         },
-        [this, key](TConnection& c, const TOutcome& o) {
+        [this, key](TClient& c, const TOutcome& o) {
             if (o.Kind == TOutcome::Wrong) {
                 AccountGuard.Failed(c.Address, key, Now());
                 Refuse(c, "logIn", WrongLogin);
@@ -249,7 +246,7 @@ void TGameServer::LogIn(TConnection& c, const TClientMessage& m) {
         });
 }
 
-void TGameServer::LogInSession(TConnection& c, const TClientMessage& m) {
+void TServerTables::LogInSession(TClient& c, const TClientMessage& m) {
     const QString refusal = AccountGuard.LoginRefusal(c.Address, QString(), Now());
     if (!refusal.isEmpty()) {
         Refuse(c, "logInSession", refusal);
@@ -270,7 +267,7 @@ void TGameServer::LogInSession(TConnection& c, const TClientMessage& m) {
             o.SessionHash = hash;
             return o;
         },
-        [this](TConnection& c, const TOutcome& o) {
+        [this](TClient& c, const TOutcome& o) {
             if (o.Kind == TOutcome::Wrong) {
                 AccountGuard.Failed(c.Address, QString(), Now());
                 Refuse(c, "logInSession",
@@ -284,7 +281,7 @@ void TGameServer::LogInSession(TConnection& c, const TClientMessage& m) {
         });
 }
 
-void TGameServer::LogOut(TConnection& c) {
+void TServerTables::LogOut(TClient& c) {
     const QByteArray hash = c.Login.SessionHash;
     RunAccountJob(
         c, "logOut",
@@ -293,13 +290,13 @@ void TGameServer::LogOut(TConnection& c) {
             return store.DropSession(hash, error) == TAccountStore::Failed ? Fail(error)
                                                                            : TOutcome();
         },
-        [this](TConnection& c, const TOutcome&) {
+        [this](TClient& c, const TOutcome&) {
             c.Login = {};
             Send(c.Socket, Frame({{"type", "loggedOut"}, {"reason", "you logged out"}}));
         });
 }
 
-void TGameServer::ChangePassword(TConnection& c, const TClientMessage& m) {
+void TServerTables::ChangePassword(TClient& c, const TClientMessage& m) {
     const QString key = NameKey(c.Login.Name);
     const QString refusal = AccountGuard.LoginRefusal(c.Address, key, Now());
     if (!refusal.isEmpty()) {
@@ -328,7 +325,7 @@ void TGameServer::ChangePassword(TConnection& c, const TClientMessage& m) {
                 return Fail(error);
             return WithSession(store, o.Account);
         },
-        [this, key, id](TConnection& c, const TOutcome& o) {
+        [this, key, id](TClient& c, const TOutcome& o) {
             if (o.Kind == TOutcome::Wrong) {
                 AccountGuard.Failed(c.Address, key, Now());
                 Refuse(c, "changePassword", "the password is wrong");
@@ -340,7 +337,7 @@ void TGameServer::ChangePassword(TConnection& c, const TClientMessage& m) {
         });
 }
 
-void TGameServer::DeleteAccount(TConnection& c, const TClientMessage& m) {
+void TServerTables::DeleteAccount(TClient& c, const TClientMessage& m) {
     const QString key = NameKey(c.Login.Name);
     const QString refusal = AccountGuard.LoginRefusal(c.Address, key, Now());
     if (!refusal.isEmpty()) {
@@ -359,7 +356,7 @@ void TGameServer::DeleteAccount(TConnection& c, const TClientMessage& m) {
             if (store.Delete(id, error) == TAccountStore::Failed) return Fail(error);
             return o;
         },
-        [this, key, id](TConnection& c, const TOutcome& o) {
+        [this, key, id](TClient& c, const TOutcome& o) {
             if (o.Kind == TOutcome::Wrong) {
                 AccountGuard.Failed(c.Address, key, Now());
                 Refuse(c, "deleteAccount", "the password is wrong");
@@ -375,18 +372,19 @@ void TGameServer::DeleteAccount(TConnection& c, const TClientMessage& m) {
         });
 }
 
-void TGameServer::EndLogins(int64_t id, const QByteArray& keep, const QString& reason) {
-    for (TConnection& other : Connections) {
+void TServerTables::EndLogins(int64_t id, const QByteArray& keep, const QString& reason) {
+    for (TClient& other : Clients) {
         if (other.Login.Id != id || (!keep.isEmpty() && other.Login.SessionHash == keep)) continue;
         const bool busy = other.Login.Busy;
         other.Login = {};
         other.Login.Busy = busy;
-        if (!other.Closing) Send(other.Socket, Frame({{"type", "loggedOut"}, {"reason", reason}}));
+        if (!Links.Closing(other.Socket))
+            Send(other.Socket, Frame({{"type", "loggedOut"}, {"reason", reason}}));
     }
 }
 
-void TGameServer::RunAccountJob(TConnection& c, const QString& request, TAccountWork work,
-                                TAccountDone done) {
+void TServerTables::RunAccountJob(TClient& c, const QString& request, TAccountWork work,
+                                  TAccountDone done) {
     if (int(AccountQueue.size()) >= AccountGuard.Limit().Waiting) {
         Refuse(c, request, "the server is busy with other logins; try again in a moment");
         return;
@@ -403,9 +401,9 @@ void TGameServer::RunAccountJob(TConnection& c, const QString& request, TAccount
                         --AccountJobs;
                         Guarded([&] {
                             StartAccountJobs();
-                            const auto it =
-                                socket ? Connections.find(socket.data()) : Connections.end();
-                            if (it == Connections.end() || it->Id != id || it->Closing) return;
+                            const auto it = socket ? Clients.find(socket.data()) : Clients.end();
+                            if (it == Clients.end() || it->Id != id || Links.Closing(it->Socket))
+                                return;
                             it->Login.Busy = false;
                             if (!outcome || outcome->Kind == TAccountOutcome::Failed) {
                                 Log(request + ": " + (outcome ? outcome->Error : error));
@@ -419,7 +417,7 @@ void TGameServer::RunAccountJob(TConnection& c, const QString& request, TAccount
     StartAccountJobs();
 }
 
-void TGameServer::StartAccountJobs() {
+void TServerTables::StartAccountJobs() {
     while (AccountJobs < AccountGuard.Limit().Hashing && !AccountQueue.empty()) {
         std::function<void()> start = std::move(AccountQueue.front());
         AccountQueue.pop_front();

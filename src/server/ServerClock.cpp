@@ -3,7 +3,7 @@
 // the server makes that move for the seat, as a computer seated there would,
 // the table checks it as any move, and every seat is told.
 
-#include "server/GameServer.h"
+#include "server/ServerTables.h"
 
 #include "platform/ErrorReport.h"
 #include "server/WebSocket.h"
@@ -31,7 +31,7 @@ const char* RequestOf(const TCommand& command) {
 
 } // namespace
 
-void TGameServer::RunClock(TTableEntry& entry) {
+void TServerTables::RunClock(TTableEntry& entry) {
     if (!entry.MoveClock.On()) return;
     const qint64 now = Clock.elapsed();
     for (int s = 1; s <= 3; ++s) {
@@ -49,7 +49,7 @@ void TGameServer::RunClock(TTableEntry& entry) {
     }
 }
 
-void TGameServer::ClockRanOut(const QString& code, uint64_t serial, int seat, uint64_t wait) {
+void TServerTables::ClockRanOut(const QString& code, uint64_t serial, int seat, uint64_t wait) {
     // A server that is stopping changes no table; a restored one starts
     // the clock anew.
     if (Stopping) return;
@@ -76,9 +76,9 @@ void TGameServer::ClockRanOut(const QString& code, uint64_t serial, int seat, ui
         });
 }
 
-void TGameServer::ClockAnswer(const QString& code, uint64_t serial,
-                              const TComputerSeat::TQuestion& question, uint64_t wait,
-                              const std::optional<TCommand>& command, const QString& error) {
+void TServerTables::ClockAnswer(const QString& code, uint64_t serial,
+                                const TComputerSeat::TQuestion& question, uint64_t wait,
+                                const std::optional<TCommand>& command, const QString& error) {
     TTableEntry* entry = EntryOf(code, serial);
     // The person moved meanwhile, or the table went on or went: the answer
     // is of no use.
@@ -96,7 +96,7 @@ void TGameServer::ClockAnswer(const QString& code, uint64_t serial,
     ClockMoves(*entry, question.Seat, *move);
 }
 
-void TGameServer::ClockMoves(TTableEntry& entry, int seat, const TCommand& command) {
+void TServerTables::ClockMoves(TTableEntry& entry, int seat, const TCommand& command) {
     // Checked and recorded as the seat's own move would be.
     const std::string refusal = ApplyCommand(entry, seat, command);
     if (!refusal.empty()) {

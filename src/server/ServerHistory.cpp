@@ -3,12 +3,13 @@
 // game's record for GET /games/ID.json. Every read of the store runs on a
 // worker, never on the event loop; a game still in play is never read.
 
-#include "server/GameServer.h"
+#include "server/ServerTables.h"
 
 #include "ai/Strategy.h"
 #include "platform/ErrorReport.h"
 #include "server/GameArchive.h"
 #include "server/HttpFront.h"
+#include "server/MessageFrame.h"
 #include "server/TokenHash.h"
 #include "server/WebSocket.h"
 
@@ -26,10 +27,6 @@ constexpr int MaxListedGames = 50;
 // The seats a connection remembers for its list.
 constexpr std::size_t MaxRememberedSeats = 50;
 constexpr int PruneEveryMs = 3600 * 1000;
-
-QByteArray Frame(const QJsonObject& json) {
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
-}
 
 QJsonObject SummaryJson(const TGameSummary& game) {
     QJsonArray players;
@@ -64,12 +61,12 @@ struct TRecordAnswer {
 
 } // namespace
 
-QString TGameServer::GameIdOf(const QString& code) const {
+QString TServerTables::GameIdOf(const QString& code) const {
     const auto t = Tables.find(code);
     return t == Tables.end() ? QString() : t->second->GameId;
 }
 
-void TGameServer::RememberSeat(TConnection& c, const TTableEntry& entry, int seat) {
+void TServerTables::RememberSeat(TClient& c, const TTableEntry& entry, int seat) {
     const QByteArray& hash = entry.TokenHashes[std::size_t(seat)];
     if (hash.isEmpty() ||
         std::find(c.SeatHashes.begin(), c.SeatHashes.end(), hash) != c.SeatHashes.end())
@@ -78,7 +75,7 @@ void TGameServer::RememberSeat(TConnection& c, const TTableEntry& entry, int sea
     c.SeatHashes.push_back(hash);
 }
 
-void TGameServer::ListGames(TConnection& c, const TClientMessage& m) {
+void TServerTables::ListGames(TClient& c, const TClientMessage& m) {
     const bool mine = m.Type == TClientMessage::MyGames;
     const QString request = mine ? "myGames" : "recentGames";
     if (!TableStore) {
@@ -118,8 +115,8 @@ void TGameServer::ListGames(TConnection& c, const TClientMessage& m) {
         [this, socket, request](std::optional<TListAnswer> answer, const QString& error) {
             --HistoryReads;
             Guarded([&] {
-                auto c = Connections.find(socket.data());
-                if (!socket || c == Connections.end()) return;
+                auto c = Clients.find(socket.data());
+                if (!socket || c == Clients.end()) return;
                 if (!answer || !answer->Ok) {
                     Log("the kept games cannot be read: " + (answer ? answer->Error : error));
                     Refuse(*c, request, "the server cannot read its games just now; try again");
@@ -133,8 +130,8 @@ void TGameServer::ListGames(TConnection& c, const TClientMessage& m) {
         });
 }
 
-void TGameServer::AnswerGameRecord(const QString& id,
-                                   std::function<void(int status, const QByteArray& body)> reply) {
+void TServerTables::AnswerGameRecord(
+    const QString& id, std::function<void(int status, const QByteArray& body)> reply) {
     if (!IsGameId(id)) {
         reply(404, "There is no such game here.\n");
         return;
@@ -190,7 +187,7 @@ void TGameServer::AnswerGameRecord(const QString& id,
         });
 }
 
-void TGameServer::KeepingGame(const QString& id, uint64_t ticket) {
+void TServerTables::KeepingGame(const QString& id, uint64_t ticket) {
     if (!TableStore || id.isEmpty()) return;
     // Those kept already go, so the list holds only writes in flight.
     for (auto k = GamesBeingKept.begin(); k != GamesBeingKept.end();)
@@ -198,7 +195,7 @@ void TGameServer::KeepingGame(const QString& id, uint64_t ticket) {
     GamesBeingKept.insert(id, ticket);
 }
 
-void TGameServer::PruneGames() {
+void TServerTables::PruneGames() {
     if (!TableStore || StoreLost) return;
     TStoreWrite write;
     write.Kind = TStoreWrite::PruneGames;
@@ -207,7 +204,7 @@ void TGameServer::PruneGames() {
     TableStore->Queue(std::move(write));
 }
 
-void TGameServer::ForgetAccountGames(int64_t account) {
+void TServerTables::ForgetAccountGames(int64_t account) {
     if (!TableStore || StoreLost) return;
     TStoreWrite write;
     write.Kind = TStoreWrite::ForgetAccount;
@@ -215,7 +212,7 @@ void TGameServer::ForgetAccountGames(int64_t account) {
     TableStore->Queue(std::move(write));
 }
 
-void TGameServer::StartKeepingGames() {
+void TServerTables::StartKeepingGames() {
     connect(&PruneTimer, &QTimer::timeout, this, [this] { Guarded([&] { PruneGames(); }); });
     PruneTimer.start(PruneEveryMs);
     PruneGames();

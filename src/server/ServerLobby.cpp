@@ -3,9 +3,10 @@
 // take the empty seats after Play now's wait, and the computers that keep
 // an away person's seat warm until the person is back.
 
-#include "server/GameServer.h"
+#include "server/ServerTables.h"
 
 #include "platform/ErrorReport.h"
+#include "server/MessageFrame.h"
 #include "server/WebSocket.h"
 
 #include <QJsonArray>
@@ -20,13 +21,9 @@ namespace {
 constexpr int LobbyPaceMs = 250;
 constexpr qint64 LobbyWindowMs = 60000;
 
-QByteArray Frame(const QJsonObject& json) {
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
-}
-
 } // namespace
 
-bool TGameServer::LobbyRequestAllowed(TConnection& c, const QString& request, bool playNow) {
+bool TServerTables::LobbyRequestAllowed(TClient& c, const QString& request, bool playNow) {
     TLobbyCounts& counts = c.Lobby;
     const qint64 now = Clock.elapsed();
     if (now - counts.WindowStart >= LobbyWindowMs) {
@@ -44,12 +41,12 @@ bool TGameServer::LobbyRequestAllowed(TConnection& c, const QString& request, bo
     return true;
 }
 
-QString TGameServer::AccountCountKey(int64_t account) {
+QString TServerTables::AccountCountKey(int64_t account) {
     // No address reads so: the counts of an account and of an address never meet.
     return "account " + QString::number(account);
 }
 
-bool TGameServer::OpenJoinAllowed(TConnection& c, const QString& request) {
+bool TServerTables::OpenJoinAllowed(TClient& c, const QString& request) {
     if (c.Login.Id &&
         CountFor(AccountCountKey(c.Login.Id)).OpenLeaves >= Config.OpenLeavesPerMinute) {
         Refuse(c, request, "this account has left open tables too often; try again in a minute");
@@ -62,7 +59,7 @@ bool TGameServer::OpenJoinAllowed(TConnection& c, const QString& request) {
 
 // -- The lobby ------------------------------------------------------------------------
 
-void TGameServer::Lobby(TConnection& c, const TClientMessage& m) {
+void TServerTables::Lobby(TClient& c, const TClientMessage& m) {
     if (!LobbyRequestAllowed(c, "lobby", false)) return;
     if (!m.Follow) {
         ForgetLobbyConnection(c);
@@ -81,7 +78,7 @@ void TGameServer::Lobby(TConnection& c, const TClientMessage& m) {
     Send(c.Socket, LobbyFrame());
 }
 
-QByteArray TGameServer::LobbyFrame() const {
+QByteArray TServerTables::LobbyFrame() const {
     std::vector<std::pair<qint64, const TTableEntry*>> open;
     for (const auto& [code, entry] : Tables)
         if (!entry->Unrecorded && HasRoom(*entry->Table, entry->Open))
@@ -99,13 +96,13 @@ QByteArray TGameServer::LobbyFrame() const {
                   {"more", std::max(0, int(open.size()) - Config.LobbyListCap)}});
 }
 
-void TGameServer::LobbyChanged() {
+void TServerTables::LobbyChanged() {
     if (Board.Followers.isEmpty() || Board.Due) return;
     Board.Due = true;
     QTimer::singleShot(LobbyPaceMs, this, [this] { Guarded([this] { SendLobby(); }); });
 }
 
-void TGameServer::SendLobby() {
+void TServerTables::SendLobby() {
     Board.Due = false;
     if (Stopping || Board.Followers.isEmpty()) return;
     const QByteArray frame = LobbyFrame();
@@ -113,7 +110,7 @@ void TGameServer::SendLobby() {
         Send(socket, frame);
 }
 
-void TGameServer::ForgetLobbyConnection(TConnection& c) {
+void TServerTables::ForgetLobbyConnection(TClient& c) {
     if (c.Lobby.Following) {
         c.Lobby.Following = false;
         Board.Followers.remove(c.Socket);
@@ -132,7 +129,7 @@ void TGameServer::ForgetLobbyConnection(TConnection& c) {
 
 // -- Play now and joining open tables -----------------------------------------------
 
-void TGameServer::PlayNow(TConnection& c, const TClientMessage& m) {
+void TServerTables::PlayNow(TClient& c, const TClientMessage& m) {
     if (!c.Table.isEmpty() || !c.Lobby.ArrivingAt.isEmpty()) {
         Refuse(c, "playNow", "this connection has a seat already");
         return;
@@ -171,8 +168,8 @@ void TGameServer::PlayNow(TConnection& c, const TClientMessage& m) {
     if (m.Computers && entry) ArmFill(*entry, m.WaitMs > 0 ? m.WaitMs : Config.PlayNowWaitMs);
 }
 
-void TGameServer::JoinOpen(TConnection& c, TTableEntry& entry, const QString& typedName,
-                           const QString& request) {
+void TServerTables::JoinOpen(TClient& c, TTableEntry& entry, const QString& typedName,
+                             const QString& request) {
     if (!OpenJoinAllowed(c, request)) return;
     // Cut and cleaned as every name (Table.h), whatever the request.
     QList<char32_t> kept;
@@ -214,7 +211,7 @@ void TGameServer::JoinOpen(TConnection& c, TTableEntry& entry, const QString& ty
 
 // -- After every change at an open table ------------------------------------------------
 
-void TGameServer::AfterOpenChange(TTableEntry& entry) {
+void TServerTables::AfterOpenChange(TTableEntry& entry) {
     TOpenSeats& open = entry.Open;
     TTable& table = *entry.Table;
     if (table.Stage() == TTableStage::Over) {
@@ -230,8 +227,8 @@ void TGameServer::AfterOpenChange(TTableEntry& entry) {
     while (!open.Arrivals.empty() && table.BetweenDeals()) {
         const TOpenSeats::TArrival arrival = open.Arrivals.front();
         open.Arrivals.erase(open.Arrivals.begin());
-        auto c = arrival.Socket ? Connections.find(arrival.Socket) : Connections.end();
-        if (c == Connections.end() || c->Closing) continue;
+        auto c = arrival.Socket ? Clients.find(arrival.Socket) : Clients.end();
+        if (c == Clients.end() || Links.Closing(c->Socket)) continue;
         c->Lobby.ArrivingAt.clear();
         const int seat = ComputerSeatToTake(table, open);
         if (seat == 0 || !table.TakeComputerSeat(seat, arrival.Name)) {
@@ -257,7 +254,7 @@ void TGameServer::AfterOpenChange(TTableEntry& entry) {
     LobbyChanged();
 }
 
-void TGameServer::ArmFill(TTableEntry& entry, int waitMs) {
+void TServerTables::ArmFill(TTableEntry& entry, int waitMs) {
     const qint64 at = Clock.elapsed() + waitMs;
     if (entry.Open.FillAt != 0 && entry.Open.FillAt <= at) return;
     entry.Open.FillAt = at;
@@ -267,7 +264,7 @@ void TGameServer::ArmFill(TTableEntry& entry, int waitMs) {
                        [this, code, serial] { Guarded([&] { FillSeats(code, serial); }); });
 }
 
-void TGameServer::FillSeats(const QString& code, uint64_t serial) {
+void TServerTables::FillSeats(const QString& code, uint64_t serial) {
     if (Stopping) return;
     TTableEntry* entry = EntryOf(code, serial);
     // An earlier timer of a wait made shorter since does nothing.
@@ -301,14 +298,14 @@ void TGameServer::FillSeats(const QString& code, uint64_t serial) {
 
 // -- A lost seat kept warm --------------------------------------------------------------
 
-bool TGameServer::AnyPersonHere(const TTableEntry& entry, int besides) const {
+bool TServerTables::AnyPersonHere(const TTableEntry& entry, int besides) const {
     for (int s = 1; s <= 3; ++s)
         if (s != besides && entry.Sockets[std::size_t(s)] && !entry.Table->Seat(s).Computer)
             return true;
     return false;
 }
 
-void TGameServer::StandIn(TTableEntry& entry, int seat) {
+void TServerTables::StandIn(TTableEntry& entry, int seat) {
     const std::size_t i = std::size_t(seat);
     if (entry.Open.StandIn[i] || entry.Computers[i]) return;
     entry.Open.StandIn[i] = true;
@@ -322,7 +319,7 @@ void TGameServer::StandIn(TTableEntry& entry, int seat) {
     RecordStep(entry, std::move(step));
 }
 
-void TGameServer::EndStandIn(TTableEntry& entry, int seat) {
+void TServerTables::EndStandIn(TTableEntry& entry, int seat) {
     const std::size_t i = std::size_t(seat);
     if (!entry.Open.StandIn[i]) return;
     entry.Open.StandIn[i] = false;
@@ -337,7 +334,7 @@ void TGameServer::EndStandIn(TTableEntry& entry, int seat) {
     RecordStep(entry, std::move(step));
 }
 
-void TGameServer::RestoreStandIns(TTableEntry& entry) {
+void TServerTables::RestoreStandIns(TTableEntry& entry) {
     for (int s = 1; s <= 3; ++s) {
         const std::size_t i = std::size_t(s);
         const bool standIn = entry.Table->Seat(s).StandIn;

@@ -4,10 +4,11 @@
 // guest, nobody) gets the same answer, so the pages tell nothing of which
 // accounts exist. Every read runs on a worker, never on the event loop.
 
-#include "server/GameServer.h"
+#include "server/ServerTables.h"
 
 #include "platform/ErrorReport.h"
 
+#include "server/MessageFrame.h"
 #include "server/WebSocket.h"
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,10 +19,6 @@ namespace {
 
 // Reads of ratings and games at once share the history's bound.
 constexpr int MaxRatingReads = 8;
-
-QByteArray Frame(const QJsonObject& json) {
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
-}
 
 // A rating as shown: to one decimal.
 double Shown(double rating) {
@@ -42,7 +39,7 @@ struct TRatingAnswer {
 
 } // namespace
 
-void TGameServer::RatingRequest(TConnection& c, const TClientMessage& m) {
+void TServerTables::RatingRequest(TClient& c, const TClientMessage& m) {
     const bool board = m.Type == TClientMessage::Leaderboard;
     const QString request = board ? "leaderboard" : "player";
     if (!TableStore) {
@@ -69,8 +66,8 @@ void TGameServer::RatingRequest(TConnection& c, const TClientMessage& m) {
         [this, socket, request, board](std::optional<TRatingAnswer> answer, const QString& error) {
             --HistoryReads;
             Guarded([&] {
-                auto c = Connections.find(socket.data());
-                if (!socket || c == Connections.end()) return;
+                auto c = Clients.find(socket.data());
+                if (!socket || c == Clients.end()) return;
                 if (!answer || !answer->Ok) {
                     Log("the ratings cannot be read: " + (answer ? answer->Error : error));
                     Refuse(*c, request, "the server cannot read its ratings just now; try again");

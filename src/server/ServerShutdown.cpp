@@ -1,4 +1,4 @@
-// The game server's end for a restart, and what it counts for a scraper.
+// The game server's end for a restart: its connections' part.
 //
 // A restart must lose nothing a client has seen and leave every client
 // knowing it may come straight back: so the server first stops changing its
@@ -8,7 +8,7 @@
 // (A frame {"type":"restarting"} comes just before the close, for clients
 // whose WebSocket library does not hand the code on.)
 
-#include "server/GameServer.h"
+#include "server/ServerConnections.h"
 
 #include "platform/ErrorReport.h"
 #include "server/WebSocket.h"
@@ -38,7 +38,7 @@ bool Delivered(const QTcpSocket* tcp) {
 }
 } // namespace
 
-void TGameServer::CloseForRestart(TWebSocket* socket) {
+void TServerConnections::CloseForRestart(TWebSocket* socket) {
     ClosedForRestart.emplace_back(socket);
     // Said in a frame as well as by the close code: some WebSocket clients
     // (Qt's among them) take 1012 for a protocol error and hand on 1002.
@@ -48,12 +48,13 @@ void TGameServer::CloseForRestart(TWebSocket* socket) {
     CloseWhenWritten(socket, int(ServiceRestart), "the server is restarting");
 }
 
-void TGameServer::Shutdown(std::function<void()> done, int waitMs) {
+void TServerConnections::Shutdown(const std::function<void()>& commit, std::function<void()> done,
+                                  int waitMs) {
     if (Stopping) return;
     Stopping = true;
     Log("stopping: no new connections; committing, then closing every connection");
     Listener->close();
-    if (FlushStore) FlushStore();
+    if (commit) commit();
     // Upgrades the WebSocket server finished but nobody took yet.
     while (TWebSocket* socket = Server->nextPendingConnection()) {
         socket->setParent(SocketParent());
@@ -85,41 +86,4 @@ void TGameServer::Shutdown(std::function<void()> done, int waitMs) {
         if (done) Guarded(done);
     });
     check->start(CloseCheckMs);
-}
-
-bool TGameServer::Reopen(const QHostAddress& address, quint16 port, QString& error) {
-    if (!Stopping) {
-        error = "the server is serving";
-        return false;
-    }
-    Stopping = false;
-    const qint64 now = Clock.elapsed();
-    for (auto& [code, entryPointer] : Tables) {
-        TTableEntry& entry = *entryPointer;
-        entry.ComputerDue.fill(false);
-        const TTableStage stage = entry.Table->Stage();
-        const bool kept = stage != TTableStage::Waiting && stage != TTableStage::Over;
-        for (int s = 1; s <= 3 && kept; ++s) {
-            if (entry.Computers[std::size_t(s)] || entry.TokenHashes[std::size_t(s)].isEmpty())
-                continue;
-            KeepAway(entry, s);
-        }
-        if (TableIsEmpty(entry) && entry.EmptySince == 0) entry.EmptySince = now;
-        RunComputers(entry);
-        // As a restored table's: every wait and reserve starts anew.
-        entry.MoveClock = TMoveClock(entry.MoveClock.Settings());
-        RunClock(entry);
-    }
-    return Listen(address, port, error);
-}
-
-TServerMetrics TGameServer::Metrics() const {
-    TServerMetrics m;
-    m.Tables = TableCount();
-    m.Connections = ConnectionCount();
-    m.MovesAccepted = MovesAccepted;
-    if (StoreCounters) m.Store = StoreCounters();
-    m.Healthy = StoreAnswers();
-    m.UptimeSeconds = double(Clock.elapsed()) / 1000.0;
-    return m;
 }

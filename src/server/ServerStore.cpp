@@ -3,7 +3,7 @@
 // committed it, a table taken back to its last committed step when a commit
 // fails, and the tables restored at a start.
 
-#include "server/GameServer.h"
+#include "server/ServerTables.h"
 
 #include "platform/ErrorReport.h"
 #include "server/GameArchive.h"
@@ -15,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QTcpServer>
 
 namespace {
 
@@ -41,7 +40,7 @@ const QJsonObject NewTableFailed{
 
 } // namespace
 
-void TGameServer::SetStore(std::unique_ptr<TTableStore> store) {
+void TServerTables::SetStore(std::unique_ptr<TTableStore> store) {
     TableStore = std::move(store);
     if (!TableStore) return;
     FlushStore = [this] { TableStore->Flush(); };
@@ -60,7 +59,7 @@ void TGameServer::SetStore(std::unique_ptr<TTableStore> store) {
     StartAccounts();
 }
 
-TDeckFeed::TFresh TGameServer::FreshDecks(int64_t ordinal) const {
+TDeckFeed::TFresh TServerTables::FreshDecks(int64_t ordinal) const {
     if (!Config.Seed)
         return [](int) {
             return ShuffledDeck(StandardCardSet(), [](uint64_t n) {
@@ -86,13 +85,13 @@ TDeckFeed::TFresh TGameServer::FreshDecks(int64_t ordinal) const {
     };
 }
 
-uint64_t TGameServer::ComputerSeed(int64_t ordinal, int seat) const {
+uint64_t TServerTables::ComputerSeed(int64_t ordinal, int seat) const {
     return Config.Seed ? TableSeed(*Config.Seed, ordinal) + uint64_t(seat)
                        : QRandomGenerator::system()->generate64();
 }
 
-void TGameServer::MakeTableOf(TTableEntry& entry, std::unique_ptr<TTable> table,
-                              std::shared_ptr<TDeckFeed> feed) {
+void TServerTables::MakeTableOf(TTableEntry& entry, std::unique_ptr<TTable> table,
+                                std::shared_ptr<TDeckFeed> feed) {
     entry.Table = std::move(table);
     entry.Feed = std::move(feed);
     entry.Sheet = TSheetJson();
@@ -101,7 +100,7 @@ void TGameServer::MakeTableOf(TTableEntry& entry, std::unique_ptr<TTable> table,
 
 // -- Recording -----------------------------------------------------------------------
 
-uint64_t TGameServer::Record(TTableEntry& entry, TStoreWrite write) {
+uint64_t TServerTables::Record(TTableEntry& entry, TStoreWrite write) {
     if (!TableStore) return 0;
     write.Code = entry.Code;
     const bool settled = Settled(entry);
@@ -111,7 +110,7 @@ uint64_t TGameServer::Record(TTableEntry& entry, TStoreWrite write) {
     return entry.LastTicket;
 }
 
-void TGameServer::RecordStep(TTableEntry& entry, TStoredStep step) {
+void TServerTables::RecordStep(TTableEntry& entry, TStoredStep step) {
     if (!TableStore) return;
     step.Sequence = ++entry.Steps;
     TStoreWrite write;
@@ -120,7 +119,7 @@ void TGameServer::RecordStep(TTableEntry& entry, TStoredStep step) {
     Record(entry, std::move(write));
 }
 
-void TGameServer::RecordRows(TTableEntry& entry) {
+void TServerTables::RecordRows(TTableEntry& entry) {
     const std::vector<TScoreRow>& rows = entry.Table->Rows();
     for (; entry.RowsQueued < rows.size(); ++entry.RowsQueued) {
         TStoreWrite write;
@@ -131,7 +130,7 @@ void TGameServer::RecordRows(TTableEntry& entry) {
     }
 }
 
-void TGameServer::RecordJoin(TTableEntry& entry, int seat, int level, uint64_t seed) {
+void TServerTables::RecordJoin(TTableEntry& entry, int seat, int level, uint64_t seed) {
     TStoredStep step;
     step.Kind = TStoredStep::Join;
     step.Seat = seat;
@@ -143,7 +142,7 @@ void TGameServer::RecordJoin(TTableEntry& entry, int seat, int level, uint64_t s
     RecordStep(entry, std::move(step));
 }
 
-std::string TGameServer::ApplyCommand(TTableEntry& entry, int seat, const TCommand& command) {
+std::string TServerTables::ApplyCommand(TTableEntry& entry, int seat, const TCommand& command) {
     const std::string refusal = entry.Table->Command(seat, command);
     if (!refusal.empty() || !TableStore) return refusal;
     TStoredStep step;
@@ -156,7 +155,7 @@ std::string TGameServer::ApplyCommand(TTableEntry& entry, int seat, const TComma
     return {};
 }
 
-void TGameServer::LeaveSeat(TTableEntry& entry, int seat) {
+void TServerTables::LeaveSeat(TTableEntry& entry, int seat) {
     entry.TokenHashes[std::size_t(seat)].clear();
     entry.Accounts[std::size_t(seat)] = 0;
     if (!entry.Table->Seat(seat).Taken) return;
@@ -175,18 +174,18 @@ void TGameServer::LeaveSeat(TTableEntry& entry, int seat) {
     }
 }
 
-bool TGameServer::Settled(const TTableEntry& entry) const {
+bool TServerTables::Settled(const TTableEntry& entry) const {
     return !TableStore || entry.LastTicket <= SettledTicket;
 }
 
-void TGameServer::SendRecorded(TTableEntry& entry, TWebSocket* socket, const QByteArray& frame) {
+void TServerTables::SendRecorded(TTableEntry& entry, TWebSocket* socket, const QByteArray& frame) {
     if (Settled(entry))
         Send(socket, frame);
     else
         entry.Pending.push_back({entry.LastTicket, socket, frame});
 }
 
-bool TGameServer::Recordable(TConnection& c, const QString& request, const TTableEntry& entry) {
+bool TServerTables::Recordable(TClient& c, const QString& request, const TTableEntry& entry) {
     if (!entry.Unrecorded) return true;
     Refuse(c, request,
            "the server cannot record this table's moves just now; try again in a moment");
@@ -195,7 +194,7 @@ bool TGameServer::Recordable(TConnection& c, const QString& request, const TTabl
 
 // -- Reports of the store --------------------------------------------------------------
 
-void TGameServer::OnCommitted(const TStoreCommit& report) {
+void TServerTables::OnCommitted(const TStoreCommit& report) {
     if (report.UpTo <= SettledTicket) return;
     SettledTicket = report.UpTo;
     if (!report.Ok) {
@@ -243,7 +242,7 @@ void TGameServer::OnCommitted(const TStoreCommit& report) {
         UnsettledTables.remove(code);
 }
 
-void TGameServer::RollBack(const QString& code) {
+void TServerTables::RollBack(const QString& code) {
     const auto t = Tables.find(code);
     if (t == Tables.end()) return;
     TTableEntry& entry = *t->second;
@@ -312,15 +311,15 @@ void TGameServer::RollBack(const QString& code) {
     UnrecordedTables.insert(code);
 }
 
-void TGameServer::Unseat(TWebSocket* socket, const QString& request, const QString& reason) {
-    auto c = Connections.find(socket);
-    if (c == Connections.end()) return;
+void TServerTables::Unseat(TWebSocket* socket, const QString& request, const QString& reason) {
+    auto c = Clients.find(socket);
+    if (c == Clients.end()) return;
     c->Table.clear();
     c->Seat = 0;
     Refuse(*c, request, reason);
 }
 
-void TGameServer::KeepAway(TTableEntry& entry, int seat, int graceMs) {
+void TServerTables::KeepAway(TTableEntry& entry, int seat, int graceMs) {
     entry.Table->SetAway(seat, true);
     const uint64_t epoch = ++entry.AwayEpoch[std::size_t(seat)];
     const QString code = entry.Code;
@@ -329,14 +328,14 @@ void TGameServer::KeepAway(TTableEntry& entry, int seat, int graceMs) {
     });
 }
 
-void TGameServer::OnStoreLost(const QString& why) {
+void TServerTables::OnStoreLost(const QString& why) {
     if (StoreLost) return;
     StoreLost = true;
     // One of several servers behind a proxy (a server of a sign) takes no
     // new connection any more: a client that comes back at once after 1012
     // reaches, through the proxy, the backup that takes the tables over
     // from the database, rather than this process to be told they are gone.
-    if (!Config.CodePrefix.isNull()) Listener->close();
+    if (!Config.CodePrefix.isNull()) Links.StopListening();
     Log(QString("the store is lost (%1): its %2 tables are not served any more")
             .arg(why)
             .arg(Tables.size()));
@@ -345,13 +344,12 @@ void TGameServer::OnStoreLost(const QString& why) {
     for (auto& [code, entry] : Tables)
         for (int s = 1; s <= 3; ++s)
             if (TWebSocket* socket = entry->Sockets[std::size_t(s)]) {
-                auto c = Connections.find(socket);
-                if (c != Connections.end()) {
+                auto c = Clients.find(socket);
+                if (c != Clients.end()) {
                     c->Table.clear();
                     c->Seat = 0;
                 }
-                socket->close(QWebSocketProtocol::CloseCode(CloseServiceRestart),
-                              "the server lost its store");
+                Links.CloseNow(socket, CloseServiceRestart, "the server lost its store");
             }
     Tables.clear();
     UnsettledTables.clear();
@@ -360,7 +358,7 @@ void TGameServer::OnStoreLost(const QString& why) {
 
 // -- A start ------------------------------------------------------------------------------
 
-bool TGameServer::Restore(QString& error) {
+bool TServerTables::Restore(QString& error) {
     if (!TableStore) return true;
     if (!RestoreSign(Config.CodePrefix.isNull() ? QString() : QString(Config.CodePrefix), error))
         return false;
@@ -369,7 +367,7 @@ bool TGameServer::Restore(QString& error) {
     return true;
 }
 
-bool TGameServer::RestoreSign(const QString& prefix, QString& error) {
+bool TServerTables::RestoreSign(const QString& prefix, QString& error) {
     TStoredTables stored;
     if (!TableStore->Load(prefix, stored, error)) return false;
     LastOrdinal = std::max(LastOrdinal, stored.LastOrdinal);

@@ -2,10 +2,11 @@
 // seat, seating a computer, the moves, and leaving; and what follows every
 // change at a table.
 
-#include "server/GameServer.h"
+#include "server/ServerTables.h"
 
 #include "platform/ErrorReport.h"
 #include "server/GameArchive.h"
+#include "server/MessageFrame.h"
 #include "server/PlayerName.h"
 #include "server/Secrets.h"
 #include "server/TableState.h"
@@ -19,88 +20,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
-
-QByteArray Frame(const QJsonObject& json) {
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
-}
-
-} // namespace
-
-void TGameServer::Handle(TConnection& c, const TClientMessage& m) {
-    if (WatcherRefused(c, m)) return;
-    switch (m.Type) {
-    case TClientMessage::Hello:
-        Refuse(c, "hello", "this connection has said hello already");
-        return;
-    case TClientMessage::NewTable:
-        NewTable(c, m);
-        return;
-    case TClientMessage::Join:
-        Join(c, m);
-        return;
-    case TClientMessage::Resume:
-        Resume(c, m);
-        return;
-    case TClientMessage::AddComputer:
-        AddComputer(c, m);
-        return;
-    case TClientMessage::Leave:
-        Leave(c);
-        return;
-    case TClientMessage::Deal:
-        Move(c, m, "deal");
-        return;
-    case TClientMessage::Bid:
-        Move(c, m, "bid");
-        return;
-    case TClientMessage::LayAway:
-        Move(c, m, "layAway");
-        return;
-    case TClientMessage::Play:
-        Move(c, m, "play");
-        return;
-    case TClientMessage::Ok:
-        Move(c, m, "ok");
-        return;
-    case TClientMessage::Hint:
-        Hint(c);
-        return;
-    case TClientMessage::Sync:
-        Sync(c);
-        return;
-    case TClientMessage::Watch:
-        Watch(c, m);
-        return;
-    case TClientMessage::Say:
-        Say(c, m);
-        return;
-    case TClientMessage::MakeAccount:
-    case TClientMessage::LogIn:
-    case TClientMessage::LogInSession:
-    case TClientMessage::LogOut:
-    case TClientMessage::ChangePassword:
-    case TClientMessage::DeleteAccount:
-        AccountRequest(c, m);
-        return;
-    case TClientMessage::MyGames:
-    case TClientMessage::RecentGames:
-        ListGames(c, m);
-        return;
-    case TClientMessage::Lobby:
-        Lobby(c, m);
-        return;
-    case TClientMessage::PlayNow:
-        PlayNow(c, m);
-        return;
-    case TClientMessage::Leaderboard:
-    case TClientMessage::PlayerPage:
-        RatingRequest(c, m);
-        return;
-    }
-}
-
-void TGameServer::NewTable(TConnection& c, const TClientMessage& m) {
+void TServerTables::NewTable(TClient& c, const TClientMessage& m) {
     const TMoveClockSetting clock{m.MoveClockMs, m.MoveReserveMs};
     if (const QString fault = clock.Fault(); !fault.isEmpty()) {
         Refuse(c, "newTable", fault);
@@ -109,9 +29,10 @@ void TGameServer::NewTable(TConnection& c, const TClientMessage& m) {
     TTableEntry* made = MakeTable(c, TTableOptions::Of(m), "newTable", clock, m.Watchers);
     if (!made) return;
     TTableEntry& entry = *made;
-    const QString host = !Config.PublicHost.isEmpty() ? Config.PublicHost : Address().toString();
+    const QString host =
+        !Config.PublicHost.isEmpty() ? Config.PublicHost : Links.Address().toString();
     const QString hostPart = host.contains(':') ? "[" + host + "]" : host;
-    const int port = Config.PublicPort ? Config.PublicPort : Port();
+    const int port = Config.PublicPort ? Config.PublicPort : Links.Port();
     SendRecorded(
         entry, c.Socket,
         Frame({{"type", "tableCreated"},
@@ -119,9 +40,10 @@ void TGameServer::NewTable(TConnection& c, const TClientMessage& m) {
                {"link", QString("voru://%1:%2/%3").arg(hostPart).arg(port).arg(entry.Code)}}));
 }
 
-TGameServer::TTableEntry* TGameServer::MakeTable(TConnection& c, const TTableOptions& options,
-                                                 const QString& request,
-                                                 const TMoveClockSetting& clock, bool watchers) {
+TServerTables::TTableEntry* TServerTables::MakeTable(TClient& c, const TTableOptions& options,
+                                                     const QString& request,
+                                                     const TMoveClockSetting& clock,
+                                                     bool watchers) {
     if (StoreLost) {
         Refuse(c, request, "the server cannot record new tables now; try again later");
         return nullptr;
@@ -169,8 +91,8 @@ TGameServer::TTableEntry* TGameServer::MakeTable(TConnection& c, const TTableOpt
     return &entry;
 }
 
-TGameServer::TTableEntry* TGameServer::TableByCode(TConnection& c, const QString& typed,
-                                                   const QString& request) {
+TServerTables::TTableEntry* TServerTables::TableByCode(TClient& c, const QString& typed,
+                                                       const QString& request) {
     TAddressCount& count = CountFor(c.Address);
     if (count.FailedJoins >= Config.FailedJoinsPerMinute) {
         Refuse(c, request, "too many failed joins from this address; try again in a minute");
@@ -187,7 +109,7 @@ TGameServer::TTableEntry* TGameServer::TableByCode(TConnection& c, const QString
     return t->second.get();
 }
 
-void TGameServer::Join(TConnection& c, const TClientMessage& m) {
+void TServerTables::Join(TClient& c, const TClientMessage& m) {
     if (!c.Table.isEmpty() || !c.Lobby.ArrivingAt.isEmpty()) {
         Refuse(c, "join", "this connection has a seat already");
         return;
@@ -211,7 +133,7 @@ void TGameServer::Join(TConnection& c, const TClientMessage& m) {
     Publish(entry);
 }
 
-void TGameServer::Seated(TConnection& c, TTableEntry& entry, int seat) {
+void TServerTables::Seated(TClient& c, TTableEntry& entry, int seat) {
     // Only the token's hash is kept: the token itself goes to its player
     // alone, once.
     const QString token = NewSeatToken();
@@ -232,7 +154,7 @@ void TGameServer::Seated(TConnection& c, TTableEntry& entry, int seat) {
     SendTalkSoFar(entry, c.Socket, false);
 }
 
-void TGameServer::Resume(TConnection& c, const TClientMessage& m) {
+void TServerTables::Resume(TClient& c, const TClientMessage& m) {
     if (!c.Table.isEmpty()) {
         Refuse(c, "resume", "this connection has a seat already");
         return;
@@ -274,8 +196,8 @@ void TGameServer::Resume(TConnection& c, const TClientMessage& m) {
     // The same player from a new connection: the old one, if it still
     // lingers, no longer speaks for the seat.
     if (TWebSocket* old = entry.Sockets[std::size_t(seat)]) {
-        auto o = Connections.find(old);
-        if (o != Connections.end()) {
+        auto o = Clients.find(old);
+        if (o != Clients.end()) {
             o->Table.clear();
             o->Seat = 0;
         }
@@ -300,7 +222,7 @@ void TGameServer::Resume(TConnection& c, const TClientMessage& m) {
     SendTalkSoFar(entry, c.Socket, false);
 }
 
-void TGameServer::AddComputer(TConnection& c, const TClientMessage& m) {
+void TServerTables::AddComputer(TClient& c, const TClientMessage& m) {
     const auto t = Tables.find(c.Table);
     if (c.Table.isEmpty() || t == Tables.end()) {
         Refuse(c, "addComputer", "join a table before seating a computer at it");
@@ -330,7 +252,7 @@ void TGameServer::AddComputer(TConnection& c, const TClientMessage& m) {
     Publish(entry);
 }
 
-void TGameServer::Move(TConnection& c, const TClientMessage& m, const QString& request) {
+void TServerTables::Move(TClient& c, const TClientMessage& m, const QString& request) {
     const auto t = Tables.find(c.Table);
     if (c.Table.isEmpty() || t == Tables.end()) {
         Refuse(c, request, "this connection has no seat at a table");
@@ -369,7 +291,7 @@ void TGameServer::Move(TConnection& c, const TClientMessage& m, const QString& r
     Publish(entry);
 }
 
-void TGameServer::Hint(TConnection& c) {
+void TServerTables::Hint(TClient& c) {
     const auto t = Tables.find(c.Table);
     if (c.Table.isEmpty() || t == Tables.end()) {
         Refuse(c, "hint", "this connection has no seat at a table");
@@ -404,9 +326,9 @@ void TGameServer::Hint(TConnection& c) {
                 });
 }
 
-void TGameServer::HintAnswer(const QString& code, uint64_t serial,
-                             const TTableHints::TQuestion& question, uint64_t epoch,
-                             const std::optional<QByteArray>& frame, const QString& error) {
+void TServerTables::HintAnswer(const QString& code, uint64_t serial,
+                               const TTableHints::TQuestion& question, uint64_t epoch,
+                               const std::optional<QByteArray>& frame, const QString& error) {
     TTableEntry* entry = EntryOf(code, serial);
     if (!entry) return;
     if (!frame) {
@@ -421,7 +343,7 @@ void TGameServer::HintAnswer(const QString& code, uint64_t serial,
         Send(socket, *frame);
 }
 
-void TGameServer::Leave(TConnection& c) {
+void TServerTables::Leave(TClient& c) {
     if (c.Table.isEmpty() && !c.Watching.isEmpty()) {
         StopWatching(c);
         return;
@@ -461,7 +383,7 @@ void TGameServer::Leave(TConnection& c) {
 
 // -- After every change ---------------------------------------------------------------
 
-void TGameServer::Publish(TTableEntry& entry) {
+void TServerTables::Publish(TTableEntry& entry) {
     // A frame written may find its peer gone, and the table can go with the
     // peer's connection before the write returns: it is looked up again then.
     const QString code = entry.Code;
@@ -479,7 +401,7 @@ void TGameServer::Publish(TTableEntry& entry) {
         const TStateFrames frames(*entry.Table, entry.Code, entry.Sheet);
         for (int s = 1; s <= 3; ++s) {
             TWebSocket* socket = entry.Sockets[std::size_t(s)];
-            const TConnection* c = ConnectionOf(socket);
+            const TClient* c = ClientOf(socket);
             const QByteArray frame =
                 entry.Streams.Next(s, c ? c->Id : 0, c ? c->Version : 1, *entry.Table, frames);
             if (frame.isEmpty()) continue;
@@ -497,7 +419,7 @@ void TGameServer::Publish(TTableEntry& entry) {
     RunClock(entry);
 }
 
-void TGameServer::RunComputers(TTableEntry& entry) {
+void TServerTables::RunComputers(TTableEntry& entry) {
     const TTableStage stage = entry.Table->Stage();
     if (stage == TTableStage::Over || stage == TTableStage::Waiting) return;
     for (int s = 1; s <= 3; ++s) {
@@ -517,13 +439,13 @@ void TGameServer::RunComputers(TTableEntry& entry) {
     }
 }
 
-TGameServer::TTableEntry* TGameServer::EntryOf(const QString& code, uint64_t serial) {
+TServerTables::TTableEntry* TServerTables::EntryOf(const QString& code, uint64_t serial) {
     const auto t = Tables.find(code);
     // The table may be gone, and a new one may carry the code.
     return t == Tables.end() || t->second->Serial != serial ? nullptr : t->second.get();
 }
 
-void TGameServer::ComputerMove(const QString& code, uint64_t serial, int seat) {
+void TServerTables::ComputerMove(const QString& code, uint64_t serial, int seat) {
     // A server that is stopping changes no table (Reopen sets the computers
     // going again).
     if (Stopping) return;
@@ -562,9 +484,9 @@ void TGameServer::ComputerMove(const QString& code, uint64_t serial, int seat) {
         });
 }
 
-void TGameServer::ComputerAnswer(const QString& code, uint64_t serial,
-                                 const TComputerSeat::TQuestion& question,
-                                 const std::optional<TCommand>& command, const QString& error) {
+void TServerTables::ComputerAnswer(const QString& code, uint64_t serial,
+                                   const TComputerSeat::TQuestion& question,
+                                   const std::optional<TCommand>& command, const QString& error) {
     TTableEntry* entry = EntryOf(code, serial);
     const int seat = question.Seat;
     // A table dropped while its computer thought: the answer goes with it.
@@ -591,7 +513,7 @@ void TGameServer::ComputerAnswer(const QString& code, uint64_t serial,
     }
 }
 
-bool TGameServer::TableIsEmpty(const TTableEntry& entry) const {
+bool TServerTables::TableIsEmpty(const TTableEntry& entry) const {
     for (int s = 1; s <= 3; ++s) {
         if (entry.Sockets[std::size_t(s)]) return false;
         // A seat kept for a lost connection keeps the table, also when the
@@ -605,7 +527,7 @@ bool TGameServer::TableIsEmpty(const TTableEntry& entry) const {
     return true;
 }
 
-void TGameServer::DropTableIfEmpty(const QString& code) {
+void TServerTables::DropTableIfEmpty(const QString& code) {
     const auto t = Tables.find(code);
     if (t == Tables.end() || !TableIsEmpty(*t->second)) return;
     // A table nobody joined yet waits for its creator (the sweep drops it);
@@ -616,7 +538,7 @@ void TGameServer::DropTableIfEmpty(const QString& code) {
     DropTable(code);
 }
 
-void TGameServer::DropTable(const QString& code) {
+void TServerTables::DropTable(const QString& code) {
     const auto t = Tables.find(code);
     if (t == Tables.end()) return;
     TStoreWrite write;
@@ -625,8 +547,8 @@ void TGameServer::DropTable(const QString& code) {
     ForgetWatchers(*t->second);
     const bool open = t->second->Open.Options.Open;
     for (const TOpenSeats::TArrival& a : t->second->Open.Arrivals) {
-        auto waiting = a.Socket ? Connections.find(a.Socket) : Connections.end();
-        if (waiting == Connections.end()) continue;
+        auto waiting = a.Socket ? Clients.find(a.Socket) : Clients.end();
+        if (waiting == Clients.end()) continue;
         waiting->Lobby.ArrivingAt.clear();
         Refuse(*waiting, "join", "the table has closed");
     }

@@ -2,9 +2,9 @@
 // sign, asked for here, makes this server claim the sign in the store and
 // serve its tables from there.
 
-#include "server/GameServer.h"
+#include "server/ServerTables.h"
 
-void TGameServer::TakeOver(const QString& code) {
+void TServerTables::TakeOver(const QString& code) {
     // Only a code of nine signs begins with a server's sign (ABC-DEF-GHI).
     if (!TableStore || StoreLost || code.size() != 11 || Config.CodePrefix.isNull() ||
         Tables.count(code))

@@ -2,8 +2,9 @@
 // table, the frames it is sent, and the lines said at a table, with their
 // limits.
 
-#include "server/GameServer.h"
+#include "server/ServerTables.h"
 
+#include "server/MessageFrame.h"
 #include "server/Secrets.h"
 #include "server/WebSocket.h"
 
@@ -12,17 +13,13 @@
 
 namespace {
 
-QByteArray Frame(const QJsonObject& json) {
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
-}
-
 QByteArray CountFrame(const QString& code, int count) {
     return Frame({{"type", "watchers"}, {"table", code}, {"count", count}});
 }
 
 } // namespace
 
-void TGameServer::Watch(TConnection& c, const TClientMessage& m) {
+void TServerTables::Watch(TClient& c, const TClientMessage& m) {
     if (!c.Table.isEmpty()) {
         Refuse(c, "watch", "this connection has a seat already");
         return;
@@ -68,7 +65,7 @@ void TGameServer::Watch(TConnection& c, const TClientMessage& m) {
     TellWatcherCount(entry);
 }
 
-void TGameServer::StopWatching(TConnection& c) {
+void TServerTables::StopWatching(TClient& c) {
     const QString code = c.Watching;
     c.Watching.clear();
     c.Watcher = 0;
@@ -81,12 +78,12 @@ void TGameServer::StopWatching(TConnection& c) {
     Send(c.Socket, Frame({{"type", "left"}, {"table", code}}));
 }
 
-void TGameServer::WatcherGone(TWebSocket* socket, const QString& code) {
+void TServerTables::WatcherGone(TWebSocket* socket, const QString& code) {
     const auto t = Tables.find(code);
     if (t != Tables.end() && t->second->Watchers.Remove(socket)) TellWatcherCount(*t->second);
 }
 
-bool TGameServer::WatcherRefused(TConnection& c, const TClientMessage& m) {
+bool TServerTables::WatcherRefused(TClient& c, const TClientMessage& m) {
     if (c.Watching.isEmpty()) return false;
     // A table dropped without a word to its watchers (the store lost, a
     // table it could not take back) is watched no more.
@@ -121,18 +118,18 @@ bool TGameServer::WatcherRefused(TConnection& c, const TClientMessage& m) {
     }
 }
 
-void TGameServer::PublishWatchers(TTableEntry& entry, const TStateFrames& frames,
-                                  const TWebSocket* only) {
+void TServerTables::PublishWatchers(TTableEntry& entry, const TStateFrames& frames,
+                                    const TWebSocket* only) {
     for (const auto& w : entry.Watchers.All()) {
         if (only && w->Socket != only) continue;
-        const TConnection* c = ConnectionOf(w->Socket);
+        const TClient* c = ClientOf(w->Socket);
         if (!c) continue;
         const QByteArray frame = w->Stream.Next(0, c->Id, c->Version, *entry.Table, frames);
         if (!frame.isEmpty()) Send(w->Socket, frame);
     }
 }
 
-void TGameServer::TellWatcherCount(TTableEntry& entry) {
+void TServerTables::TellWatcherCount(TTableEntry& entry) {
     const QByteArray frame = CountFrame(entry.Code, entry.Watchers.Count());
     for (int s = 1; s <= 3; ++s)
         if (TWebSocket* socket = entry.Sockets[std::size_t(s)]) SendRecorded(entry, socket, frame);
@@ -140,7 +137,7 @@ void TGameServer::TellWatcherCount(TTableEntry& entry) {
         SendRecorded(entry, w->Socket, frame);
 }
 
-void TGameServer::SyncWatcher(TConnection& c) {
+void TServerTables::SyncWatcher(TClient& c) {
     const auto t = Tables.find(c.Watching);
     TTableWatchers::TWatcher* w = t == Tables.end() ? nullptr : t->second->Watchers.Find(c.Socket);
     if (!w) {
@@ -158,7 +155,7 @@ void TGameServer::SyncWatcher(TConnection& c) {
         Send(c.Socket, frame);
 }
 
-void TGameServer::Say(TConnection& c, const TClientMessage& m) {
+void TServerTables::Say(TClient& c, const TClientMessage& m) {
     const bool player = !c.Table.isEmpty();
     const QString code = player ? c.Table : c.Watching;
     const auto t = Tables.find(code);
@@ -226,16 +223,16 @@ void TGameServer::Say(TConnection& c, const TClientMessage& m) {
         SendRecorded(entry, w->Socket, frame);
 }
 
-void TGameServer::SendTalkSoFar(TTableEntry& entry, TWebSocket* socket, bool watcher) {
+void TServerTables::SendTalkSoFar(TTableEntry& entry, TWebSocket* socket, bool watcher) {
     for (const TSaid& said : entry.Talk.Lines())
         if (watcher || said.Seat != 0) SendRecorded(entry, socket, TalkFrame(entry.Code, said));
     SendRecorded(entry, socket, CountFrame(entry.Code, entry.Watchers.Count()));
 }
 
-void TGameServer::ForgetWatchers(TTableEntry& entry) {
+void TServerTables::ForgetWatchers(TTableEntry& entry) {
     for (const auto& w : entry.Watchers.All()) {
-        auto c = Connections.find(w->Socket);
-        if (c == Connections.end()) continue;
+        auto c = Clients.find(w->Socket);
+        if (c == Clients.end()) continue;
         c->Watching.clear();
         c->Watcher = 0;
         Send(w->Socket,

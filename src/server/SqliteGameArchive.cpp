@@ -2,7 +2,6 @@
 
 #include "server/GameArchive.h"
 #include "server/SqliteRatings.h"
-#include "server/SqliteTableStore.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -258,11 +257,11 @@ struct TReader {
 
 } // namespace
 
-bool TSqliteTableStore::ListGames(const TGameQuery& query, std::vector<TGameSummary>& games,
-                                  QString& error) {
+bool SqliteListGames(const QString& path, const TGameQuery& query, std::vector<TGameSummary>& games,
+                     QString& error) {
     games.clear();
     TReader reader;
-    if (!reader.Open(Path, error)) return false;
+    if (!reader.Open(path, error)) return false;
     sqlite3* db = reader.Db;
     QStringList ids = query.Ids;
     if (ids.isEmpty() && (!query.TokenHashes.empty() || query.Account != 0)) {
@@ -314,12 +313,12 @@ bool TSqliteTableStore::ListGames(const TGameQuery& query, std::vector<TGameSumm
     return true;
 }
 
-bool TSqliteTableStore::ReadGame(const QString& id, QByteArray& record, bool& found,
-                                 QString& error) {
+bool SqliteReadGame(const QString& path, const QString& id, QByteArray& record, bool& found,
+                    QString& error) {
     record.clear();
     found = false;
     TReader reader;
-    if (!reader.Open(Path, error)) return false;
+    if (!reader.Open(path, error)) return false;
     TQuery q(reader.Db, "SELECT record FROM games WHERE id = ?1");
     if (!q.Ok()) {
         error = Message(reader.Db);

@@ -1,7 +1,9 @@
 #pragma once
 // The kept games in the SQLite store (GameArchive.h): written by the store's
 // writer in the transaction of the write that ends a game, read on
-// connections of their own (TSqliteTableStore::ListGames and ReadGame).
+// connections of their own (SqliteListGames and SqliteReadGame).
+
+#include "server/KeptGames.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,3 +21,10 @@ bool SqliteSeatAccount(sqlite3* db, const QByteArray& code, int seat, int64_t ac
 bool SqlitePruneGames(sqlite3* db, int64_t keepFromMs, QString& error);
 // The account's games are kept as guests' games from now on.
 bool SqliteForgetAccount(sqlite3* db, const QByteArray& account, QString& error);
+// The games the query asks for, read on a connection of their own to the
+// database at path; false with why when it cannot be read.
+bool SqliteListGames(const QString& path, const TGameQuery& query, std::vector<TGameSummary>& games,
+                     QString& error);
+// The record of game id; found is false when there is none.
+bool SqliteReadGame(const QString& path, const QString& id, QByteArray& record, bool& found,
+                    QString& error);

@@ -1,7 +1,6 @@
 #include "server/SqliteRatings.h"
 
 #include "server/RatedGame.h"
-#include "server/SqliteTableStore.h"
 
 #include <sqlite3.h>
 
@@ -125,10 +124,11 @@ QString ColumnText(sqlite3_stmt* s, int c) {
 
 } // namespace
 
-bool TSqliteTableStore::ListRatings(int limit, std::vector<TRatedPlayer>& players, QString& error) {
+bool SqliteListRatings(const QString& path, int limit, std::vector<TRatedPlayer>& players,
+                       QString& error) {
     players.clear();
     TRatingsReader reader;
-    if (!reader.Open(Path, error)) return false;
+    if (!reader.Open(path, error)) return false;
     TStatement q(reader.Db, "SELECT name, rating, games, deals FROM ratings"
                             " ORDER BY rating DESC, name LIMIT ?1");
     if (!q.Ok()) return Failed(reader.Db, error);
@@ -140,12 +140,12 @@ bool TSqliteTableStore::ListRatings(int limit, std::vector<TRatedPlayer>& player
     return rc == SQLITE_DONE || Failed(reader.Db, error);
 }
 
-bool TSqliteTableStore::ReadRating(const QString& name, TPlayerRating& player, bool& found,
-                                   QString& error) {
+bool SqliteReadRating(const QString& path, const QString& name, TPlayerRating& player, bool& found,
+                      QString& error) {
     player = {};
     found = false;
     TRatingsReader reader;
-    if (!reader.Open(Path, error)) return false;
+    if (!reader.Open(path, error)) return false;
     sqlite3* db = reader.Db;
     TStatement row(db, "SELECT account, name, rating, games, deals FROM ratings WHERE name = ?1");
     TStatement sums(db, "SELECT total(deals), total(taken), total(solo), total(won),"

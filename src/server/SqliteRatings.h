@@ -4,10 +4,12 @@
 // their own.
 
 #include "record/PlayedGame.h"
+#include "server/KeptRatings.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 struct sqlite3;
 
@@ -17,3 +19,9 @@ bool SqliteRateGame(sqlite3* db, const TPlayedGame& game, const QByteArray& id, 
                     QString& error);
 // The account's rating and its course are gone.
 bool SqliteForgetRating(sqlite3* db, const QByteArray& account, QString& error);
+// The leaderboard's first limit rows and a player's page, read on a
+// connection of their own to the database at path.
+bool SqliteListRatings(const QString& path, int limit, std::vector<TRatedPlayer>& players,
+                       QString& error);
+bool SqliteReadRating(const QString& path, const QString& name, TPlayerRating& player, bool& found,
+                      QString& error);

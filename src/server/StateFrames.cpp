@@ -1,7 +1,7 @@
 #include "server/StateFrames.h"
 
 #include "server/JsonText.h"
-#include "server/TableState.h"
+#include "server/StateWords.h"
 #include "server/ViewJson.h"
 #include "server/WatcherView.h"
 

@@ -1,17 +1,17 @@
 // The game server's answer to a client of protocol version 2 that missed a
 // frame of its table's state (StateStreams.h).
 
-#include "server/GameServer.h"
+#include "server/ServerTables.h"
 
 #include "server/WebSocket.h"
 
-const TGameServer::TConnection* TGameServer::ConnectionOf(const TWebSocket* socket) const {
+const TServerTables::TClient* TServerTables::ClientOf(const TWebSocket* socket) const {
     if (!socket) return nullptr;
-    const auto c = Connections.constFind(const_cast<TWebSocket*>(socket));
-    return c == Connections.constEnd() ? nullptr : &*c;
+    const auto c = Clients.constFind(const_cast<TWebSocket*>(socket));
+    return c == Clients.constEnd() ? nullptr : &*c;
 }
 
-void TGameServer::Sync(TConnection& c) {
+void TServerTables::Sync(TClient& c) {
     // Version 1 has no such message, and answers it as ever.
     if (c.Version < 2) {
         Fault(c, "unknown message type \"sync\"");

@@ -5,21 +5,12 @@
 // no talon the seat may not see, no deck and no seed can reach a frame: none
 // of them is read here.
 
+#include "server/StateWords.h"
 #include "server/Table.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
-
-const char* StageWord(TTableStage stage);
-QString StageName(TTableStage stage);
-// The deal's phase: "none" without a deal.
-const char* PhaseWord(const TDeal* deal);
-
-// The taker's card points as seat may know them: a defender's count leaves
-// out the two cards laid away until the deal is done, since their points
-// would tell what was laid away.
-int TakerPointsFor(const TDeal& deal, int seat);
 
 // The state of seat as a JSON object (seat 0: a watcher's, WatcherView.h):
 // the plain description of a state.

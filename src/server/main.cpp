@@ -14,6 +14,7 @@
 #include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -68,7 +69,7 @@ bool LoadTls(const QString& certFile, const QString& keyFile, QSslConfiguration&
 
 int main(int argc, char** argv) {
     // Every connection is a descriptor; the server keeps its connections
-    // below the limit (GameServer.h), so the limit is raised as far as it goes.
+    // below the limit (ServerConnections.h), so the limit is raised as far as it goes.
     RaiseDescriptorLimit();
     QCoreApplication::setEventDispatcher(new TEpollDispatcher);
     QCoreApplication app(argc, argv);

@@ -5,6 +5,7 @@
 // may be taken over; Load keeps to its prefix.
 
 #include "ServerFixture.h"
+#include "ai/Strategy.h"
 #include "server/SqliteTableStore.h"
 #include "server/TokenHash.h"
 
