@@ -62,6 +62,10 @@ bool KeptGameOf(const TStoredTable& table, int64_t endedMs, TKeptGame& kept, std
             }
             break;
         case TStoredStep::Talk:
+        // A computer standing in for an away person, and the person's
+        // return, change who makes the seat's moves, not the moves.
+        case TStoredStep::StandIn:
+        case TStoredStep::Back:
             break;
         case TStoredStep::Move: {
             if (game.LeftSeat != 0) break;
