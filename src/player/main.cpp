@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     // game that is stopped says why through the error report, once.
     TVoru* game = player.Game();
     game->OnStatus = [game](const QString& status) {
-        if (!game->Connected) return;
+        if (!game->Connected()) return;
         PrintLine(stderr, status.isEmpty() ? QString("The game file answers again.") : status);
     };
 
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     // that was not running yet to end, so it does not start one.
     if (!done) app.exec();
     const qint64 elapsedMs = clock.elapsed();
-    const unsigned long ticks = player.Game() ? player.Game()->Ticks : 0;
+    const unsigned long ticks = player.Game() ? player.Game()->Ticks() : 0;
 
     Guarded([&player] { player.Leave(); });
     for (const QString& line : player.Problems())
