@@ -86,8 +86,7 @@ TVoru::~TVoru() {
 void TVoru::Leave() {
     if (!Joined) return;
     // Leaving never waits, and drops a posting that still does.
-    Waiting.reset();
-    WaitingConfirmation = TConfirmation::None;
+    DropWaiting();
     // The presence lock goes after the leaving write, failed or not: until
     // the record no longer names this player, nobody may think it vanished.
     TAtExit release([this] {
@@ -187,8 +186,7 @@ void TVoru::Join(const QString& name) {
     Store->SetLockWait(LockWait);
     // A copy that joins again gives up the number it had.
     DropPresence();
-    Waiting.reset();
-    WaitingConfirmation = TConfirmation::None;
+    DropWaiting();
     OutageSince.reset();
     // The seat this copy would take may still be held by a copy of the game
     // before, which has not yet polled since that game ended (it is paused,
@@ -465,16 +463,24 @@ bool TVoru::LostGame(const TGameRecord& rec) const {
            std::memcmp(named.Chars, OwnName.Chars, OwnName.Length) != 0;
 }
 
-void TVoru::Forget() {
-    PollTimer->stop();
+void TVoru::DropWaiting() {
     Waiting.reset();
     WaitingConfirmation = TConfirmation::None;
+}
+
+void TVoru::LetGo() noexcept {
+    PollTimer->stop();
+    DropWaiting();
     Joined = false;
+    Store->CloseQuietly();
+    DropPresence();
+}
+
+void TVoru::Forget() {
+    LetGo();
     Number = 0;
     TickFailure.clear();
     OutageSince.reset();
-    Store->CloseQuietly();
-    DropPresence();
 }
 
 void TVoru::HoldForTest(const TGameRecord& rec, uint16_t player) {

@@ -264,7 +264,11 @@ class TVoru : public QObject {
     std::optional<TWaitingPost> Waiting;
     enum class TConfirmation { None, Trick, Game };
     TConfirmation WaitingConfirmation = TConfirmation::None;
-    bool CountConfirmation(TConfirmation kind);
+    struct TScore {
+        int32_t Taker, Defender;
+    };
+    // score, when given, gets the deal's score as the record holds it.
+    bool CountConfirmation(TConfirmation kind, TScore* score = nullptr);
     bool KeepConfirmation(const std::exception& e, TConfirmation kind);
     void CountWaitingConfirmation();
     // The table's flow where the record stands once a trick is finished
@@ -294,6 +298,11 @@ class TVoru : public QObject {
     void PostFirstDeal();
     void WaitForAll(TClock::time_point until);
     void Forget();
+    // Drops what waits to be written: a posting, an OK.
+    void DropWaiting();
+    // Stops polling, drops what waits, closes the file and lets the
+    // presence lock go; the number and the outage stay.
+    void LetGo() noexcept;
     void PauseWithEvents(int ms);
     // Writes the leave unless the file holds another game (or this one ended
     // already): a copy that missed its game's end never writes into the next.

@@ -175,12 +175,14 @@ bool TVoru::CountOk(bool last) {
 // One OK counted. All three confirm at about the same time: the count is read
 // and written back as one step, so no confirmation is lost. The third goes on
 // to the next trick or the next deal. False when the game has ended.
-bool TVoru::CountConfirmation(TConfirmation kind) {
+bool TVoru::CountConfirmation(TConfirmation kind, TScore* score) {
     bool confirmedByAll = false;
     {
         TRecordUpdate update(*this);
         ReadRecord();
         if (GameHasEnded(Rec)) return false;
+        // Scored from the record this very OK is counted on.
+        if (score) ScoreFromRecord(score->Taker, score->Defender);
         confirmedByAll = CountOk(kind == TConfirmation::Game);
         WriteRecord();
     }
@@ -228,21 +230,12 @@ void TVoru::ConfirmGame(int32_t& takerDelta, int32_t& defenderDelta) {
 
 bool TVoru::ConfirmScoredGame(int32_t& takerDelta, int32_t& defenderDelta) {
     try {
-        bool confirmedByAll = false;
-        {
-            TRecordUpdate update(*this);
-            ReadRecord();
-            if (GameHasEnded(Rec)) {
-                // The record is empty: there is no game left to score.
-                takerDelta = defenderDelta = 0;
-                return false;
-            }
-            ScoreFromRecord(takerDelta, defenderDelta);
-            confirmedByAll = CountOk(true);
-            WriteRecord();
-        }
-        if (confirmedByAll) NextDeal();
-        return true;
+        TScore score{0, 0};
+        const bool counted = CountConfirmation(TConfirmation::Game, &score);
+        // An empty record has no game left to score.
+        takerDelta = score.Taker;
+        defenderDelta = score.Defender;
+        return counted;
     } catch (const std::exception& e) {
         // The file does not answer: the deal is scored from the record as
         // the last poll read it (nothing changes it before all three have

@@ -141,8 +141,7 @@ void TVoru::StopGame(const QString& why) {
 void TVoru::EndGame(const QString& why, bool writeLeave) {
     if (!Joined) return;
     PollTimer->stop();
-    Waiting.reset();
-    WaitingConfirmation = TConfirmation::None;
+    DropWaiting();
     try {
         if (writeLeave) WriteLeaveIfMine();
     } catch (const std::exception&) {

@@ -31,12 +31,7 @@ bool TVoru::NobodyPresent(int players) const {
 }
 
 void TVoru::Abandon() {
-    PollTimer->stop();
-    Waiting.reset();
-    WaitingConfirmation = TConfirmation::None;
-    Joined = false;
-    Store->CloseQuietly();
-    DropPresence();
+    LetGo();
 }
 
 // A record of a running game that names this copy: players joined, no leave
