@@ -42,7 +42,9 @@ void TSeat::NewGame() {
 
 void TSeat::Leave() {
     Game.Leave();
-    if (!Stopped()) SettleOnLeave();
+    if (Stopped()) return;
+    SettleOnLeave();
+    Flow.Leave(Me());
 }
 
 void TSeat::SettleOnLeave() {
@@ -63,7 +65,12 @@ bool TSeat::Hear(TAction action) {
         RowOwed = false;
         return false;
     }
-    if (action == actLeft && RowOwed) SettleOnLeave();
+    if (action == actLeft) {
+        if (RowOwed) SettleOnLeave();
+        // A leave in the record names who left; else this copy gave up.
+        const TGameRecord& rec = Game.Record();
+        Flow.Leave(LeaveWasPosted(rec) ? rec.Active : Me());
+    }
     const bool fresh = Follow(action);
     if (Stopped()) return false;
     UpdateJournal();
@@ -326,6 +333,7 @@ bool TSeat::WentBack(const TGameRecord& rec, const TGameRecord& last) const {
 
 TStep TSeat::StepFor(TAction action) const {
     const int me = Me();
+    if (Flow.Stage() == TTableStage::Over) return TStep::None;
     if (action == actNewDeal) return Flow.AllowedFor(me).Deal ? TStep::Dial : TStep::None;
     if (!HasDeal() || NewDealDue) return TStep::None;
     if (Flow.Stage() == TTableStage::TrickDone) {

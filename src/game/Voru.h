@@ -97,10 +97,10 @@ class TVoru : public QObject {
 
     // Deal cycle, bidding, trick flow, scoring. An operation that posts an
     // action does nothing while a posting of this copy still waits (Post).
-    // A copy with a seat (TSeat) posts its player's bids, lay-away and cards
-    // through PostStep, from the seat's flow, and its deal through Deal.
-    // Deals deck as the record's dealer (a copy with a seat deals through
-    // its own flow and PostStep).
+    // A copy with a seat (TSeat) posts its player's deal, bids, lay-away and
+    // cards through PostStep, from the seat's flow, and its OKs through
+    // ConfirmTrick and ConfirmScoredGame.
+    // Deals deck as the record's dealer.
     void Deal(const TDeck& deck);
     void Take(bool solo);
     void Pass();
