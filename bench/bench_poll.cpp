@@ -43,7 +43,7 @@ struct TJoinedCopy {
         Voru.GameDir = Dir.path();
         Voru.Join("Bench");
         Voru.TimerTick(); // takes actJoined up
-        Voru.Timer->stop();
+        Voru.Timer()->stop();
         RawFd = ::open(Dir.filePath("Voru.rec").toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
     }
     ~TJoinedCopy() { ::close(RawFd); }
@@ -59,7 +59,7 @@ void IdleTick(benchmark::State& state) {
     TJoinedCopy copy;
     for (auto _ : state)
         copy.Voru.TimerTick();
-    if (copy.Voru.Rec.Actions[1] != actIdle) state.SkipWithError("the entry was not idle");
+    if (copy.Voru.Record().Actions[1] != actIdle) state.SkipWithError("the entry was not idle");
 }
 BENCHMARK(IdleTick);
 
@@ -97,7 +97,7 @@ struct TThreeCopies {
             for (TVoru& v : Copies)
                 v.TimerTick(); // takes actNewDeal up
         for (TVoru& v : Copies)
-            v.Timer->stop();
+            v.Timer()->stop();
         Copies[0].PresenceInterval = 0;
     }
 };
@@ -105,12 +105,12 @@ struct TThreeCopies {
 void IdleTickWithPresenceCheck(benchmark::State& state) {
     TThreeCopies table;
     TVoru& ann = table.Copies[0];
-    const unsigned long before = ann.PresenceChecks;
+    const unsigned long before = ann.PresenceChecks();
     for (auto _ : state)
         ann.TimerTick();
-    if (ann.Rec.Actions[1] != actIdle || !ann.Connected)
+    if (ann.Record().Actions[1] != actIdle || !ann.Connected())
         state.SkipWithError("the copy heard an action");
-    if (ann.PresenceChecks - before != static_cast<unsigned long>(state.iterations()))
+    if (ann.PresenceChecks() - before != static_cast<unsigned long>(state.iterations()))
         state.SkipWithError("a tick did not check presence");
 }
 BENCHMARK(IdleTickWithPresenceCheck);

@@ -37,12 +37,20 @@ void TSeat::NewGame() {
     Settled = false;
     LastScored = TDealJournal();
     EarlierDecks.clear();
+    OwnDeal.reset();
 }
 
 void TSeat::Leave() {
     Game.Leave();
-    // The leave keeps the OKs counted: three mean all confirmed the deal.
-    if (RowOwed && !Stopped() && Flow.RowDueOnLastOk()) Flow.OksCounted(Game.Rec.Confirms);
+    if (Stopped()) return;
+    SettleOnLeave();
+    Flow.Leave(Me());
+}
+
+void TSeat::SettleOnLeave() {
+    // The leave keeps the OKs counted: three mean the deal was played out
+    // and confirmed by all, so every copy scores it.
+    if (RowOwed && Flow.RowDueOnLastOk()) Flow.OksCounted(Game.Record().Confirms);
     SettleRow();
     RowOwed = false;
 }
@@ -57,12 +65,11 @@ bool TSeat::Hear(TAction action) {
         RowOwed = false;
         return false;
     }
-    if (action == actLeft && RowOwed) {
-        // The leave keeps the OKs counted: three mean the deal was played
-        // out and confirmed by all, so every copy scores it.
-        if (Flow.RowDueOnLastOk()) Flow.OksCounted(Game.Rec.Confirms);
-        SettleRow();
-        RowOwed = false;
+    if (action == actLeft) {
+        if (RowOwed) SettleOnLeave();
+        // A leave in the record names who left; else this copy gave up.
+        const TGameRecord& rec = Game.Record();
+        Flow.Leave(LeaveWasPosted(rec) ? rec.Active : Me());
     }
     const bool fresh = Follow(action);
     if (Stopped()) return false;
@@ -73,12 +80,19 @@ bool TSeat::Hear(TAction action) {
 
 void TSeat::StartDeal(const TDeck& deck) {
     if (HasDeal()) EarlierDecks.push_back(Model()->Deck());
-    // The record says who deals and what the pool holds; where the flow
-    // knows better it was compared before (the first deal it takes as given).
-    if (Flow.Stage() != TTableStage::NewDeal || Flow.Dealer() != Game.Dealer ||
-        Flow.Pool() != Game.Pool)
-        Flow.Resume(TTableStage::NewDeal, Game.Dealer, Game.Pool);
-    Flow.Deal(Game.Dealer, deck);
+    if (OwnDeal && OwnDeal->CurrentDeal()->Deck() == deck && OwnDeal->Dealer() == Game.Dealer() &&
+        OwnDeal->Pool() == Game.Pool()) {
+        // This copy's own deal, heard back: its flow dealt it at the command.
+        Flow = std::move(*OwnDeal);
+    } else {
+        // The record says who deals and what the pool holds; where the flow
+        // knows better it was compared before (the first deal it takes as given).
+        if (Flow.Stage() != TTableStage::NewDeal || Flow.Dealer() != Game.Dealer() ||
+            Flow.Pool() != Game.Pool())
+            Flow.Resume(TTableStage::NewDeal, Game.Dealer(), Game.Pool());
+        Flow.Deal(Game.Dealer(), deck);
+    }
+    OwnDeal.reset();
     DealJournal = TDealJournal();
     NewDealDue = false;
 }
@@ -89,8 +103,8 @@ bool TSeat::RecordShowsAllPassed() const {
            passed.CurrentDeal()->Phase() == TDealPhase::Bidding)
         if (!passed.Move(TMove::MakeBid(passed.CurrentDeal()->Chooser(), TBid::Pass)).empty())
             return false;
-    return passed.Stage() == TTableStage::NewDeal && Game.Dealer == passed.Dealer() &&
-           Game.Pool == passed.Pool();
+    return passed.Stage() == TTableStage::NewDeal && Game.Dealer() == passed.Dealer() &&
+           Game.Pool() == passed.Pool();
 }
 
 void TSeat::ConfirmedByAll() {
@@ -107,12 +121,12 @@ bool TSeat::Follow(TAction action) {
                 return Fault(Model()->ToMove(), "a new deal began before this one was played out");
             // A played deal ends with the OK of all three.
             ConfirmedByAll();
-            if (Game.Dealer != Flow.Dealer() || Game.Pool != Flow.Pool())
+            if (Game.Dealer() != Flow.Dealer() || Game.Pool() != Flow.Pool())
                 return Fault(Model()->Dealer(), "the next dealer or the pool do not follow");
             SettleRow();
         } else if (!HasDeal()) {
             // The first deal of the game, as the record names its dealer.
-            Flow.Resume(TTableStage::NewDeal, Game.Dealer, Game.Pool);
+            Flow.Resume(TTableStage::NewDeal, Game.Dealer(), Game.Pool());
         }
         NewDealDue = true;
         return false;
@@ -125,10 +139,10 @@ bool TSeat::Follow(TAction action) {
     default:
         return false;
     }
-    const TDeck deck = DeckOfRecord(Game.Deck);
+    const TDeck deck = DeckOfRecord(Game.Deck());
     // A record with an empty position, or with no dealer, comes from a
     // damaged file: nothing to follow.
-    if (!DeckIsDealt(deck) || Game.Dealer < 1 || Game.Dealer > 3) return false;
+    if (!DeckIsDealt(deck) || Game.Dealer() < 1 || Game.Dealer() > 3) return false;
     bool fresh = false;
     if (!HasDeal() || Model()->Deck() != deck || (NewDealDue && action == actDealt)) {
         if (HasDeal() && !NewDealDue) {
@@ -146,17 +160,17 @@ bool TSeat::Follow(TAction action) {
         if (CheckPeers) {
             const std::string problem = DeckProblem(deck, CardSet);
             if (!problem.empty())
-                return Fault(Game.Dealer, "the deal is no deal of the card set: " + problem);
+                return Fault(Game.Dealer(), "the deal is no deal of the card set: " + problem);
         }
         StartDeal(deck);
         fresh = true;
     }
     switch (action) {
     case actNextChoice:
-        FollowBidding(Game.Active, false);
+        FollowBidding(Game.Active(), false);
         break;
     case actTaken:
-        FollowBidding(Game.Taker, true);
+        FollowBidding(Game.Taker(), true);
         break;
     case actTurn:
     case actTrickDone:
@@ -175,7 +189,7 @@ bool TSeat::FollowBidding(int until, bool andTake) {
         const int chooser = Model()->Chooser();
         if (chooser == until) {
             if (!andTake) return true;
-            return ApplyPeer(TMove::MakeBid(chooser, Game.Rec.Solo ? TBid::Solo : TBid::Take));
+            return ApplyPeer(TMove::MakeBid(chooser, Game.Record().Solo ? TBid::Solo : TBid::Take));
         }
         // This player's choices are made here, by its own commands.
         if (chooser == me && CheckPeers) return Fault(me, "a pass was written for this player");
@@ -183,7 +197,7 @@ bool TSeat::FollowBidding(int until, bool andTake) {
     }
     if (andTake) {
         if (Model()->Taker() != until ||
-            (Game.Active != until && Model()->Phase() == TDealPhase::LayAway))
+            (Game.Active() != until && Model()->Phase() == TDealPhase::LayAway))
             return Fault(Model()->Taker() ? Model()->Taker() : until,
                          "the taker does not follow from the bidding");
         return true;
@@ -194,16 +208,16 @@ bool TSeat::FollowBidding(int until, bool andTake) {
 }
 
 bool TSeat::FollowPlay(TAction action) {
-    if (Model()->Phase() == TDealPhase::Bidding && !FollowBidding(Game.Taker, true)) return false;
-    if (Model()->Taker() != Game.Taker || Model()->Solo() != (Game.Rec.Solo != 0))
+    if (Model()->Phase() == TDealPhase::Bidding && !FollowBidding(Game.Taker(), true)) return false;
+    if (Model()->Taker() != Game.Taker() || Model()->Solo() != (Game.Record().Solo != 0))
         return Fault(Model()->Taker(), "the taker or the solo changed during the deal");
     const int me = Me();
     if (Model()->Phase() == TDealPhase::LayAway) {
         // Another seat learns of the lay-away only by its points: the taker's
         // points before the first trick closes.
-        int laid = Game.TakerPoints;
+        int laid = Game.TakerPoints();
         if (action == actTrickDone) {
-            const TTrickCards cards{0, Game.Trick[1], Game.Trick[2], Game.Trick[3]};
+            const TTrickCards cards{0, Game.Trick()[1], Game.Trick()[2], Game.Trick()[3]};
             laid -= SettleTrick(cards, FirstLeader(Model()->Dealer()), Model()->Taker(),
                                 Model()->PoolNow(), Model()->Solo())
                         .TakerGain;
@@ -212,7 +226,7 @@ bool TSeat::FollowPlay(TAction action) {
     }
     if (Model()->Phase() == TDealPhase::LayAway) return false;
 
-    const TTrickCards recordTrick{0, Game.Trick[1], Game.Trick[2], Game.Trick[3]};
+    const TTrickCards recordTrick{0, Game.Trick()[1], Game.Trick()[2], Game.Trick()[3]};
     // The trick this copy closed itself with its own card, heard back.
     const bool closedHere = Flow.Stage() == TTableStage::TrickDone && !Flow.Confirmed(me) &&
                             Model()->Tricks().back().Cards == recordTrick;
@@ -226,11 +240,11 @@ bool TSeat::FollowPlay(TAction action) {
         const int leader = Model()->Leader();
         // While a trick is played the record names its leader; once it is
         // done, its winner.
-        if (action == actTurn && Game.Leader != leader && CheckPeers)
+        if (action == actTurn && Game.Leader() != leader && CheckPeers)
             return Fault(Model()->ToMove(), "the trick is led by another player than its winner");
         int p = leader;
         for (int k = 0; k < 3; ++k, p = NextPlayer(uint16_t(p))) {
-            const uint16_t written = Game.Trick[p];
+            const uint16_t written = Game.Trick()[p];
             const uint16_t known = Model()->Table()[std::size_t(p)];
             if (known != 0) {
                 // This player's own card may still wait to be written.
@@ -240,7 +254,7 @@ bool TSeat::FollowPlay(TAction action) {
             }
             if (written == 0) {
                 for (int q = NextPlayer(uint16_t(p)); q != leader; q = NextPlayer(uint16_t(q)))
-                    if (Game.Trick[q] != 0) return Fault(p, "a card was played out of turn");
+                    if (Game.Trick()[q] != 0) return Fault(p, "a card was played out of turn");
                 break;
             }
             if (p == me && CheckPeers) return Fault(me, "a card was played for this player");
@@ -254,8 +268,8 @@ bool TSeat::FollowPlay(TAction action) {
             finished.back().Cards != recordTrick)
             return Fault(Model()->ToMove(), "the trick was closed before all three had played");
         const TSeenTrick& last = finished.back();
-        if (Game.Active != last.Winner || Game.Leader != last.Winner ||
-            Game.Trick[0] != last.Points)
+        if (Game.Active() != last.Winner || Game.Leader() != last.Winner ||
+            Game.Trick()[0] != last.Points)
             return Fault(last.Winner, "the trick's winner or points do not follow from its cards");
         return CheckPointsAndPool();
     }
@@ -265,8 +279,9 @@ bool TSeat::FollowPlay(TAction action) {
 
 bool TSeat::CheckPointsAndPool() {
     if (!CheckPeers) return true;
-    if (Game.TakerPoints != Model()->TakerPoints() ||
-        Game.SignedDefenderPoints() != Model()->DefenderPoints() || Game.Pool != Model()->PoolNow())
+    if (Game.TakerPoints() != Model()->TakerPoints() ||
+        Game.SignedDefenderPoints() != Model()->DefenderPoints() ||
+        Game.Pool() != Model()->PoolNow())
         return Fault(Model()->ToMove() ? Model()->ToMove() : Model()->Taker(),
                      "the points or the pool do not follow from the tricks");
     return true;
@@ -318,6 +333,7 @@ bool TSeat::WentBack(const TGameRecord& rec, const TGameRecord& last) const {
 
 TStep TSeat::StepFor(TAction action) const {
     const int me = Me();
+    if (Flow.Stage() == TTableStage::Over) return TStep::None;
     if (action == actNewDeal) return Flow.AllowedFor(me).Deal ? TStep::Dial : TStep::None;
     if (!HasDeal() || NewDealDue) return TStep::None;
     if (Flow.Stage() == TTableStage::TrickDone) {
@@ -413,7 +429,7 @@ void TSeat::SettleRow() {
 // -- Commands --------------------------------------------------------------------
 
 bool TSeat::Command(const TMove& move) {
-    if (!HasDeal() || NewDealDue || Stopped() || Game.PostingWaits() || !Game.Connected)
+    if (!HasDeal() || NewDealDue || Stopped() || Game.PostingWaits() || !Game.Connected())
         return false;
     const TTableFlow before = Flow;
     if (!Flow.Move(move).empty()) return false;
@@ -430,10 +446,12 @@ bool TSeat::Command(const TMove& move) {
 
 bool TSeat::Dial(TShuffleGenerator& gen) {
     if (Stopped() || Game.PostingWaits() || !Flow.AllowedFor(Me()).Deal) return false;
-    const TDeck deck = ShuffledDeck(CardSet, gen);
-    for (int i = 1; i <= DeckCards; ++i)
-        Game.Deck[i] = deck[std::size_t(i - 1)];
-    Game.Deal();
+    TTableFlow dealt = Flow;
+    if (!dealt.Deal(Me(), ShuffledDeck(CardSet, gen)).empty()) return false;
+    Game.PostStep([&dealt](TGameRecord& rec) { return WriteDeal(rec, dealt); });
+    // The seat's flow takes the deal when the record shows it, as the other
+    // copies' flows do; until then the file may still show the deal before.
+    OwnDeal = std::move(dealt);
     StepNow = TStep::None;
     return true;
 }
@@ -460,7 +478,7 @@ bool TSeat::Confirm() {
             StepNow = TStep::None;
             // Three players confirm each trick once: a count above that was
             // written by a copy that confirmed for another.
-            if (Game.Rec.Confirms > 3 && CheckPeers)
+            if (Game.Record().Confirms > 3 && CheckPeers)
                 Fault(0, "more confirmations were counted than there are players");
             return false;
         }

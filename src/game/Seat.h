@@ -33,6 +33,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The record's deck, positions from 0.
@@ -81,7 +82,7 @@ class TSeat {
     // The game as this copy follows it: the flow around the deals. It knows
     // this copy's own OK by name and the others' by the record's count.
     const TTableFlow& TableFlow() const { return Flow; }
-    int Me() const { return Game.MyNumber; }
+    int Me() const { return Game.MyNumber(); }
     TPlayerView View() const;
     // This player's cards now, in the order dealt (the taker's talon cards
     // behind them once taken in).
@@ -153,6 +154,11 @@ class TSeat {
     bool Settled = false;
     TDealJournal LastScored;
     void SettleRow();
+    // A leave heard or written: the row owed goes onto the sheet when the
+    // leave's count shows all three confirmed.
+    void SettleOnLeave();
+    // This copy's deal, dealt by its flow and posted, until the record shows it.
+    std::optional<TTableFlow> OwnDeal;
 
     // The decks of the deals of this game before the one in play.
     std::vector<TDeck> EarlierDecks;

@@ -56,6 +56,39 @@ TAction WriteCard(TGameRecord& rec, const TTableFlow& flow, const TMove& move) {
 
 } // namespace
 
+TAction WriteDeal(TGameRecord& rec, const TTableFlow& flow) {
+    const TDeck& deck = flow.CurrentDeal()->Deck();
+    for (int i = 1; i <= DeckCards; ++i)
+        rec.Deck[i] = deck[std::size_t(i - 1)];
+    return actDealt;
+}
+
+void ClearGame(TGameRecord& rec) {
+    rec.Players = 0;
+    rec.Active = 0;
+    rec.Dealer = 0;
+    rec.Leader = 0;
+    rec.Pool = 0;
+    rec.TakerPoints = 0;
+    rec.DefenderPoints = 0;
+    rec.Confirms = 0;
+    rec.DefenderTrick = 0;
+    rec.TakerTrick = 0;
+    for (int n = 0; n <= 3; ++n)
+        rec.Trick[n] = 0;
+    for (int n = 1; n <= 3; ++n) {
+        rec.Names[n].Length = 0;
+        rec.Actions[n] = actIdle;
+    }
+}
+
+TAction WriteLeave(TGameRecord& rec, const TTableFlow& flow, int seat) {
+    ClearGame(rec);
+    rec.Confirms = uint16_t(flow.OksCounted());
+    rec.Active = uint16_t(seat);
+    return actLeft;
+}
+
 TAction WriteStep(TGameRecord& rec, const TTableFlow& flow, const TMove& move) {
     switch (move.Kind) {
     case TMove::Bid:

@@ -10,3 +10,13 @@
 
 // flow: after move was applied to it. Returns the action to post.
 TAction WriteStep(TGameRecord& rec, const TTableFlow& flow, const TMove& move);
+// flow: after it dealt the deal in play. Returns the action to post.
+TAction WriteDeal(TGameRecord& rec, const TTableFlow& flow);
+// The game's fields of rec emptied: no players, no deal in progress, no
+// names. The deck, the taker and the solo stay, as a leave always left them.
+void ClearGame(TGameRecord& rec);
+// seat leaves (flow: after it was told so; a game still filling does not name
+// the leaver, the record does all the same): the game's fields emptied, the
+// OKs the flow counted kept, so the others can tell whether all three had
+// confirmed the last deal. Returns the action to post.
+TAction WriteLeave(TGameRecord& rec, const TTableFlow& flow, int seat);

@@ -4,6 +4,7 @@
 #include "game/Voru.h"
 
 #include "game/RecordCheck.h"
+#include "game/StepRecord.h"
 #include "platform/ErrorReport.h"
 
 #include <QCoreApplication>
@@ -62,35 +63,34 @@ QString TVoru::NameText(const TPlayerName& name) {
 
 // -- Construction and leaving ------------------------------------------------
 
-TVoru::TVoru(QObject* owner) : QObject(owner), Rec{}, Names{}, Deck{}, Trick{} {
+TVoru::TVoru(QObject* owner) : QObject(owner), Rec{}, Known{} {
     ClearRecord();
     if (QCoreApplication::instance()) GameDir = QCoreApplication::applicationDirPath();
-    Timer = new QTimer(this);
+    PollTimer = new QTimer(this);
     // Single shot: each tick starts the timer anew when it ends, so the count
     // runs from the end of one tick to the next and ticks never nest.
-    Timer->setSingleShot(true);
-    Timer->setInterval(PollInterval);
-    connect(Timer, &QTimer::timeout, this, [this] { Guarded([this] { TimerTick(); }); });
-    Connected = false;
+    PollTimer->setSingleShot(true);
+    PollTimer->setInterval(PollInterval);
+    connect(PollTimer, &QTimer::timeout, this, [this] { Guarded([this] { TimerTick(); }); });
+    Joined = false;
 }
 
 TVoru::~TVoru() {
-    delete Timer;
-    Timer = nullptr;
+    delete PollTimer;
+    PollTimer = nullptr;
     // A destructor must not throw: a failing leave is reported and the
     // component goes anyway.
     Guarded([this] { Leave(); });
 }
 
 void TVoru::Leave() {
-    if (!Connected) return;
+    if (!Joined) return;
     // Leaving never waits, and drops a posting that still does.
-    Waiting.reset();
-    WaitingConfirmation = TConfirmation::None;
+    DropWaiting();
     // The presence lock goes after the leaving write, failed or not: until
     // the record no longer names this player, nobody may think it vanished.
     TAtExit release([this] {
-        Connected = false;
+        Joined = false;
         OutageSince.reset();
         Store->CloseQuietly();
         DropPresence();
@@ -101,22 +101,7 @@ void TVoru::Leave() {
 // -- The record ----------------------------------------------------------------
 
 void TVoru::ClearRecord() {
-    Rec.Players = 0;
-    Rec.Active = 0;
-    Rec.Dealer = 0;
-    Rec.Leader = 0;
-    Rec.Pool = 0;
-    Rec.TakerPoints = 0;
-    Rec.DefenderPoints = 0;
-    Rec.Confirms = 0;
-    Rec.DefenderTrick = 0;
-    Rec.TakerTrick = 0;
-    for (int n = 0; n <= 3; ++n)
-        Rec.Trick[n] = 0;
-    for (int n = 1; n <= 3; ++n) {
-        Rec.Names[n].Length = 0;
-        Rec.Actions[n] = actIdle;
-    }
+    ClearGame(Rec);
 }
 
 TVoru::TRecordUpdate::TRecordUpdate(TVoru& voru) : Voru(voru) {
@@ -168,16 +153,7 @@ bool TVoru::ReadSoundRecord() {
 }
 
 void TVoru::CopyToLocal() {
-    Names = Rec.Names;
-    Active = Rec.Active;
-    Dealer = Rec.Dealer;
-    Deck = Rec.Deck;
-    Pool = Rec.Pool;
-    Trick = Rec.Trick;
-    Taker = Rec.Taker;
-    TakerPoints = Rec.TakerPoints;
-    DefenderPoints = Rec.DefenderPoints;
-    Leader = Rec.Leader;
+    Known = Rec;
 }
 
 void TVoru::WriteRecord() {
@@ -190,7 +166,7 @@ void TVoru::WriteRecord() {
     if (!Store->HoldsExclusive()) Store->LockExclusive();
     Store->Write(Rec);
     LastSeen = Rec;
-    ++Writes;
+    ++WriteCount;
     Store->Close(); // releases the lock
     Store->Open();
 }
@@ -205,13 +181,12 @@ void TVoru::SetActions(TAction action) {
 void TVoru::Join(const QString& name) {
     const QString cut = name.left(MaxNameLength);
     const QString dir = GameDir.isEmpty() ? QCoreApplication::applicationDirPath() : GameDir;
-    FileName = QDir(dir).filePath(GameFileName);
-    Store->Bind(FileName);
+    GamePath = QDir(dir).filePath(GameFileName);
+    Store->Bind(GamePath);
     Store->SetLockWait(LockWait);
     // A copy that joins again gives up the number it had.
     DropPresence();
-    Waiting.reset();
-    WaitingConfirmation = TConfirmation::None;
+    DropWaiting();
     OutageSince.reset();
     // The seat this copy would take may still be held by a copy of the game
     // before, which has not yet polled since that game ended (it is paused,
@@ -227,7 +202,7 @@ void TVoru::Join(const QString& name) {
                                      "the game ended, so that seat is not free. Try again in a "
                                      "moment")
                                  .arg(held)
-                                 .arg(FileName));
+                                 .arg(GamePath));
         }
         PauseWithEvents(WaitPause);
     }
@@ -235,9 +210,9 @@ void TVoru::Join(const QString& name) {
     TickFailure.clear();
     LastPresenceCheck = TClock::now();
     GraceUntil = {};
-    Timer->start(PollInterval);
-    Connected = true;
-    if (MyNumber == 3) PostFirstDeal();
+    PollTimer->start(PollInterval);
+    Joined = true;
+    if (Number == 3) PostFirstDeal();
 }
 
 int TVoru::TryJoin(const QString& cut) {
@@ -284,18 +259,18 @@ int TVoru::TryJoin(const QString& cut) {
         Rec = TGameRecord{};
         ClearRecord();
         Store->Truncate();
-        Names = Rec.Names;
+        Known.Names = Rec.Names;
         Rec.Players = 1;
     } else {
         Rec = found;
         Rec.Players = seat;
-        Names = Rec.Names;
+        Known.Names = Rec.Names;
     }
-    MyNumber = seat;
+    Number = seat;
     Rec.Dealer = uint16_t(FirstDealer);
-    StoreName(Names[MyNumber], cut);
-    StoreName(Rec.Names[MyNumber], cut);
-    OwnName = Names[MyNumber];
+    StoreName(Known.Names[Number], cut);
+    StoreName(Rec.Names[Number], cut);
+    OwnName = Known.Names[Number];
     SetActions(actJoined);
     TakePresence();
     WriteRecord();
@@ -343,7 +318,7 @@ bool TVoru::AllIdle() const {
 }
 
 bool TVoru::GameGone() const {
-    return !Connected || GameHasEnded(Rec);
+    return !Joined || GameHasEnded(Rec);
 }
 
 void TVoru::WaitForAll() {
@@ -354,7 +329,7 @@ void TVoru::WaitForAll(TClock::time_point until) {
     for (;;) {
         QCoreApplication::processEvents();
         // The own poll, running in there, may have heard that the game ended.
-        if (!Connected) return;
+        if (!Joined) return;
         try {
             if (ReadSoundRecord() && (AllIdle() || GameGone())) return;
         } catch (const std::exception& e) {
@@ -380,9 +355,9 @@ void TVoru::PauseWithEvents(int ms) {
 // -- Polling -------------------------------------------------------------------
 
 void TVoru::TimerTick() {
-    Timer->stop();
-    if (!Connected) return;
-    ++Ticks;
+    PollTimer->stop();
+    if (!Joined) return;
+    ++TickCount;
     TAction action = actIdle;
     TPollResult found = TPollResult::Nothing;
     QString why;
@@ -400,7 +375,7 @@ void TVoru::TimerTick() {
     }
     if (found == TPollResult::DeadEnd) {
         StopGame(
-            QString("The game in %1 cannot go on: %2. This copy has left it").arg(FileName, why));
+            QString("The game in %1 cannot go on: %2. This copy has left it").arg(GamePath, why));
         return;
     }
     if (found == TPollResult::Action) {
@@ -417,7 +392,7 @@ void TVoru::TimerTick() {
             return;
         }
     }
-    if (Connected && ConfirmationWaits() && !InOutage()) {
+    if (Joined && ConfirmationWaits() && !InOutage()) {
         // An OK given while the file did not answer.
         try {
             CountWaitingConfirmation();
@@ -425,7 +400,7 @@ void TVoru::TimerTick() {
             if (!TickFailed(e, next)) return;
         }
     }
-    if (Connected && Waiting) {
+    if (Joined && Waiting) {
         // The own posting, once the others have taken up the step before.
         try {
             WriteMove();
@@ -433,7 +408,7 @@ void TVoru::TimerTick() {
             if (!TickFailed(e, next)) return;
         }
     }
-    if (Connected) Timer->start(next);
+    if (Joined) PollTimer->start(next);
 }
 
 void TVoru::ReportTickFailure(const std::exception& e, int& next) {
@@ -461,46 +436,60 @@ TVoru::TPollResult TVoru::PollOnce(TAction& action, QString& why) {
     why = DeadEnd(Rec);
     if (!why.isEmpty()) return TPollResult::DeadEnd;
     if (LostGame(Rec)) return TPollResult::LostGame;
-    if (Rec.Actions[MyNumber] == actIdle) return TPollResult::Nothing;
+    if (Rec.Actions[Number] == actIdle) return TPollResult::Nothing;
     // Something is pending: read again, now holding the record until the
     // acknowledgement is written, so no other copy's change is lost.
     TRecordUpdate update(*this);
     if (!ReadSoundRecord()) return TPollResult::Nothing;
     if (LostGame(Rec)) return TPollResult::LostGame;
-    action = Rec.Actions[MyNumber];
+    action = Rec.Actions[Number];
     if (action == actIdle) return TPollResult::Nothing;
-    Rec.Actions[MyNumber] = actIdle;
+    Rec.Actions[Number] = actIdle;
     WriteRecord();
     return TPollResult::Action;
 }
 
 bool TVoru::LostGame(const TGameRecord& rec) const {
     // A leave waits for this copy: it hears it as usual.
-    if (rec.Actions[MyNumber] == actLeft) return false;
+    if (rec.Actions[Number] == actLeft) return false;
     // The record no longer names this player: its game ended while it was
     // not polling, and another has begun (no joiner takes a seat whose holder
     // is still present).
-    if (rec.Players < MyNumber) return true;
+    if (rec.Players < Number) return true;
     // Another name in this seat: the file was made anew and another game
     // begun in it while this copy's lock was on the old file.
-    const TPlayerName& named = rec.Names[MyNumber];
+    const TPlayerName& named = rec.Names[Number];
     return named.Length != OwnName.Length ||
            std::memcmp(named.Chars, OwnName.Chars, OwnName.Length) != 0;
 }
 
-void TVoru::Forget() {
-    Timer->stop();
+void TVoru::DropWaiting() {
     Waiting.reset();
     WaitingConfirmation = TConfirmation::None;
-    Connected = false;
-    MyNumber = 0;
-    TickFailure.clear();
-    OutageSince.reset();
+}
+
+void TVoru::LetGo() noexcept {
+    PollTimer->stop();
+    DropWaiting();
+    Joined = false;
     Store->CloseQuietly();
     DropPresence();
 }
 
+void TVoru::Forget() {
+    LetGo();
+    Number = 0;
+    TickFailure.clear();
+    OutageSince.reset();
+}
+
+void TVoru::HoldForTest(const TGameRecord& rec, uint16_t player) {
+    Rec = rec;
+    Known = rec;
+    Number = player;
+}
+
 void TVoru::UseStore(std::unique_ptr<TRecordStore> store) {
-    if (Connected) throw TVoruError("The store of a joined copy cannot change");
+    if (Joined) throw TVoruError("The store of a joined copy cannot change");
     Store = std::move(store);
 }

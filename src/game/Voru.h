@@ -46,24 +46,29 @@ class TVoru : public QObject {
     explicit TVoru(QObject* owner = nullptr);
     ~TVoru() override; // leaves the game when joined
 
-    QString FileName;
-    TGameRecord Rec;
-    QTimer* Timer;
+    // The game file joined ("Voru.rec" in GameDir); empty before Join.
+    const QString& FileName() const { return GamePath; }
+    // The record as this copy holds it: as last read or written, or as an
+    // operation of this copy is about to write it.
+    const TGameRecord& Record() const { return Rec; }
+    // The poll: a single-shot timer that each tick starts anew.
+    QTimer* Timer() const { return PollTimer; }
     TOnAction OnAction;
 
-    // The local copy of the record's game fields.
-    uint16_t MyNumber = 0;
-    TArray<TPlayerName, 1, 3> Names;
-    bool Connected = false;
-    uint16_t Active = 0;
-    uint16_t Dealer = 0;
-    TArray<uint16_t, 1, DeckCards> Deck;
-    uint16_t Pool = 0;
-    TArray<uint16_t, 0, 3> Trick;
-    uint16_t Taker = 0;
-    uint16_t TakerPoints = 0;
-    uint16_t DefenderPoints = 0;
-    uint16_t Leader = 0;
+    // The record's game fields as this copy last took them up (a read that
+    // fails leaves them as they were).
+    uint16_t MyNumber() const { return Number; }
+    const TArray<TPlayerName, 1, 3>& Names() const { return Known.Names; }
+    bool Connected() const { return Joined; }
+    uint16_t Active() const { return Known.Active; }
+    uint16_t Dealer() const { return Known.Dealer; }
+    const TArray<uint16_t, 1, DeckCards>& Deck() const { return Known.Deck; }
+    uint16_t Pool() const { return Known.Pool; }
+    const TArray<uint16_t, 0, 3>& Trick() const { return Known.Trick; }
+    uint16_t Taker() const { return Known.Taker; }
+    uint16_t TakerPoints() const { return Known.TakerPoints; }
+    uint16_t DefenderPoints() const { return Known.DefenderPoints; }
+    uint16_t Leader() const { return Known.Leader; }
 
     // Record and file.
     void ClearRecord();
@@ -92,9 +97,11 @@ class TVoru : public QObject {
 
     // Deal cycle, bidding, trick flow, scoring. An operation that posts an
     // action does nothing while a posting of this copy still waits (Post).
-    // A copy with a seat (TSeat) posts its player's bids, lay-away and cards
-    // through PostStep, from the seat's flow, and its deal through Deal.
-    void Deal();
+    // A copy with a seat (TSeat) posts its player's deal, bids, lay-away and
+    // cards through PostStep, from the seat's flow, and its OKs through
+    // ConfirmTrick and ConfirmScoredGame.
+    // Deals deck as the record's dealer.
+    void Deal(const TDeck& deck);
     void Take(bool solo);
     void Pass();
     void AllPassed();
@@ -202,29 +209,43 @@ class TVoru : public QObject {
     // A name as it is shown: the first Length characters, one byte each.
     static QString NameText(const TPlayerName& name);
     QString NameOf(int player) const {
-        return player >= 1 && player <= 3 ? NameText(Names[player]) : QString();
+        return player >= 1 && player <= 3 ? NameText(Known.Names[player]) : QString();
     }
     // DefenderPoints as a number of points: the 16-bit field read as signed.
-    int SignedDefenderPoints() const { return int16_t(DefenderPoints); }
+    int SignedDefenderPoints() const { return int16_t(Known.DefenderPoints); }
 
     // ===== For tests and measurements ===========================================
 
     // Ticks run so far; lets a test wait for the poll instead of sleeping.
-    unsigned long Ticks = 0;
+    unsigned long Ticks() const { return TickCount; }
     // Looks that judged the other players; lets a test wait for them.
-    unsigned long PresenceChecks = 0;
+    unsigned long PresenceChecks() const { return PresenceLooks; }
     // Writes of the record (every WriteRecord), so a test can tell that a
     // copy wrote nothing.
-    unsigned long Writes = 0;
+    unsigned long Writes() const { return WriteCount; }
     // The copy dies. It drops its files, and with them its locks, and stops
     // polling, without writing anything, as a killed process does.
     void Abandon();
     // Keeps the record in another store than the game file (before Join):
     // tests play several copies on one TMemoryRecordStore.
     void UseStore(std::unique_ptr<TRecordStore> store);
+    // A test seam: this copy holds rec as player `player`, as if it had just
+    // read it (nothing is read or written), so a test can set up a moment of
+    // a game that no file needs to hold, or make a move as another player.
+    void HoldForTest(const TGameRecord& rec, uint16_t player);
 
   private:
     using TClock = std::chrono::steady_clock;
+
+    QString GamePath;
+    TGameRecord Rec;
+    TGameRecord Known; // the fields read through Names() .. Leader()
+    QTimer* PollTimer = nullptr;
+    uint16_t Number = 0;
+    bool Joined = false;
+    unsigned long TickCount = 0;
+    unsigned long PresenceLooks = 0;
+    unsigned long WriteCount = 0;
 
     // The record, its locks and the presence of the players: the game file
     // unless a test gave another store.
@@ -243,7 +264,11 @@ class TVoru : public QObject {
     std::optional<TWaitingPost> Waiting;
     enum class TConfirmation { None, Trick, Game };
     TConfirmation WaitingConfirmation = TConfirmation::None;
-    bool CountConfirmation(TConfirmation kind);
+    struct TScore {
+        int32_t Taker, Defender;
+    };
+    // score, when given, gets the deal's score as the record holds it.
+    bool CountConfirmation(TConfirmation kind, TScore* score = nullptr);
     bool KeepConfirmation(const std::exception& e, TConfirmation kind);
     void CountWaitingConfirmation();
     // The table's flow where the record stands once a trick is finished
@@ -273,10 +298,18 @@ class TVoru : public QObject {
     void PostFirstDeal();
     void WaitForAll(TClock::time_point until);
     void Forget();
+    // Drops what waits to be written: a posting, an OK.
+    void DropWaiting();
+    // Stops polling, drops what waits, closes the file and lets the
+    // presence lock go; the number and the outage stay.
+    void LetGo() noexcept;
     void PauseWithEvents(int ms);
     // Writes the leave unless the file holds another game (or this one ended
     // already): a copy that missed its game's end never writes into the next.
     void WriteLeaveIfMine();
+    // Writes seat's leave over Rec, the OKs counted in found (the record the
+    // leave finds) kept.
+    void PostLeave(int seat, const TGameRecord& found);
     // One attempt to join; 0 when joined, else the seat that is not yet free.
     int TryJoin(const QString& name);
 

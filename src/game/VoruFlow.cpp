@@ -5,6 +5,7 @@
 #include "game/Voru.h"
 
 #include "game/RecordCheck.h"
+#include "game/StepRecord.h"
 #include "platform/ErrorReport.h"
 #include "rules/Deal.h"
 #include "rules/TableFlow.h"
@@ -43,7 +44,7 @@ bool TVoru::Post(TAction action) {
 
 bool TVoru::OthersTookUp(const TGameRecord& now) const {
     for (int n = 1; n <= 3; ++n)
-        if (n != MyNumber && now.Actions[n] != actIdle && PlayerPresent(n)) return false;
+        if (n != Number && now.Actions[n] != actIdle && PlayerPresent(n)) return false;
     return true;
 }
 
@@ -80,20 +81,24 @@ void TVoru::PostStep(const std::function<TAction(TGameRecord& rec)>& write) {
     Post(action);
 }
 
-void TVoru::Deal() {
+void TVoru::Deal(const TDeck& deck) {
     if (PostingWaits()) return;
-    for (int i = 1; i <= DeckCards; ++i)
-        Rec.Deck[i] = Deck[i];
-    Post(actDealt);
+    // The record says who deals and what the pool holds; a record that names
+    // no dealer gets no deal.
+    TTableFlow flow;
+    const int dealer = Rec.Dealer;
+    flow.Resume(TTableStage::NewDeal, dealer, Rec.Pool);
+    if (dealer < 1 || dealer > 3 || !flow.Deal(dealer, deck).empty()) return;
+    PostStep([&flow](TGameRecord& rec) { return WriteDeal(rec, flow); });
 }
 
 void TVoru::Take(bool solo) {
     if (PostingWaits()) return;
     Rec.Solo = solo ? 1 : 0;
-    Active = MyNumber;
-    Taker = MyNumber;
-    Rec.Active = Active;
-    Rec.Taker = Taker;
+    Known.Active = Number;
+    Known.Taker = Number;
+    Rec.Active = Known.Active;
+    Rec.Taker = Known.Taker;
     Rec.TakerTrick = 0;
     Rec.DefenderTrick = 0;
     Post(actTaken);
@@ -101,12 +106,12 @@ void TVoru::Take(bool solo) {
 
 void TVoru::Pass() {
     if (PostingWaits()) return;
-    if (ChooserAfterPass(MyNumber, Dealer) == 0) {
+    if (ChooserAfterPass(Number, Known.Dealer) == 0) {
         AllPassed();
         return;
     }
-    Active = uint16_t(ChooserAfterPass(MyNumber, Dealer));
-    Rec.Active = Active;
+    Known.Active = uint16_t(ChooserAfterPass(Number, Known.Dealer));
+    Rec.Active = Known.Active;
     Post(actNextChoice);
 }
 
@@ -114,34 +119,34 @@ void TVoru::AllPassed() {
     TTableFlow flow;
     flow.Resume(TTableStage::InDeal, Rec.Dealer, Rec.Pool);
     flow.PassedByAll();
-    Dealer = Rec.Dealer = uint16_t(flow.Dealer());
-    Pool = Rec.Pool = uint16_t(flow.Pool());
-    Leader = Rec.Leader = uint16_t(FirstLeader(Dealer));
+    Known.Dealer = Rec.Dealer = uint16_t(flow.Dealer());
+    Known.Pool = Rec.Pool = uint16_t(flow.Pool());
+    Known.Leader = Rec.Leader = uint16_t(FirstLeader(Known.Dealer));
     Post(actNewDeal);
 }
 
 void TVoru::StartPlay(uint16_t points) {
     if (PostingWaits()) return;
     for (int p = 1; p <= 3; ++p)
-        Trick[p] = Rec.Trick[p] = 0;
-    TakerPoints = Rec.TakerPoints = points;
-    DefenderPoints = Rec.DefenderPoints = 0;
-    Trick[0] = Rec.Trick[0] = 0;
-    Active = Rec.Active = uint16_t(FirstLeader(Dealer));
-    Leader = Rec.Leader = Active;
+        Known.Trick[p] = Rec.Trick[p] = 0;
+    Known.TakerPoints = Rec.TakerPoints = points;
+    Known.DefenderPoints = Rec.DefenderPoints = 0;
+    Known.Trick[0] = Rec.Trick[0] = 0;
+    Known.Active = Rec.Active = uint16_t(FirstLeader(Known.Dealer));
+    Known.Leader = Rec.Leader = Known.Active;
     Post(actTurn);
 }
 
 void TVoru::PlayCard(uint16_t code) {
     if (PostingWaits()) return;
     // The card and the action that announces it reach the file in one write.
-    Trick[Active] = Rec.Trick[Active] = code;
-    Active = NextPlayer(Active);
-    if (Active == Leader) {
+    Known.Trick[Known.Active] = Rec.Trick[Known.Active] = code;
+    Known.Active = NextPlayer(Known.Active);
+    if (Known.Active == Known.Leader) {
         CloseTrick();
         return;
     }
-    Rec.Active = Active;
+    Rec.Active = Known.Active;
     Post(actTurn);
 }
 
@@ -155,7 +160,7 @@ void TVoru::ConfirmTrick() {
 
 TTableFlow TVoru::FlowAtFinishedTrick(bool last) const {
     TTableFlow flow;
-    flow.Resume(TTableStage::InDeal, Dealer, Pool);
+    flow.Resume(TTableStage::InDeal, Known.Dealer, Known.Pool);
     flow.TrickFinished(last);
     return flow;
 }
@@ -170,12 +175,14 @@ bool TVoru::CountOk(bool last) {
 // One OK counted. All three confirm at about the same time: the count is read
 // and written back as one step, so no confirmation is lost. The third goes on
 // to the next trick or the next deal. False when the game has ended.
-bool TVoru::CountConfirmation(TConfirmation kind) {
+bool TVoru::CountConfirmation(TConfirmation kind, TScore* score) {
     bool confirmedByAll = false;
     {
         TRecordUpdate update(*this);
         ReadRecord();
         if (GameHasEnded(Rec)) return false;
+        // Scored from the record this very OK is counted on.
+        if (score) ScoreFromRecord(score->Taker, score->Defender);
         confirmedByAll = CountOk(kind == TConfirmation::Game);
         WriteRecord();
     }
@@ -213,7 +220,7 @@ void TVoru::NextTrick() {
     // Trick[0] keeps the points of the trick just confirmed; Active and Leader
     // already name its winner, who leads now.
     for (int p = 1; p <= 3; ++p)
-        Trick[p] = Rec.Trick[p] = 0;
+        Known.Trick[p] = Rec.Trick[p] = 0;
     Post(actTurn);
 }
 
@@ -223,21 +230,12 @@ void TVoru::ConfirmGame(int32_t& takerDelta, int32_t& defenderDelta) {
 
 bool TVoru::ConfirmScoredGame(int32_t& takerDelta, int32_t& defenderDelta) {
     try {
-        bool confirmedByAll = false;
-        {
-            TRecordUpdate update(*this);
-            ReadRecord();
-            if (GameHasEnded(Rec)) {
-                // The record is empty: there is no game left to score.
-                takerDelta = defenderDelta = 0;
-                return false;
-            }
-            ScoreFromRecord(takerDelta, defenderDelta);
-            confirmedByAll = CountOk(true);
-            WriteRecord();
-        }
-        if (confirmedByAll) NextDeal();
-        return true;
+        TScore score{0, 0};
+        const bool counted = CountConfirmation(TConfirmation::Game, &score);
+        // An empty record has no game left to score.
+        takerDelta = score.Taker;
+        defenderDelta = score.Defender;
+        return counted;
     } catch (const std::exception& e) {
         // The file does not answer: the deal is scored from the record as
         // the last poll read it (nothing changes it before all three have
@@ -251,7 +249,8 @@ bool TVoru::ConfirmScoredGame(int32_t& takerDelta, int32_t& defenderDelta) {
 void TVoru::ScoreFromRecord(int32_t& takerDelta, int32_t& defenderDelta) const {
     // The working value lives here only; the record and the local copy keep
     // the real points.
-    const int workingValue = WorkingValue(TakerPoints, Rec.TakerTrick != 0, Rec.DefenderTrick != 0);
+    const int workingValue =
+        WorkingValue(Known.TakerPoints, Rec.TakerTrick != 0, Rec.DefenderTrick != 0);
     ScoreFor(workingValue, Rec.Solo != 0, takerDelta, defenderDelta);
 }
 
@@ -259,9 +258,9 @@ void TVoru::NextDeal() {
     // All three have confirmed the deal's last trick.
     TTableFlow flow = FlowAtFinishedTrick(true);
     flow.OksCounted(3);
-    Dealer = Rec.Dealer = uint16_t(flow.Dealer());
+    Known.Dealer = Rec.Dealer = uint16_t(flow.Dealer());
     for (int p = 1; p <= 3; ++p)
-        Trick[p] = Rec.Trick[p] = 0;
-    Leader = Rec.Leader = uint16_t(FirstLeader(Dealer));
+        Known.Trick[p] = Rec.Trick[p] = 0;
+    Known.Leader = Rec.Leader = uint16_t(FirstLeader(Known.Dealer));
     Post(actNewDeal);
 }

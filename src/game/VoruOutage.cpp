@@ -12,6 +12,7 @@
 #include "game/Voru.h"
 
 #include "game/RecordCheck.h"
+#include "game/StepRecord.h"
 #include "platform/ErrorReport.h"
 
 #include <QTimer>
@@ -103,7 +104,7 @@ bool TVoru::TickFailed(const std::exception& e, int& next) {
     // presence once the file shows the game again.
     EndGame(QString("The game file %1 did not answer for %2 seconds: %3. This copy has left "
                     "the game")
-                .arg(FileName)
+                .arg(GamePath)
                 .arg(OutageLimit / 1000.0)
                 .arg(OutageCause(e)),
             !dynamic_cast<const EStaleRecord*>(&e));
@@ -111,7 +112,7 @@ bool TVoru::TickFailed(const std::exception& e, int& next) {
 }
 
 bool TVoru::WentBack(const TGameRecord& rec) const {
-    if (!Connected || MyNumber == 0 || LeaveWasPosted(rec)) return false;
+    if (!Joined || Number == 0 || LeaveWasPosted(rec)) return false;
     // Players only grow while a game fills, and a leave is the one way back.
     // A record with fewer that still names this game's players, and holds
     // the deck every record of the filling game held, is one from before the
@@ -138,10 +139,9 @@ void TVoru::StopGame(const QString& why) {
 }
 
 void TVoru::EndGame(const QString& why, bool writeLeave) {
-    if (!Connected) return;
-    Timer->stop();
-    Waiting.reset();
-    WaitingConfirmation = TConfirmation::None;
+    if (!Joined) return;
+    PollTimer->stop();
+    DropWaiting();
     try {
         if (writeLeave) WriteLeaveIfMine();
     } catch (const std::exception&) {
@@ -164,7 +164,7 @@ void TVoru::WriteLeaveIfMine() {
         Store->Read(now);
         // A damaged record is written over, as a leave always was; a sound one
         // gets the leave only while it names this player in a running game.
-        mine = !RecordIsSound(now) || (now.Players >= MyNumber && !LeaveWasPosted(now));
+        mine = !RecordIsSound(now) || (now.Players >= Number && !LeaveWasPosted(now));
     } catch (const EInOutError& e) {
         if (e.ErrorCode != 100) throw; // a short file holds no game: the leave makes it whole
     }
@@ -175,13 +175,19 @@ void TVoru::WriteLeaveIfMine() {
         mine = true;
     }
     if (!mine) return;
+    PostLeave(Number, now);
+}
+
+void TVoru::PostLeave(int seat, const TGameRecord& found) {
     // The OKs counted stay: they tell the others whether all three had
-    // confirmed the last deal, so every copy scores it or none does.
-    const uint16_t confirms = RecordIsSound(now) && now.Confirms <= 3 ? now.Confirms : 0;
-    ClearRecord();
-    Rec.Confirms = confirms;
-    SetActions(actLeft);
-    Rec.Active = MyNumber;
+    // confirmed the last deal, so every copy scores it or none does. A count
+    // above three is no seat's OK, and a damaged record counts none.
+    const bool counted = RecordIsSound(found) && found.Confirms <= 3;
+    TTableFlow flow;
+    flow.Resume(TTableStage::TrickDone, found.Dealer, found.Pool);
+    flow.OksCounted(counted ? found.Confirms : 0);
+    flow.Leave(seat);
+    SetActions(WriteLeave(Rec, flow, seat));
     WriteRecord();
 }
 

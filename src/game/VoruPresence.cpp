@@ -17,7 +17,7 @@ bool TVoru::PlayerPresent(int player) const {
 }
 
 void TVoru::TakePresence() {
-    Store->TakePresence(MyNumber);
+    Store->TakePresence(Number);
 }
 
 void TVoru::DropPresence() noexcept {
@@ -31,18 +31,13 @@ bool TVoru::NobodyPresent(int players) const {
 }
 
 void TVoru::Abandon() {
-    Timer->stop();
-    Waiting.reset();
-    WaitingConfirmation = TConfirmation::None;
-    Connected = false;
-    Store->CloseQuietly();
-    DropPresence();
+    LetGo();
 }
 
 // A record of a running game that names this copy: players joined, no leave
 // written yet.
 bool TVoru::PlaysIn(const TGameRecord& rec) const {
-    if (!Connected || MyNumber == 0 || rec.Players == 0 || MyNumber > rec.Players) return false;
+    if (!Joined || Number == 0 || rec.Players == 0 || Number > rec.Players) return false;
     return !LeaveWasPosted(rec);
 }
 
@@ -50,7 +45,7 @@ bool TVoru::PlaysIn(const TGameRecord& rec) const {
 // gone; 0 when all are there.
 int TVoru::FirstAbsent(const TGameRecord& rec) const {
     for (int n = 1; n <= rec.Players; ++n)
-        if (n != MyNumber && !PlayerPresent(n)) return n;
+        if (n != Number && !PlayerPresent(n)) return n;
     return 0;
 }
 
@@ -60,7 +55,7 @@ int TVoru::FirstAbsent(const TGameRecord& rec) const {
 // because the other copies' locks are still on the old file until each of
 // them has looked too. False when the lock had to move.
 bool TVoru::PresenceFollowsFile(TClock::time_point now) {
-    if (PlayerPresent(MyNumber)) return true;
+    if (PlayerPresent(Number)) return true;
     TakePresence();
     GraceUntil = now + std::chrono::milliseconds(PresenceGrace);
     return false;
@@ -80,7 +75,7 @@ void TVoru::CheckPresence(TClock::time_point now) {
     if (!PlaysIn(Rec)) return;
     if (!PresenceFollowsFile(now)) return;
     if (now < GraceUntil) return;
-    ++PresenceChecks;
+    ++PresenceLooks;
     if (FirstAbsent(Rec) == 0) return;
 
     // Someone seems gone. Judge again under the exclusive lock, on a fresh
@@ -94,12 +89,6 @@ void TVoru::CheckPresence(TClock::time_point now) {
     if (!PresenceFollowsFile(now)) return;
     const int gone = FirstAbsent(Rec);
     if (gone == 0) return;
-    // The leave that the vanished copy's destructor would have written, with
-    // the OKs counted kept, as a leave keeps them.
-    const uint16_t confirms = Rec.Confirms <= 3 ? Rec.Confirms : 0;
-    ClearRecord();
-    Rec.Confirms = confirms;
-    SetActions(actLeft);
-    Rec.Active = uint16_t(gone);
-    WriteRecord();
+    // The leave that the vanished copy's destructor would have written.
+    PostLeave(gone, Rec);
 }

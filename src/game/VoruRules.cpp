@@ -24,24 +24,25 @@ const TArray<uint16_t, 1, 52> CardStrength = FromTable(StrengthTable);
 const TArray<uint16_t, 1, 52> CardPoints = FromTable(PointsTable);
 
 void TVoru::CloseTrick() {
-    const TTrickSettlement s = SettleTrick(TrickCardsOf(Trick), Leader, Taker, Pool, Rec.Solo != 0);
-    TakerPoints = uint16_t(TakerPoints + s.TakerGain);
+    const TTrickSettlement s = SettleTrick(TrickCardsOf(Known.Trick), Known.Leader, Known.Taker,
+                                           Known.Pool, Rec.Solo != 0);
+    Known.TakerPoints = uint16_t(Known.TakerPoints + s.TakerGain);
     // Below zero the field wraps: read it through SignedDefenderPoints.
-    DefenderPoints = uint16_t(DefenderPoints + s.DefenderGain);
-    if (s.PoolUsed) Pool -= 1;
+    Known.DefenderPoints = uint16_t(Known.DefenderPoints + s.DefenderGain);
+    if (s.PoolUsed) Known.Pool -= 1;
     if (s.TakerTrick) Rec.TakerTrick = 1;
     if (s.DefenderTrick) Rec.DefenderTrick = 1;
-    Trick[0] = s.Points;
-    Leader = uint16_t(s.Winner);
-    Active = uint16_t(s.Winner);
+    Known.Trick[0] = s.Points;
+    Known.Leader = uint16_t(s.Winner);
+    Known.Active = uint16_t(s.Winner);
     // The trick waits for the OK of every copy, none counted yet.
     Rec.Confirms = uint16_t(FlowAtFinishedTrick(false).OksCounted());
 
-    Rec.Trick[0] = Trick[0];
-    Rec.TakerPoints = TakerPoints;
-    Rec.DefenderPoints = DefenderPoints;
-    Rec.Pool = Pool;
-    Rec.Leader = Leader;
-    Rec.Active = Active;
+    Rec.Trick[0] = Known.Trick[0];
+    Rec.TakerPoints = Known.TakerPoints;
+    Rec.DefenderPoints = Known.DefenderPoints;
+    Rec.Pool = Known.Pool;
+    Rec.Leader = Known.Leader;
+    Rec.Active = Known.Active;
     Post(actTrickDone);
 }

@@ -95,7 +95,7 @@ void THeadlessPlayer::Move(TStep step) {
     // dealt: a computer that deals next leaves time to read it.
     const int pause = step == TStep::Dial ? DialPauses * ThinkMs : ThinkMs;
     QTimer::singleShot(pause, Voru.get(), [this, step, heard] {
-        if (Ended || !Voru || !Voru->Connected || ActionsHeard != heard) return;
+        if (Ended || !Voru || !Voru->Connected() || ActionsHeard != heard) return;
         if (PlayerSeat.Step() != step) return;
         // Outside a poll: a failure of the file goes to the error report
         // here, as a failed click does in the window.

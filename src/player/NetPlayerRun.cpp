@@ -4,6 +4,7 @@
 #include "platform/ExitCodes.h"
 #include "platform/Random.h"
 #include "player/NetPlayer.h"
+#include "player/RunOutput.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,18 +22,10 @@ volatile std::sig_atomic_t StopRequested = 0;
 extern "C" void OnNetStopSignal(int) {
     StopRequested = 1;
 }
-
-void PrintLine(std::FILE* stream, const QString& text) {
-    std::fprintf(stream, "%s\n", qPrintable(text));
-    std::fflush(stream);
-}
 } // namespace
 
 uint64_t NetStrategySeed(uint32_t base, const QString& name) {
-    uint32_t hash = 2166136261u;
-    for (char c : name.toUtf8())
-        hash = (hash ^ uint8_t(c)) * 16777619u;
-    std::seed_seq seq{base, hash, 2u};
+    std::seed_seq seq{base, NameHash(name), 2u};
     return std::mt19937_64(seq)();
 }
 
@@ -94,13 +87,9 @@ int RunNetPlayer(const TPlayerOptions& options) {
     int exitCode = 0;
     player.OnDone = [&exitCode](int code) {
         exitCode = code;
-        QMetaObject::invokeMethod(
-            qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+        ExitLoopWith(code);
     };
-    SetErrorReporter([&player](const QString& message) {
-        PrintLine(stderr, message);
-        player.Stop(ExitFailure);
-    });
+    StopOnReportedError(player);
     std::signal(SIGINT, OnNetStopSignal);
     std::signal(SIGTERM, OnNetStopSignal);
     QTimer stopWatch;
@@ -126,9 +115,7 @@ int RunNetPlayer(const TPlayerOptions& options) {
         PrintLine(stderr, TableGoneText);
     else if (exitCode == ExitFailure && !player.LastError().isEmpty())
         PrintLine(stderr, "The server refused: " + ReportText(player.LastError()));
-    for (const QString& line : player.Problems())
-        PrintLine(stderr, "violation: " + line);
-    if (exitCode == ExitLeft) PrintLine(stderr, "left: the game ended because a player left");
+    PrintProblems(player.Problems(), exitCode);
     PrintLine(stdout, player.Summary());
     return exitCode;
 }

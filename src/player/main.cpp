@@ -14,6 +14,7 @@
 #include "player/NetPlayerRun.h"
 #include "player/PlayerOptions.h"
 #include "player/ReplayCheck.h"
+#include "player/RunOutput.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,20 +37,6 @@ extern "C" void OnStopSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(StopPipe[1], &byte, 1);
     errno = saved;
-}
-
-void PrintLine(std::FILE* stream, const QString& text) {
-    std::fprintf(stream, "%s\n", qPrintable(text));
-    std::fflush(stream);
-}
-
-// A stable number for the name, so that players given one seed still shuffle
-// and choose differently.
-uint32_t NameHash(const QString& name) {
-    uint32_t hash = 2166136261u;
-    for (char c : name.toUtf8())
-        hash = (hash ^ uint8_t(c)) * 16777619u;
-    return hash;
 }
 
 std::mt19937_64 Generator(uint32_t base, uint32_t nameHash, uint32_t purpose) {
@@ -103,20 +90,16 @@ int main(int argc, char** argv) {
     player.OnDone = [&exitCode, &done](int code) {
         exitCode = code;
         done = true;
-        // Queued: the run ends after the poll that decided it.
-        QMetaObject::invokeMethod(
-            qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+        // The run ends after the poll that decided it.
+        ExitLoopWith(code);
     };
-    SetErrorReporter([&player](const QString& message) {
-        PrintLine(stderr, message);
-        player.Stop(ExitFailure);
-    });
+    StopOnReportedError(player);
 
     // Outages of the game file are told on stderr as they begin and end. A
     // game that is stopped says why through the error report, once.
     TVoru* game = player.Game();
     game->OnStatus = [game](const QString& status) {
-        if (!game->Connected) return;
+        if (!game->Connected()) return;
         PrintLine(stderr, status.isEmpty() ? QString("The game file answers again.") : status);
     };
 
@@ -147,12 +130,10 @@ int main(int argc, char** argv) {
     // that was not running yet to end, so it does not start one.
     if (!done) app.exec();
     const qint64 elapsedMs = clock.elapsed();
-    const unsigned long ticks = player.Game() ? player.Game()->Ticks : 0;
+    const unsigned long ticks = player.Game() ? player.Game()->Ticks() : 0;
 
     Guarded([&player] { player.Leave(); });
-    for (const QString& line : player.Problems())
-        PrintLine(stderr, "violation: " + line);
-    if (exitCode == ExitLeft) PrintLine(stderr, "left: the game ended because a player left");
+    PrintProblems(player.Problems(), exitCode);
     if (options.Stats)
         PrintLine(stderr, QString("ticks=%1 elapsed_ms=%2").arg(ticks).arg(elapsedMs));
     PrintLine(stdout, player.Summary());

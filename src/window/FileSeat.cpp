@@ -38,11 +38,11 @@ TSeatStage TFileSeat::Stage() const {
 }
 
 int TFileSeat::FreeSeats() const {
-    if (!Voru.Connected || Voru.MyNumber == 0) return 0;
+    if (!Voru.Connected() || Voru.MyNumber() == 0) return 0;
     // A leave empties the record: the copy is about to forget its game, and
     // no seat of it can be filled any more.
-    if (LeaveWasPosted(Voru.Rec)) return 0;
-    const int players = std::clamp<int>(Voru.Rec.Players, 0, 3);
+    if (LeaveWasPosted(Voru.Record())) return 0;
+    const int players = std::clamp<int>(Voru.Record().Players, 0, 3);
     // A computer player started but not yet in the record holds its seat.
     QStringList joined;
     for (int p = 1; p <= players; ++p)

@@ -14,17 +14,17 @@ class TFileSeat : public TPlayedSeat {
     TFileSeat(TVoru& voru, TSeat& seat, TShuffleGenerator& dealGen, TComputerPlayers*& computers)
         : Voru(voru), Seat(seat), DealGen(dealGen), Computers(computers) {}
 
-    int Me() const override { return Voru.MyNumber; }
+    int Me() const override { return Voru.MyNumber(); }
     // A posted leave ends the game for this copy, which is about to forget it.
     bool Joined() const override {
-        return Voru.Connected && Voru.MyNumber != 0 && !LeaveWasPosted(Voru.Rec);
+        return Voru.Connected() && Voru.MyNumber() != 0 && !LeaveWasPosted(Voru.Record());
     }
     QString NameOf(int player) const override { return Voru.NameOf(player); }
-    int Active() const override { return Voru.Active; }
-    int Dealer() const override { return Voru.Dealer; }
-    int Taker() const override { return Voru.Taker; }
-    int Pool() const override { return Voru.Pool; }
-    int TakerPoints() const override { return Voru.TakerPoints; }
+    int Active() const override { return Voru.Active(); }
+    int Dealer() const override { return Voru.Dealer(); }
+    int Taker() const override { return Voru.Taker(); }
+    int Pool() const override { return Voru.Pool(); }
+    int TakerPoints() const override { return Voru.TakerPoints(); }
     int DefenderPoints() const override { return Voru.SignedDefenderPoints(); }
     // Where the seat's flow and deal stand, whatever action announced it.
     TSeatStage Stage() const override;

@@ -237,7 +237,7 @@ void TForm1::BitBtn1Click() {
             SpeedButton1->setEnabled(true);
             throw;
         }
-        if (FGamesLeft != gamesLeft || !Voru1->Connected) {
+        if (FGamesLeft != gamesLeft || !Voru1->Connected()) {
             // The game ended by a leave while Join waited; the window already
             // shows the not-joined state.
             SpeedButton1->setEnabled(true);

@@ -101,7 +101,7 @@ TSide SideFrom(const QByteArray& file) {
 }
 
 // The fields of a record that the local copy mirrors; the rest zero.
-template <typename T> TGameRecord Mirrored(const T& from) {
+TGameRecord Mirrored(const TGameRecord& from) {
     TGameRecord rec{};
     rec.Names = from.Names;
     rec.Active = from.Active;
@@ -113,6 +113,21 @@ template <typename T> TGameRecord Mirrored(const T& from) {
     rec.TakerPoints = from.TakerPoints;
     rec.DefenderPoints = from.DefenderPoints;
     rec.Leader = from.Leader;
+    return rec;
+}
+
+TGameRecord Mirrored(const TVoru& from) {
+    TGameRecord rec{};
+    rec.Names = from.Names();
+    rec.Active = from.Active();
+    rec.Dealer = from.Dealer();
+    rec.Deck = from.Deck();
+    rec.Pool = from.Pool();
+    rec.Trick = from.Trick();
+    rec.Taker = from.Taker();
+    rec.TakerPoints = from.TakerPoints();
+    rec.DefenderPoints = from.DefenderPoints();
+    rec.Leader = from.Leader();
     return rec;
 }
 
@@ -128,14 +143,14 @@ bool LocalCopyIs(const TVoru& voru, const TGameRecord& rec) {
 // What a handler may rely on when an action reaches it: player numbers,
 // names and cards in range, and the rules answer for every card.
 void CheckLocalCopyIsSound(const TVoru& voru) {
-    for (uint16_t player : {voru.Active, voru.Dealer, voru.Leader, voru.Taker})
+    for (uint16_t player : {voru.Active(), voru.Dealer(), voru.Leader(), voru.Taker()})
         Check(player <= 3, "a player number out of range reached the local copy");
-    for (const TPlayerName& name : voru.Names)
+    for (const TPlayerName& name : voru.Names())
         Check(name.Length <= MaxNameLength, "a name too long reached the local copy");
-    for (uint16_t code : voru.Deck)
+    for (uint16_t code : voru.Deck())
         Check(code <= 52, "a card code reached the local copy");
     for (int p = 1; p <= 3; ++p)
-        Check(voru.Trick[p] <= 52, "a trick card reached the local copy");
+        Check(voru.Trick()[p] <= 52, "a trick card reached the local copy");
     for (int p = 1; p <= 3; ++p)
         voru.NameOf(p);
 }
@@ -145,18 +160,7 @@ void CheckLocalCopyIsSound(const TVoru& voru) {
 // and never shows its player a card of another hand.
 void CheckSeat(const TGameRecord& rec, int player) {
     TVoru copy;
-    copy.Rec = rec;
-    copy.MyNumber = uint16_t(player);
-    copy.Names = rec.Names;
-    copy.Active = rec.Active;
-    copy.Dealer = rec.Dealer;
-    copy.Deck = rec.Deck;
-    copy.Pool = rec.Pool;
-    copy.Trick = rec.Trick;
-    copy.Taker = rec.Taker;
-    copy.TakerPoints = rec.TakerPoints;
-    copy.DefenderPoints = rec.DefenderPoints;
-    copy.Leader = rec.Leader;
+    copy.HoldForTest(rec, uint16_t(player));
     TReportCapture reports;
     TSeat seat(copy, StandardCardSet());
     for (TAction a :
@@ -185,8 +189,8 @@ std::unique_ptr<TVoru> JoinedCopy(const TSide& side, std::vector<TAction>& heard
     voru->PresenceInterval = side.LooksAtPresence ? 0 : INT_MAX;
     voru->PresenceGrace = 0;
     voru->Join("Fuzz");
-    Check(voru->MyNumber == 1 && voru->Connected, "the first copy did not join as player 1");
-    voru->MyNumber = side.Player;
+    Check(voru->MyNumber() == 1 && voru->Connected(), "the first copy did not join as player 1");
+    voru->HoldForTest(voru->Record(), side.Player);
     TVoru* raw = voru.get();
     voru->OnAction = [raw, &heard](QObject* sender, TAction action) {
         Check(sender == raw, "an action came from another sender");
@@ -200,7 +204,7 @@ std::unique_ptr<TVoru> JoinedCopy(const TSide& side, std::vector<TAction>& heard
 // broken record raises EBrokenRecord and changes nothing, a sound one lands
 // in Rec and the local copy byte for byte.
 void CheckDirectRead(TVoru& voru, const QByteArray& file, bool sound) {
-    const TGameRecord before = voru.Rec;
+    const TGameRecord before = voru.Record();
     const TGameRecord localBefore = Mirrored(voru);
     try {
         voru.ReadRecord();
@@ -211,16 +215,16 @@ void CheckDirectRead(TVoru& voru, const QByteArray& file, bool sound) {
         return;
     } catch (const EBrokenRecord&) {
         Check(file.size() >= qsizetype(GameRecordSize) && !sound, "a sound record was refused");
-        Check(Same(voru.Rec, before), "a broken record reached Rec");
+        Check(Same(voru.Record(), before), "a broken record reached Rec");
         Check(Same(Mirrored(voru), localBefore), "a broken record reached the local copy");
         return;
     } catch (const std::exception& e) {
         Fail("ReadRecord raised something unexpected", e.what());
     }
     Check(file.size() >= qsizetype(GameRecordSize) && sound, "a broken record was read");
-    Check(std::memcmp(&voru.Rec, file.constData(), GameRecordSize) == 0,
+    Check(std::memcmp(&voru.Record(), file.constData(), GameRecordSize) == 0,
           "Rec is not the record in the file");
-    Check(LocalCopyIs(voru, voru.Rec), "the local copy is not the record read");
+    Check(LocalCopyIs(voru, voru.Record()), "the local copy is not the record read");
 }
 
 void Tick(TVoru& voru) {
@@ -317,7 +321,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(a != actIdle && a < ActionCount, "a bad action was raised");
         Check(heard.size() <= 2, "more actions than polls");
         const bool left = !heard.empty() && heard.back() == actLeft;
-        Check(voru->Connected != left, "a copy that heard actLeft must stop, and only then");
+        Check(voru->Connected() != left, "a copy that heard actLeft must stop, and only then");
     }
 
     if (whole && sound) CheckSeat(prefix, side.Player);

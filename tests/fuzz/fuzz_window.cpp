@@ -72,9 +72,9 @@ void Hear(int code) {
 // Back to the state of a window whose game has ended, from an empty record.
 void StartNotJoined() {
     // A game stopped by the last input left the file: join again, as a player does.
-    if (!Form->Voru1->Connected) {
+    if (!Form->Voru1->Connected()) {
         Form->Voru1->Join("Fuzz");
-        Form->Voru1->Timer->stop();
+        Form->Voru1->Timer()->stop();
     }
     TGameRecord empty{};
     for (TAction& action : empty.Actions)
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     Form->show();
     Form->Voru1->Join("Fuzz");
     // The target plays the poll's part itself.
-    Form->Voru1->Timer->stop();
+    Form->Voru1->Timer()->stop();
     Screen = new QImage(Form->size(), QImage::Format_RGB32);
     // The first paint loads the fonts, which stay loaded for the process.
     Paint();
@@ -123,14 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StartNotJoined();
     TVoru& voru = *Form->Voru1;
     const uint16_t me = uint16_t(1 + data[0] % 3);
-    voru.MyNumber = me;
+    voru.HoldForTest(voru.Record(), me);
 
     const QByteArray records = Bytes(data + 1, size - 1);
     const qsizetype count = records.size() / qsizetype(GameRecordSize);
     bool joined = false;
     for (qsizetype i = 0; i < count; ++i) {
         if (!ReadThroughCheck(records.mid(i * qsizetype(GameRecordSize), GameRecordSize))) continue;
-        Check(voru.MyNumber == me, "reading the record changed the player number");
+        Check(voru.MyNumber() == me, "reading the record changed the player number");
         if (count == 1) {
             for (int code : EveryCode) {
                 // The table is painted before the leave clears it.
@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             continue;
         }
-        const TAction action = voru.Rec.Actions[me];
+        const TAction action = voru.Record().Actions[me];
         if (action == actIdle) continue;
         // A copy whose game has ended hears nothing before it joins again.
         if (!joined && action != actJoined) continue;

@@ -36,13 +36,21 @@ inline std::unique_ptr<TCopy> NewCopy(const GameFolder& folder) {
     return copy;
 }
 
+// The codes 1..26 in order: a deal of the standard set's first 26 codes.
+inline TDeck InOrderDeck() {
+    TDeck deck{};
+    for (std::size_t i = 0; i < deck.size(); ++i)
+        deck[i] = uint16_t(i + 1);
+    return deck;
+}
+
 // Waits until every copy's own entry in the file is idle and has been for a
 // tick of each, so nothing is pending anywhere.
 inline bool AllSettled(const GameFolder& folder, const std::vector<TCopy*>& copies) {
     return WaitFor([&] {
         const TGameRecord rec = folder.Record();
         for (TCopy* c : copies)
-            if (rec.Actions[(*c)->MyNumber] != actIdle) return false;
+            if (rec.Actions[(*c)->MyNumber()] != actIdle) return false;
         return true;
     });
 }

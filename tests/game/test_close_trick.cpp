@@ -136,30 +136,32 @@ TEST_P(CloseTrickTest, WinnerPointsAndSides) {
     auto copy = NewCopy(folder);
     TVoru& voru = *copy->Voru;
     voru.Join("Ann");
-    voru.Rec.Players = 3; // a game in progress
-    voru.Leader = voru.Rec.Leader = c.leader;
-    voru.Active = voru.Rec.Active = c.leader;
-    voru.Taker = voru.Rec.Taker = c.taker;
-    voru.Pool = voru.Rec.Pool = c.pool;
-    voru.TakerPoints = voru.Rec.TakerPoints = 10;
-    voru.DefenderPoints = voru.Rec.DefenderPoints = c.defenderBefore;
-    voru.Rec.Solo = c.solo;
-    voru.Rec.TakerTrick = voru.Rec.DefenderTrick = 0;
-    voru.Rec.Confirms = 2;
+    TGameRecord trick = voru.Record();
+    trick.Players = 3; // a game in progress
+    trick.Leader = c.leader;
+    trick.Active = c.leader;
+    trick.Taker = c.taker;
+    trick.Pool = c.pool;
+    trick.TakerPoints = 10;
+    trick.DefenderPoints = c.defenderBefore;
+    trick.Solo = c.solo;
+    trick.TakerTrick = trick.DefenderTrick = 0;
+    trick.Confirms = 2;
     for (int p = 1; p <= 3; ++p)
-        voru.Trick[p] = voru.Rec.Trick[p] = c.cards[p - 1];
+        trick.Trick[p] = c.cards[p - 1];
+    voru.HoldForTest(trick, voru.MyNumber());
     voru.WriteRecord();
 
     voru.CloseTrick();
 
-    EXPECT_EQ(voru.Leader, c.winner);
-    EXPECT_EQ(voru.Active, c.winner);
-    EXPECT_EQ(voru.Trick[0], c.points);
-    EXPECT_EQ(voru.TakerPoints, 10 + c.takerGain);
+    EXPECT_EQ(voru.Leader(), c.winner);
+    EXPECT_EQ(voru.Active(), c.winner);
+    EXPECT_EQ(voru.Trick()[0], c.points);
+    EXPECT_EQ(voru.TakerPoints(), 10 + c.takerGain);
     EXPECT_EQ(voru.SignedDefenderPoints(), c.defenderAfter);
-    EXPECT_EQ(voru.Pool, c.poolAfter);
-    EXPECT_EQ(bool(voru.Rec.TakerTrick), c.takerTrick);
-    EXPECT_EQ(bool(voru.Rec.DefenderTrick), c.defenderTrick);
+    EXPECT_EQ(voru.Pool(), c.poolAfter);
+    EXPECT_EQ(bool(voru.Record().TakerTrick), c.takerTrick);
+    EXPECT_EQ(bool(voru.Record().DefenderTrick), c.defenderTrick);
 
     // The file holds the same settled trick, the cards still on the table.
     const TGameRecord rec = folder.Record();

@@ -227,7 +227,7 @@ TEST_P(StuckTest, EveryCopyLeavesAndANewGameStarts) {
         ASSERT_TRUE(QFile::rename(other, folder.GameFile()) ||
                     (QFile::remove(folder.GameFile()) && QFile::rename(other, folder.GameFile())));
     }
-    ASSERT_TRUE(WaitFor([&] { return all([](TCopy& c) { return !c->Connected; }); }))
+    ASSERT_TRUE(WaitFor([&] { return all([](TCopy& c) { return !c->Connected(); }); }))
         << "every copy leaves";
 
     const QString said = k.Why.isEmpty()
@@ -244,14 +244,14 @@ TEST_P(StuckTest, EveryCopyLeavesAndANewGameStarts) {
     }
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(copies[i]->Count(actLeft), 1) << "player " << i + 1;
-        EXPECT_EQ((*copies[i])->MyNumber, 0);
+        EXPECT_EQ((*copies[i])->MyNumber(), 0);
     }
 
     // New game: the same copies join again and are dealt.
     for (int i = 0; i < 3; ++i) {
         copies[i]->Heard.clear();
         (*copies[i])->Join(names[i]);
-        EXPECT_EQ((*copies[i])->MyNumber, i + 1);
+        EXPECT_EQ((*copies[i])->MyNumber(), i + 1);
     }
     ASSERT_TRUE(WaitFor([&] { return all([](TCopy& c) { return c.HasHeard(actNewDeal); }); }));
     const TGameRecord rec = folder.Record();

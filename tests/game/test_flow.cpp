@@ -2,6 +2,7 @@
 // process, each step taken up by every copy's poll before the next.
 
 #include "ThreeCopies.h"
+#include "game/Seat.h"
 #include "game/Voru.h"
 
 #include <algorithm>
@@ -63,8 +64,7 @@ class FlowTest : public TThreeCopies {
 
     void Deal(const TArray<uint16_t, 1, DeckCards>& deck) {
         TVoru& dealer = *P(Folder.Record().Dealer).Voru;
-        dealer.Deck = deck;
-        dealer.Deal();
+        dealer.Deal(DeckOfRecord(deck));
         ASSERT_TRUE(AllHeard(actDealt));
     }
 
@@ -96,8 +96,8 @@ TEST_F(FlowTest, AllPassCycleMovesPoolDealerAndLeader) {
         EXPECT_EQ(rec.Dealer, e.dealer);
         EXPECT_EQ(rec.Leader, e.leader);
         for (auto& c : Copies) {
-            EXPECT_EQ(c->Voru->Pool, e.pool);
-            EXPECT_EQ(c->Voru->Dealer, e.dealer);
+            EXPECT_EQ(c->Voru->Pool(), e.pool);
+            EXPECT_EQ(c->Voru->Dealer(), e.dealer);
         }
     }
 }
@@ -186,7 +186,7 @@ TEST_P(TakenGameTest, EightTricksToTheScoreAndTheNextDeal) {
             std::vector<uint16_t>& hand = hands[active];
             // The first card that follows, or any when none does.
             auto it = std::find_if(hand.begin(), hand.end(), [&](uint16_t code) {
-                return Follows(voru.Trick[voru.Leader], code);
+                return Follows(voru.Trick()[voru.Leader()], code);
             });
             if (it == hand.end()) it = hand.begin();
             const uint16_t code = *it;
@@ -267,15 +267,17 @@ TEST(StartPlay, ThePlayerAfterTheDealerLeadsTheFirstTrick) {
             auto copy = NewCopy(folder);
             TVoru& voru = *copy->Voru;
             voru.Join("Ann");
-            voru.Rec.Players = 3; // a game in progress; the others are not there
-            voru.Dealer = voru.Rec.Dealer = dealer;
-            voru.Taker = voru.Rec.Taker = taker;
-            voru.Active = voru.Rec.Active = taker;
+            TGameRecord taken = voru.Record();
+            taken.Players = 3; // a game in progress; the others are not there
+            taken.Dealer = dealer;
+            taken.Taker = taker;
+            taken.Active = taker;
+            voru.HoldForTest(taken, voru.MyNumber());
             voru.WriteRecord();
             voru.StartPlay(21);
             const uint16_t leader = NextPlayer(dealer);
-            EXPECT_EQ(voru.Leader, leader);
-            EXPECT_EQ(voru.Active, leader);
+            EXPECT_EQ(voru.Leader(), leader);
+            EXPECT_EQ(voru.Active(), leader);
             const TGameRecord rec = folder.Record();
             EXPECT_EQ(rec.Leader, leader);
             EXPECT_EQ(rec.Active, leader);

@@ -49,14 +49,14 @@ TEST_P(GhostTest, LeavesWithoutWritingIntoTheNewGame) {
     const int survivor = 6 - k.Seat - k.Killed;
     if (k.Slow) {
         ghost->PollInterval = 1000;
-        ghost->Timer->start(ghost->PollInterval);
+        ghost->Timer()->start(ghost->PollInterval);
     } else {
-        ghost->Timer->stop();
+        ghost->Timer()->stop();
     }
-    const unsigned long ghostTicks = ghost->Ticks;
+    const unsigned long ghostTicks = ghost->Ticks();
     const std::size_t ghostHeard = ghost.Heard.size();
     (*Old[k.Killed - 1])->Abandon();
-    ASSERT_TRUE(WaitFor([&] { return !(*Old[survivor - 1])->Connected; }));
+    ASSERT_TRUE(WaitFor([&] { return !(*Old[survivor - 1])->Connected(); }));
     EXPECT_EQ(Folder.Record().Actions[k.Seat], actLeft) << "the leave waits for the ghost";
 
     // The new players join at once. The one whose seat the ghost holds waits
@@ -65,23 +65,23 @@ TEST_P(GhostTest, LeavesWithoutWritingIntoTheNewGame) {
     unsigned long ghostWrites = 0;
     for (int n = 1; n <= 3; ++n) {
         if (n == k.Seat && !k.Slow)
-            QTimer::singleShot(50, ghost.Voru.get(), [&] { ghost->Timer->start(0); });
+            QTimer::singleShot(50, ghost.Voru.get(), [&] { ghost->Timer()->start(0); });
         if (n == 2 && k.Seat == 3) {
-            EXPECT_EQ(ghost->Ticks, ghostTicks) << "the ghost has not polled yet";
+            EXPECT_EQ(ghost->Ticks(), ghostTicks) << "the ghost has not polled yet";
             EXPECT_EQ(Folder.Record().Actions[3], actJoined) << "the leave it missed is gone";
         }
         New.push_back(NewCopy(Folder));
         (*New.back())->Join(NewNames[n - 1]);
-        ASSERT_EQ((*New.back())->MyNumber, n);
-        if (n == 1) ghostWrites = ghost->Writes;
+        ASSERT_EQ((*New.back())->MyNumber(), n);
+        if (n == 1) ghostWrites = ghost->Writes();
     }
     ASSERT_TRUE(WaitFor([&] { return AllHeard(New, actNewDeal); }));
 
     EXPECT_EQ(ghost.Count(actLeft), 1);
     EXPECT_EQ(ghost.Heard.size(), ghostHeard + 1) << "the end of its game, nothing else";
-    EXPECT_FALSE(ghost->Connected);
-    EXPECT_EQ(ghost->MyNumber, 0);
-    EXPECT_EQ(ghost->Writes, ghostWrites) << "nothing written into the new game";
+    EXPECT_FALSE(ghost->Connected());
+    EXPECT_EQ(ghost->MyNumber(), 0);
+    EXPECT_EQ(ghost->Writes(), ghostWrites) << "nothing written into the new game";
 
     // The new game plays a step, and the ghost hears none of it.
     std::vector<TCopy*> fresh;
@@ -89,9 +89,7 @@ TEST_P(GhostTest, LeavesWithoutWritingIntoTheNewGame) {
         fresh.push_back(c.get());
     ASSERT_TRUE(AllSettled(Folder, fresh));
     TCopy& dealer = *New[1];
-    for (int i = 1; i <= DeckCards; ++i)
-        dealer->Deck[i] = uint16_t(i);
-    dealer->Deal();
+    dealer->Deal(InOrderDeck());
     ASSERT_TRUE(WaitFor([&] { return AllHeard(New, actDealt); }));
     ASSERT_TRUE(AllSettled(Folder, fresh));
     const TGameRecord rec = Folder.Record();
@@ -139,9 +137,9 @@ TEST(Ghost, AJoinerIsRefusedWhileTheSeatStaysHeld) {
             if (!c->HasHeard(actNewDeal)) return false;
         return true;
     }));
-    (*old[0])->Timer->stop();
+    (*old[0])->Timer()->stop();
     (*old[1])->Abandon();
-    ASSERT_TRUE(WaitFor([&] { return !(*old[2])->Connected; }));
+    ASSERT_TRUE(WaitFor([&] { return !(*old[2])->Connected(); }));
     const QByteArray before = folder.GameBytes();
 
     auto dan = NewCopy(folder);
@@ -155,12 +153,12 @@ TEST(Ghost, AJoinerIsRefusedWhileTheSeatStaysHeld) {
                                        "a moment")
                                    .arg(folder.GameFile()));
     }
-    EXPECT_FALSE((*dan)->Connected);
+    EXPECT_FALSE((*dan)->Connected());
     EXPECT_EQ(folder.GameBytes(), before);
-    (*old[0])->Timer->start(0);
+    (*old[0])->Timer()->start(0);
     ASSERT_TRUE(WaitFor([&] { return old[0]->HasHeard(actLeft); }));
     (*dan)->Join("Dan");
-    EXPECT_EQ((*dan)->MyNumber, 1);
+    EXPECT_EQ((*dan)->MyNumber(), 1);
 }
 
 } // namespace

@@ -60,8 +60,8 @@ TEST(HardLink, AGameFileWithASecondNameIsRefusedAtJoin) {
     } catch (const EInOutError& e) {
         EXPECT_EQ(e.Message(), Refusal(folder.GameFile()));
     }
-    EXPECT_FALSE((*copy)->Connected);
-    EXPECT_EQ((*copy)->MyNumber, 0);
+    EXPECT_FALSE((*copy)->Connected());
+    EXPECT_EQ((*copy)->MyNumber(), 0);
     copy.reset();
     EXPECT_EQ(outside.Now(), outside.Bytes);
     EXPECT_EQ(Links(outside.Path), 2u) << "both names are left as they were";
@@ -84,7 +84,7 @@ TEST(HardLink, AHardLinkRenamedOverTheGameFileDuringTheGameIsRefused) {
     ASSERT_TRUE(WaitFor([&] { return !captured.Messages.isEmpty(); }));
     ASSERT_TRUE(TicksPass(*copy->Voru, 3));
     EXPECT_EQ(captured.Messages, QStringList{Refusal(folder.GameFile()) + "."});
-    EXPECT_TRUE((*copy)->Connected);
+    EXPECT_TRUE((*copy)->Connected());
     EXPECT_FALSE((*copy)->InOutage()) << "a refusal is no outage";
     copy.reset(); // the leaving write is refused too
     EXPECT_EQ(outside.Now(), outside.Bytes);

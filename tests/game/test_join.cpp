@@ -22,9 +22,9 @@ TEST(Join, FirstCopyWritesExactlyTheNewRecord) {
     expected[86] = 2; // Dealer = 2
     EXPECT_EQ(folder.GameBytes().toHex(), expected.toHex());
 
-    EXPECT_EQ((*c)->MyNumber, 1);
-    EXPECT_TRUE((*c)->Connected);
-    EXPECT_TRUE((*c)->Timer->isActive());
+    EXPECT_EQ((*c)->MyNumber(), 1);
+    EXPECT_TRUE((*c)->Connected());
+    EXPECT_TRUE((*c)->Timer()->isActive());
     EXPECT_EQ((*c)->NameOf(1), "Ann");
 
     // The own poll takes actJoined up and writes its entry back to idle.
@@ -41,20 +41,20 @@ TEST(Join, ThreeCopiesMeetAndTheThirdStartsTheFirstDeal) {
         copy->Voru->OnAction = [copy, v, &dealerAtNewDeal](QObject* sender, TAction act) {
             EXPECT_EQ(sender, v);
             copy->Heard.push_back(act);
-            if (act == actNewDeal) dealerAtNewDeal.push_back(v->Dealer);
+            if (act == actNewDeal) dealerAtNewDeal.push_back(v->Dealer());
         };
     }
     (*a)->Join("Ann");
     (*b)->Join("Bob");
-    EXPECT_EQ((*a)->MyNumber, 1);
-    EXPECT_EQ((*b)->MyNumber, 2);
+    EXPECT_EQ((*a)->MyNumber(), 1);
+    EXPECT_EQ((*b)->MyNumber(), 2);
     EXPECT_EQ((*b)->NameOf(1), "Ann");
     EXPECT_EQ((*b)->NameOf(2), "Bob");
 
     // The third Join returns only after every copy has taken actJoined up,
     // and it has posted actNewDeal by then.
     (*c)->Join("Cid");
-    EXPECT_EQ((*c)->MyNumber, 3);
+    EXPECT_EQ((*c)->MyNumber(), 3);
     for (TCopy* copy : {a.get(), b.get(), c.get()})
         EXPECT_TRUE(copy->HasHeard(actJoined));
     const TGameRecord posted = folder.Record();
@@ -81,9 +81,9 @@ TEST(Join, ThreeCopiesMeetAndTheThirdStartsTheFirstDeal) {
         EXPECT_EQ(e.Message(), "To many player");
     }
     EXPECT_EQ(folder.GameBytes(), before);
-    EXPECT_EQ((*d)->MyNumber, 0);
-    EXPECT_FALSE((*d)->Connected);
-    EXPECT_FALSE((*d)->Timer->isActive());
+    EXPECT_EQ((*d)->MyNumber(), 0);
+    EXPECT_FALSE((*d)->Connected());
+    EXPECT_FALSE((*d)->Timer()->isActive());
 }
 
 TEST(Join, NamesAreCutAndStoredOneBytePerCharacter) {
@@ -130,7 +130,7 @@ TEST(Join, ShortOrLongFilesAndAnEmptiedRecord) {
     folder.OverwriteGameBytes(QByteArray(100, '\x07'));
     auto a = NewCopy(folder);
     (*a)->Join("Ann");
-    EXPECT_EQ((*a)->MyNumber, 1);
+    EXPECT_EQ((*a)->MyNumber(), 1);
     QByteArray bytes = folder.GameBytes();
     ASSERT_EQ(bytes.size(), 164);
     EXPECT_EQ(bytes.mid(90, 52), QByteArray(52, '\0')) << "no remains of the short file";
@@ -145,7 +145,7 @@ TEST(Join, ShortOrLongFilesAndAnEmptiedRecord) {
     folder.OverwriteGameBytes(folder.GameBytes() + QByteArray("tail"));
     auto b = NewCopy(folder);
     (*b)->Join("Bob");
-    EXPECT_EQ((*b)->MyNumber, 1) << "an emptied record takes player 1";
+    EXPECT_EQ((*b)->MyNumber(), 1) << "an emptied record takes player 1";
     bytes = folder.GameBytes();
     EXPECT_EQ(bytes.size(), 168);
     EXPECT_EQ(bytes.right(4), QByteArray("tail"));
@@ -165,13 +165,13 @@ TEST(Join, APausedCopyHoldsTheThirdJoinOnlyAsLongAsAPosting) {
     (*a)->Join("Ann");
     (*b)->Join("Bob");
     ASSERT_TRUE(AllSettled(folder, {a.get(), b.get()}));
-    (*a)->Timer->stop();
+    (*a)->Timer()->stop();
     (*c)->PostWait = 200;
     (*c)->Join("Cid");
     const TGameRecord posted = folder.Record();
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(posted.Actions[n], actNewDeal) << n;
-    (*a)->Timer->start();
+    (*a)->Timer()->start();
     ASSERT_TRUE(WaitFor([&] {
         return a->HasHeard(actNewDeal) && b->HasHeard(actNewDeal) && c->HasHeard(actNewDeal);
     }));
@@ -185,7 +185,7 @@ TEST(Join, ThirdCopyStopsWaitingWhenTheGameIsGone) {
     ASSERT_TRUE(AllSettled(folder, {a.get(), b.get()}));
     // Ann's copy no longer polls, so the third Join would wait for her for
     // ever; Bob leaves as soon as he hears the third player join.
-    (*a)->Timer->stop();
+    (*a)->Timer()->stop();
     (*b)->OnAction = [&](QObject*, TAction act) {
         if (act == actJoined) QTimer::singleShot(0, [&] { b.reset(); });
     };

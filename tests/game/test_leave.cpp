@@ -54,10 +54,10 @@ TEST_F(LeaveTest, TheFileHoldsTheEmptiedRecordAndTheOthersHearItOnce) {
     // The game is over for them: no number, no poll, nothing more written.
     for (TCopy* c : {A.get(), C.get()}) {
         EXPECT_EQ(c->Count(actLeft), 1);
-        EXPECT_EQ((*c)->MyNumber, 0);
-        EXPECT_FALSE((*c)->Connected);
-        EXPECT_FALSE((*c)->Timer->isActive());
-        EXPECT_EQ((*c)->Active, 2) << "the leaver's number";
+        EXPECT_EQ((*c)->MyNumber(), 0);
+        EXPECT_FALSE((*c)->Connected());
+        EXPECT_FALSE((*c)->Timer()->isActive());
+        EXPECT_EQ((*c)->Active(), 2) << "the leaver's number";
     }
     const TGameRecord after = Folder.Record();
     EXPECT_EQ(after.Actions[1], actIdle);
@@ -67,7 +67,7 @@ TEST_F(LeaveTest, TheFileHoldsTheEmptiedRecordAndTheOthersHearItOnce) {
     // The next Join, on a copy that heard the leave, starts anew as player 1
     // in the same file; a copy that was left behind leaves nothing when it goes.
     (*A)->Join("Ann");
-    EXPECT_EQ((*A)->MyNumber, 1);
+    EXPECT_EQ((*A)->MyNumber(), 1);
     EXPECT_EQ(Folder.Record().Players, 1);
     EXPECT_EQ(Folder.Record().Deck[1], 9);
     const QByteArray joined = Folder.GameBytes();
@@ -92,7 +92,7 @@ TEST(Leave, AFailingLeaveIsReportedNotThrown) {
     GameFolder folder;
     auto a = NewCopy(folder);
     (*a)->Join("Ann");
-    (*a)->Timer->stop();
+    (*a)->Timer()->stop();
     // The file is gone: a read fails and leaves the handle closed, and the
     // leave finds no file to write.
     QFile::remove(folder.GameFile());

@@ -71,8 +71,10 @@ TEST(Lock, CopiesCountingThroughTRecordUpdateLoseNoUpdate) {
             for (int i = 0; i < Rounds; ++i) {
                 TVoru::TRecordUpdate update(v);
                 v.ReadRecord();
-                ++v.Rec.Confirms;
-                v.Rec.Actions[1] = actTurn; // keeps the parent's poll writing
+                TGameRecord counted = v.Record();
+                ++counted.Confirms;
+                counted.Actions[1] = actTurn; // keeps the parent's poll writing
+                v.HoldForTest(counted, v.MyNumber());
                 v.WriteRecord();
             }
             return 0;
@@ -112,7 +114,7 @@ TEST(Lock, CopiesJoiningAtOnceTakeDistinctNumbers) {
                     auto* v = new TVoru;
                     v->GameDir = folder.Dir.path();
                     v->Join(QString("P%1").arg(i));
-                    number = char(v->MyNumber);
+                    number = char(v->MyNumber());
                 } catch (...) {
                 }
                 (void)!::write(results[1], &number, 1);

@@ -40,15 +40,13 @@ TEST(MemoryStore, ThreeCopiesJoinAndPlayAFewSteps) {
     };
     ASSERT_TRUE(allHeard(actNewDeal));
     for (int n = 1; n <= 3; ++n)
-        EXPECT_EQ((*copies[n - 1])->MyNumber, n);
+        EXPECT_EQ((*copies[n - 1])->MyNumber(), n);
     ASSERT_TRUE(settled());
 
     // Player 2 deals; player 3, first to choose, takes and starts the play;
     // player 1 leads the first trick and plays a card.
     TVoru& dealer = *copies[1]->Voru;
-    for (int i = 1; i <= DeckCards; ++i)
-        dealer.Deck[i] = uint16_t(i);
-    dealer.Deal();
+    dealer.Deal(InOrderDeck());
     ASSERT_TRUE(allHeard(actDealt));
     ASSERT_TRUE(settled());
     (*copies[2])->Take(false);
@@ -61,7 +59,7 @@ TEST(MemoryStore, ThreeCopiesJoinAndPlayAFewSteps) {
     (*copies[2])->PlayCard(17);
     ASSERT_TRUE(WaitFor([&] {
         for (auto& c : copies)
-            if (c->Count(actTurn) < 2 || (*c)->Trick[3] != 17) return false;
+            if (c->Count(actTurn) < 2 || (*c)->Trick()[3] != 17) return false;
         return true;
     }));
     const TGameRecord rec = shared();

@@ -102,16 +102,14 @@ TEST_P(OutageTest, AShortOutageKeepsTheGameAndCarriesTheDeal) {
 
     // The dealer deals while the file does not answer: nothing is refused.
     TVoru& dealer = *Copies[1]->Voru;
-    for (int i = 1; i <= DeckCards; ++i)
-        dealer.Deck[i] = uint16_t(i);
-    dealer.Deal();
+    dealer.Deal(InOrderDeck());
     EXPECT_TRUE(dealer.PostingWaits());
     for (auto& c : Copies)
         ASSERT_TRUE(TicksPass(*c->Voru, 3));
     for (auto& c : Copies) {
-        EXPECT_TRUE((*c)->Connected);
+        EXPECT_TRUE((*c)->Connected());
         EXPECT_TRUE((*c)->InOutage());
-        EXPECT_EQ((*c)->Timer->interval(), (*c)->RetryInterval);
+        EXPECT_EQ((*c)->Timer()->interval(), (*c)->RetryInterval);
     }
 
     outage.End();
@@ -120,7 +118,7 @@ TEST_P(OutageTest, AShortOutageKeepsTheGameAndCarriesTheDeal) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE((*Copies[i])->InOutage());
         EXPECT_EQ(Status[i], (QStringList{Retrying, ""})) << "player " << i + 1;
-        EXPECT_EQ((*Copies[i])->MyNumber, i + 1);
+        EXPECT_EQ((*Copies[i])->MyNumber(), i + 1);
         EXPECT_EQ(Copies[i]->Count(actDealt), 1);
     }
     EXPECT_EQ(Folder.Record().Deck[26], 26);
@@ -132,7 +130,7 @@ TEST_P(OutageTest, PastTheBoundEveryCopyGivesUpAndSaysWhy) {
     TCapturedErrors captured;
     const TOutage outage = k.Make(Folder, Holder);
     outage.Begin();
-    ASSERT_TRUE(WaitFor([&] { return All([](TCopy& c) { return !c->Connected; }); }));
+    ASSERT_TRUE(WaitFor([&] { return All([](TCopy& c) { return !c->Connected(); }); }));
     outage.End();
 
     const QString why = QString("The game file %1 did not answer for 0.3 seconds: %2. This copy "
@@ -142,12 +140,12 @@ TEST_P(OutageTest, PastTheBoundEveryCopyGivesUpAndSaysWhy) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Status[i], (QStringList{Retrying, why})) << "player " << i + 1;
         EXPECT_EQ(Copies[i]->Count(actLeft), 1);
-        EXPECT_EQ((*Copies[i])->MyNumber, 0);
+        EXPECT_EQ((*Copies[i])->MyNumber(), 0);
     }
     // Their locks went with them: the next Join starts a new game.
     auto dan = NewCopy(Folder);
     (*dan)->Join("Dan");
-    EXPECT_EQ((*dan)->MyNumber, 1);
+    EXPECT_EQ((*dan)->MyNumber(), 1);
 }
 
 // The third copy waits inside Join for the others to take actJoined up; a
@@ -193,7 +191,7 @@ TEST_P(JoinOutageTest, AnOutageWhileTheThirdJoinWaitsKeepsTheJoin) {
     EXPECT_NO_THROW((*c)->Join("Cid"));
     EXPECT_TRUE(begun);
     EXPECT_TRUE(ended);
-    EXPECT_TRUE((*c)->Connected);
+    EXPECT_TRUE((*c)->Connected());
     ASSERT_TRUE(WaitFor([&] {
         return a->HasHeard(actNewDeal) && b->HasHeard(actNewDeal) && c->HasHeard(actNewDeal);
     }));

@@ -46,7 +46,7 @@ TEST_F(PollTest, AcknowledgesBeforeTheHandlerRuns) {
     (*C)->OnAction = [&](QObject*, TAction a) {
         C->Heard.push_back(a);
         seenInFile = Folder.Record().Actions[1];
-        seenInRec = (*C)->Rec.Actions[1];
+        seenInRec = (*C)->Record().Actions[1];
     };
     TGameRecord rec = Folder.Record();
     rec.Pool = 4;
@@ -56,7 +56,7 @@ TEST_F(PollTest, AcknowledgesBeforeTheHandlerRuns) {
     ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actDealt); }));
     EXPECT_EQ(seenInFile, actIdle);
     EXPECT_EQ(seenInRec, actIdle);
-    EXPECT_EQ((*C)->Pool, 4) << "the local copy is refreshed before the handler runs";
+    EXPECT_EQ((*C)->Pool(), 4) << "the local copy is refreshed before the handler runs";
     const TGameRecord after = Folder.Record();
     EXPECT_EQ(after.Actions[1], actIdle);
     EXPECT_EQ(after.Actions[2], actDealt) << "only the own entry is acknowledged";
@@ -66,12 +66,12 @@ TEST_F(PollTest, AcknowledgesBeforeTheHandlerRuns) {
 }
 
 TEST_F(PollTest, TwoPostingsBetweenTwoTicksRaiseOnlyTheSecond) {
-    (*C)->Timer->stop();
+    (*C)->Timer()->stop();
     Folder.Post(actDealt);
     Folder.Post(actTurn);
     (*C)->TimerTick();
     EXPECT_EQ(C->Heard, std::vector<TAction>{actTurn});
-    EXPECT_TRUE((*C)->Timer->isActive()) << "the tick starts the timer again";
+    EXPECT_TRUE((*C)->Timer()->isActive()) << "the tick starts the timer again";
     ASSERT_TRUE(TicksPass(*C->Voru, 2));
     EXPECT_EQ(C->Heard, std::vector<TAction>{actTurn});
 }
@@ -127,7 +127,7 @@ TEST_F(PollTest, AFailingFileIsAnOutageAndThePollRecovers) {
         const QByteArray good = Folder.GameBytes();
         k.Break(Folder);
         ASSERT_TRUE(WaitFor([&] { return !status.isEmpty(); }));
-        EXPECT_EQ((*C)->Timer->interval(), (*C)->RetryInterval);
+        EXPECT_EQ((*C)->Timer()->interval(), (*C)->RetryInterval);
         EXPECT_TRUE((*C)->InOutage());
         ASSERT_TRUE(TicksPass(*C->Voru, 3));
         EXPECT_EQ(status, QStringList{"The game file does not answer; retrying..."});
@@ -136,10 +136,10 @@ TEST_F(PollTest, AFailingFileIsAnOutageAndThePollRecovers) {
         Folder.OverwriteGameBytes(good);
         Folder.Post(actTurn);
         ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actTurn); }));
-        EXPECT_EQ((*C)->Timer->interval(), (*C)->PollInterval);
+        EXPECT_EQ((*C)->Timer()->interval(), (*C)->PollInterval);
         EXPECT_EQ(status, (QStringList{"The game file does not answer; retrying...", ""}));
         EXPECT_TRUE(captured.Messages.isEmpty()) << captured.Messages.join(' ').toStdString();
-        EXPECT_TRUE((*C)->Connected);
+        EXPECT_TRUE((*C)->Connected());
         C->Heard.clear();
     }
 }
@@ -155,24 +155,24 @@ TEST_F(PollTest, AFailingWriteIsReportedOnceAndTheCopyStaysInTheGame) {
     const auto old = SetErrorReporter([&](const QString& m) { reports << m; });
     // The action is posted while the copy does not poll, so its first tick
     // after that meets the refusing file.
-    (*C)->Timer->stop();
+    (*C)->Timer()->stop();
     Folder.OverwriteRecord(posted);
     {
         WritesRefused refused;
-        (*C)->Timer->start((*C)->PollInterval);
+        (*C)->Timer()->start((*C)->PollInterval);
         ASSERT_TRUE(WaitFor([&] { return !reports.isEmpty(); }));
         ASSERT_TRUE(TicksPass(*C->Voru, 3));
         EXPECT_EQ(reports, QStringList{WritesRefused::Report});
         EXPECT_TRUE(C->Heard.empty()) << "an action is raised only once it is taken up";
-        EXPECT_TRUE((*C)->Connected);
-        EXPECT_EQ((*C)->MyNumber, 1);
+        EXPECT_TRUE((*C)->Connected());
+        EXPECT_EQ((*C)->MyNumber(), 1);
         EXPECT_EQ(Folder.Record().Actions[1], actTurn) << "nothing was written";
     }
     ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actTurn); }));
     EXPECT_EQ(C->Count(actTurn), 1);
-    EXPECT_EQ((*C)->Pool, 3);
+    EXPECT_EQ((*C)->Pool(), 3);
     EXPECT_EQ(Folder.Record().Actions[1], actIdle);
-    EXPECT_EQ((*C)->Timer->interval(), (*C)->PollInterval);
+    EXPECT_EQ((*C)->Timer()->interval(), (*C)->PollInterval);
     SetErrorReporter(old);
     EXPECT_EQ(reports.size(), 1);
 }
@@ -195,11 +195,11 @@ TEST_F(PollTest, ABrokenRecordIsIgnored) {
         ASSERT_TRUE(TicksPass(*C->Voru, 3));
         EXPECT_EQ(Folder.GameBytes(), before);
         EXPECT_TRUE(C->Heard.empty());
-        EXPECT_NE((*C)->Pool, 2) << "the local copy keeps the last sound record";
+        EXPECT_NE((*C)->Pool(), 2) << "the local copy keeps the last sound record";
 
         Folder.OverwriteRecord(rec);
         ASSERT_TRUE(WaitFor([&] { return C->HasHeard(actTurn); }));
-        EXPECT_EQ((*C)->Pool, 1);
+        EXPECT_EQ((*C)->Pool(), 1);
         C->Heard.clear();
     }
     EXPECT_TRUE(reports.isEmpty());

@@ -19,10 +19,8 @@ class PostingTest : public TThreeCopies {
             return true;
         }));
         // Player 2 deals; player 1 is slow to take the deal up.
-        P(1)->Timer->stop();
-        for (int i = 1; i <= DeckCards; ++i)
-            P(2)->Deck[i] = StandardDeck[i - 1];
-        P(2)->Deal();
+        P(1)->Timer()->stop();
+        P(2)->Deal(StandardDeck);
         ASSERT_TRUE(WaitFor([&] { return P(3).HasHeard(actDealt); }));
         ASSERT_EQ(Folder.Record().Actions[1], actDealt);
     }
@@ -39,7 +37,7 @@ TEST_F(PostingTest, WaitsForASlowCopyAndPostsOnce) {
     EXPECT_EQ(Folder.Record().Actions[2], actIdle) << "player 2 took the deal up";
     EXPECT_EQ(Folder.Record().Actions[1], actDealt);
 
-    P(1)->Timer->start();
+    P(1)->Timer()->start();
     ASSERT_TRUE(WaitFor([&] {
         for (auto& c : Copies)
             if (!c->HasHeard(actTaken)) return false;
@@ -62,7 +60,7 @@ TEST_F(PostingTest, AHungCopyHoldsThePostingOnlyForTheBound) {
     ASSERT_TRUE(WaitFor([&] { return P(2).HasHeard(actNextChoice); }));
     EXPECT_FALSE(P(3)->PostingWaits());
     EXPECT_EQ(Folder.Record().Active, 1);
-    P(1)->Timer->start();
+    P(1)->Timer()->start();
     ASSERT_TRUE(WaitFor([&] { return P(1).HasHeard(actNextChoice); }));
     EXPECT_FALSE(P(1).HasHeard(actDealt)) << "the hung copy missed the deal";
 }

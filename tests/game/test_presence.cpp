@@ -87,9 +87,9 @@ TEST_P(VanishTest, TheOthersWriteTheLeaveOnceAndEndTheGame) {
     }));
     for (TCopy* c : survivors) {
         EXPECT_EQ(c->Count(actLeft), 1);
-        EXPECT_EQ((*c)->Active, k.Dies);
-        EXPECT_EQ((*c)->MyNumber, 0);
-        EXPECT_FALSE((*c)->Connected);
+        EXPECT_EQ((*c)->Active(), k.Dies);
+        EXPECT_EQ((*c)->MyNumber(), 0);
+        EXPECT_FALSE((*c)->Connected());
     }
     // Exactly what the vanished copy's destructor would have written; the
     // survivors took their entries up, the vanished player's keeps actLeft.
@@ -108,7 +108,7 @@ TEST_P(VanishTest, TheOthersWriteTheLeaveOnceAndEndTheGame) {
 
     auto next = NewCopy(table.Folder);
     (*next)->Join("Dan");
-    EXPECT_EQ((*next)->MyNumber, 1);
+    EXPECT_EQ((*next)->MyNumber(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Presence, VanishTest,
@@ -134,7 +134,7 @@ TEST(Presence, JoinOnARecordOfVanishedPlayersStartsANewGame) {
 
         auto next = NewCopy(table.Folder);
         (*next)->Join("Dan");
-        EXPECT_EQ((*next)->MyNumber, 1);
+        EXPECT_EQ((*next)->MyNumber(), 1);
         const TGameRecord rec = table.Folder.Record();
         EXPECT_EQ(rec.Players, 1);
         EXPECT_EQ(TVoru::NameText(rec.Names[1]), "Dan");
@@ -151,7 +151,7 @@ TEST(Presence, AFullRecordWithOnePlayerPresentIsRefused) {
     TTable table;
     ASSERT_NO_FATAL_FAILURE(table.Join(3));
     TCopy& ann = table.Player(1);
-    ann->Timer->stop(); // present, but not looking yet
+    ann->Timer()->stop(); // present, but not looking yet
     table.Player(2)->Abandon();
     table.Player(3)->Abandon();
 
@@ -164,14 +164,14 @@ TEST(Presence, AFullRecordWithOnePlayerPresentIsRefused) {
         EXPECT_EQ(e.Message(), "To many player");
     }
     EXPECT_EQ(table.Folder.GameBytes(), before);
-    EXPECT_EQ((*dan)->MyNumber, 0);
+    EXPECT_EQ((*dan)->MyNumber(), 0);
 
-    ann->Timer->start(ann->PollInterval);
+    ann->Timer()->start(ann->PollInterval);
     ASSERT_TRUE(WaitFor([&] { return ann.HasHeard(actLeft); }));
     EXPECT_EQ(ann.Count(actLeft), 1);
     EXPECT_EQ(table.Folder.Record().Active, 2) << "the first player found gone";
     (*dan)->Join("Dan");
-    EXPECT_EQ((*dan)->MyNumber, 1);
+    EXPECT_EQ((*dan)->MyNumber(), 1);
 }
 
 // The presence lock is held from Join to the leave, and dropped by every way
@@ -198,7 +198,7 @@ TEST(Presence, TheLockIsHeldExactlyWhileJoined) {
     } catch (const EInOutError& e) {
         EXPECT_EQ(e.ErrorCode, EInOutError::SystemCode(EFBIG)) << e.what();
     }
-    EXPECT_FALSE((*c)->Connected);
+    EXPECT_FALSE((*c)->Connected());
     EXPECT_FALSE(TObserver(full.GameFile()).Present(1));
 }
 
@@ -233,7 +233,7 @@ TEST(Presence, AFileThatFailsAndComesBackEndsNoGame) {
             return true;
         }));
         TCopy& cid = table.Player(3);
-        cid->Timer->stop();
+        cid->Timer()->stop();
         table.Folder.OverwriteGameBytes(good);
         TObserver observer(table.Folder.GameFile());
         ASSERT_TRUE(WaitFor([&] { return observer.Present(1) && observer.Present(2); }));
@@ -242,20 +242,20 @@ TEST(Presence, AFileThatFailsAndComesBackEndsNoGame) {
         }
         ASSERT_TRUE(TicksPass(*table.Player(1).Voru, 10));
         ASSERT_TRUE(TicksPass(*table.Player(2).Voru, 10));
-        cid->Timer->start(0);
+        cid->Timer()->start(0);
 
         // Every copy judges the others a few times once the file is back.
         std::vector<unsigned long> checks;
         for (auto& c : table.Copies)
-            checks.push_back((*c)->PresenceChecks);
+            checks.push_back((*c)->PresenceChecks());
         ASSERT_TRUE(WaitFor([&] {
             for (std::size_t i = 0; i < checks.size(); ++i)
-                if ((*table.Copies[i])->PresenceChecks < checks[i] + 3) return false;
+                if ((*table.Copies[i])->PresenceChecks() < checks[i] + 3) return false;
             return true;
         }));
         for (auto& c : table.Copies) {
             EXPECT_FALSE(c->HasHeard(actLeft));
-            EXPECT_TRUE((*c)->Connected);
+            EXPECT_TRUE((*c)->Connected());
         }
         TGameRecord turn = table.Folder.Record();
         EXPECT_EQ(turn.Players, 3);

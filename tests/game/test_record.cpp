@@ -81,7 +81,7 @@ TEST(Record, ReadRecordRefreshesTheLocalCopyOnly) {
     GameFolder folder;
     auto c = NewCopy(folder);
     (*c)->Join("Ann");
-    (*c)->Timer->stop();
+    (*c)->Timer()->stop();
     TGameRecord rec = folder.Record();
     rec.Players = 2;
     rec.Active = 3;
@@ -101,23 +101,25 @@ TEST(Record, ReadRecordRefreshesTheLocalCopyOnly) {
 
     (*c)->ReadRecord();
     TVoru& v = *c->Voru;
-    EXPECT_EQ(std::memcmp(&v.Rec, &rec, sizeof rec), 0);
-    EXPECT_EQ(v.Active, 3);
-    EXPECT_EQ(v.Dealer, 1);
-    EXPECT_EQ(v.Leader, 2);
-    EXPECT_EQ(v.Pool, 5);
-    EXPECT_EQ(v.Deck[26], 36);
-    EXPECT_EQ(v.Trick[0], 14);
-    EXPECT_EQ(v.Trick[2], 33);
-    EXPECT_EQ(v.Taker, 2);
-    EXPECT_EQ(v.TakerPoints, 61);
+    EXPECT_EQ(std::memcmp(&v.Record(), &rec, sizeof rec), 0);
+    EXPECT_EQ(v.Active(), 3);
+    EXPECT_EQ(v.Dealer(), 1);
+    EXPECT_EQ(v.Leader(), 2);
+    EXPECT_EQ(v.Pool(), 5);
+    EXPECT_EQ(v.Deck()[26], 36);
+    EXPECT_EQ(v.Trick()[0], 14);
+    EXPECT_EQ(v.Trick()[2], 33);
+    EXPECT_EQ(v.Taker(), 2);
+    EXPECT_EQ(v.TakerPoints(), 61);
     EXPECT_EQ(v.SignedDefenderPoints(), -1);
     EXPECT_EQ(v.NameOf(2), "Bob");
-    EXPECT_EQ(v.MyNumber, 1) << "not part of the record";
+    EXPECT_EQ(v.MyNumber(), 1) << "not part of the record";
 
     // WriteRecord writes the image back whole, and only the first 164 bytes.
     folder.OverwriteGameBytes(folder.GameBytes() + "tail");
-    v.Rec.Pool = 6;
+    TGameRecord changed = v.Record();
+    changed.Pool = 6;
+    v.HoldForTest(changed, v.MyNumber());
     v.WriteRecord();
     EXPECT_EQ(folder.Record().Pool, 6);
     EXPECT_EQ(folder.GameBytes().right(4), QByteArray("tail"));
@@ -127,7 +129,7 @@ TEST(Record, AShortFileFailsTheReadAndKeepsTheBytesThatArrived) {
     GameFolder folder;
     auto c = NewCopy(folder);
     (*c)->Join("Ann");
-    (*c)->Timer->stop();
+    (*c)->Timer()->stop();
     TGameRecord rec = folder.Record();
     rec.Active = 2;
     rec.Pool = 3;
@@ -135,16 +137,18 @@ TEST(Record, AShortFileFailsTheReadAndKeepsTheBytesThatArrived) {
     folder.OverwriteGameBytes(folder.GameBytes().left(100));
     EXPECT_EQ(IoErrorOf([&] { (*c)->ReadRecord(); }),
               (std::pair<int, QString>{100, "Read beyond end of file"}));
-    EXPECT_EQ((*c)->Rec.Active, 2) << "the bytes that arrived";
-    EXPECT_EQ((*c)->Active, 0) << "the local copy is not refreshed";
-    EXPECT_TRUE((*c)->Connected);
+    EXPECT_EQ((*c)->Record().Active, 2) << "the bytes that arrived";
+    EXPECT_EQ((*c)->Active(), 0) << "the local copy is not refreshed";
+    EXPECT_TRUE((*c)->Connected());
 }
 
 TEST(Record, ClearRecordLeavesDeckTakerSoloAndTheCharacters) {
     TVoru v;
-    std::memset(&v.Rec, 0x02, sizeof v.Rec);
+    TGameRecord filled;
+    std::memset(&filled, 0x02, sizeof filled);
+    v.HoldForTest(filled, 0);
     v.ClearRecord();
-    const TGameRecord& r = v.Rec;
+    const TGameRecord& r = v.Record();
     EXPECT_EQ(r.Players + r.Active + r.Dealer + r.Leader + r.Pool + r.TakerPoints +
                   r.DefenderPoints + r.Confirms + r.DefenderTrick + r.TakerTrick,
               0);
@@ -207,7 +211,7 @@ TEST(RecordCheck, JoinTreatsABrokenRecordAsNoGame) {
         folder.OverwriteGameBytes(folder.GameBytes() + "tail");
         auto c = NewCopy(folder);
         (*c)->Join("Bob");
-        EXPECT_EQ((*c)->MyNumber, 1);
+        EXPECT_EQ((*c)->MyNumber(), 1);
         const QByteArray bytes = folder.GameBytes();
         EXPECT_EQ(bytes.size(), 164) << "made anew";
         TGameRecord written{};

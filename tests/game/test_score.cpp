@@ -26,23 +26,28 @@ TEST_P(ConfirmGameTest, ScoresAndKeepsTheRealPoints) {
     auto copy = NewCopy(folder);
     TVoru& voru = *copy->Voru;
     voru.Join("Ann");
-    voru.Rec.Players = 3; // a game in progress
-    voru.Rec.TakerPoints = c.takerPoints;
-    voru.Rec.DefenderPoints = uint16_t(120 - c.takerPoints);
-    voru.Rec.TakerTrick = c.takerTrick;
-    voru.Rec.DefenderTrick = c.defenderTrick;
-    voru.Rec.Solo = c.solo;
-    voru.Rec.Taker = 1;
-    voru.Rec.Confirms = 0;
+    TGameRecord played = voru.Record();
+    played.Players = 3; // a game in progress
+    played.TakerPoints = c.takerPoints;
+    played.DefenderPoints = uint16_t(120 - c.takerPoints);
+    played.TakerTrick = c.takerTrick;
+    played.DefenderTrick = c.defenderTrick;
+    played.Solo = c.solo;
+    played.Taker = 1;
+    played.Confirms = 0;
+    voru.HoldForTest(played, voru.MyNumber());
     voru.SetActions(actIdle);
     voru.WriteRecord();
-    voru.TakerPoints = 0; // ConfirmGame reads the record first
+    // ConfirmGame reads the record first: what this copy held is not scored.
+    TGameRecord stale = voru.Record();
+    stale.TakerPoints = 0;
+    voru.HoldForTest(stale, voru.MyNumber());
 
     int32_t taker = 99, defender = 99;
     voru.ConfirmGame(taker, defender);
     EXPECT_EQ(taker, c.taker);
     EXPECT_EQ(defender, c.defender);
-    EXPECT_EQ(voru.TakerPoints, c.takerPoints);
+    EXPECT_EQ(voru.TakerPoints(), c.takerPoints);
     const TGameRecord rec = folder.Record();
     EXPECT_EQ(rec.TakerPoints, c.takerPoints);
     EXPECT_EQ(rec.Confirms, 1);

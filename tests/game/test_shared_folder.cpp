@@ -67,8 +67,8 @@ TEST(SharedFolder, AGameFileThatIsNoRegularFileIsNeverOpenedNorWritten) {
         } catch (const EInOutError& e) {
             EXPECT_EQ(e.Message(), ExpectedRefusal(folder.GameFile(), k.KindText));
         }
-        EXPECT_FALSE((*copy)->Connected);
-        EXPECT_EQ((*copy)->MyNumber, 0);
+        EXPECT_FALSE((*copy)->Connected());
+        EXPECT_EQ((*copy)->MyNumber(), 0);
         EXPECT_EQ(outside.Now(), outside.Bytes) << "the file the link points at is unchanged";
         EXPECT_FALSE(QFile::exists(outside.Dir.filePath("made.rec")))
             << "no file made through a link";
@@ -94,7 +94,7 @@ TEST(SharedFolder, AGameFileReplacedByALinkDuringTheGameIsNotFollowed) {
     SetErrorReporter(old);
     // The report ends with a full stop, as every report does.
     EXPECT_EQ(reports, QStringList{ExpectedRefusal(folder.GameFile(), "a symbolic link") + "."});
-    EXPECT_TRUE((*copy)->Connected);
+    EXPECT_TRUE((*copy)->Connected());
     copy.reset(); // the leaving write fails too, and goes nowhere
     EXPECT_EQ(outside.Now(), outside.Bytes);
 }

@@ -38,7 +38,7 @@ TEST(FileWentBack, TheFillingGameAgainIsAnOutageAndAPostingWaits) {
     auto writes = [&] {
         unsigned long sum = 0;
         for (auto& c : copies)
-            sum += (*c)->Writes;
+            sum += (*c)->Writes();
         return sum;
     };
     const unsigned long before = writes();
@@ -54,9 +54,7 @@ TEST(FileWentBack, TheFillingGameAgainIsAnOutageAndAPostingWaits) {
         return true;
     }));
     TVoru& dealer = *copies[1]->Voru;
-    for (int i = 1; i <= DeckCards; ++i)
-        dealer.Deck[i] = uint16_t(i);
-    dealer.Deal();
+    dealer.Deal(InOrderDeck());
     EXPECT_TRUE(dealer.PostingWaits());
     for (auto& c : copies)
         ASSERT_TRUE(TicksPass(*c->Voru, 3));
@@ -71,8 +69,8 @@ TEST(FileWentBack, TheFillingGameAgainIsAnOutageAndAPostingWaits) {
     }));
     EXPECT_TRUE(captured.Messages.isEmpty()) << captured.Messages.join(' ').toStdString();
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ((*copies[std::size_t(i)])->MyNumber, i + 1);
-        EXPECT_TRUE((*copies[std::size_t(i)])->Connected);
+        EXPECT_EQ((*copies[std::size_t(i)])->MyNumber(), i + 1);
+        EXPECT_TRUE((*copies[std::size_t(i)])->Connected());
         EXPECT_FALSE(copies[std::size_t(i)]->HasHeard(actLeft));
         // The joins in the earlier record were not heard again.
         const std::vector<TAction>& heard = copies[std::size_t(i)]->Heard;

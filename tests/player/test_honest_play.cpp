@@ -129,23 +129,23 @@ class HonestPlayTest : public ::testing::Test {
                 heard(sender, action);
             };
             Players[p]->Join(QString("P%1").arg(p));
-            ASSERT_EQ(Players[p]->Game()->MyNumber, p);
+            ASSERT_EQ(Players[p]->Game()->MyNumber(), p);
         }
     }
 
     static THeard Snapshot(const TVoru& voru, TAction action) {
         THeard h;
         h.Action = action;
-        h.Active = voru.Active;
-        h.Dealer = voru.Dealer;
-        h.Pool = voru.Pool;
-        h.Taker = voru.Taker;
-        h.TakerPoints = voru.TakerPoints;
-        h.DefenderPoints = voru.DefenderPoints;
-        h.Leader = voru.Leader;
-        h.Deck = voru.Deck;
-        h.Trick = voru.Trick;
-        h.Rec = voru.Rec;
+        h.Active = voru.Active();
+        h.Dealer = voru.Dealer();
+        h.Pool = voru.Pool();
+        h.Taker = voru.Taker();
+        h.TakerPoints = voru.TakerPoints();
+        h.DefenderPoints = voru.DefenderPoints();
+        h.Leader = voru.Leader();
+        h.Deck = voru.Deck();
+        h.Trick = voru.Trick();
+        h.Rec = voru.Record();
         return h;
     }
 
@@ -197,7 +197,7 @@ class HonestPlayTest : public ::testing::Test {
         const std::vector<THeard>& log = Logs[d.Player];
         const TRecordDeck& dealInPlay = log[d.Heard - 1].Deck;
         TVoru voru;
-        voru.MyNumber = uint16_t(d.Player);
+        voru.HoldForTest(voru.Record(), uint16_t(d.Player));
         TSeat seat(voru, StandardCardSet());
         // The player's own bids and cards come back from the record here, not
         // from its commands.
@@ -209,21 +209,22 @@ class HonestPlayTest : public ::testing::Test {
                     TMove::MakeLayAway(d.Player, h.LaidAway->first, h.LaidAway->second));
                 continue;
             }
-            voru.Active = h.Active;
-            voru.Dealer = h.Dealer;
-            voru.Pool = h.Pool;
-            voru.Taker = h.Taker;
-            voru.TakerPoints = h.TakerPoints;
-            voru.DefenderPoints = h.DefenderPoints;
-            voru.Leader = h.Leader;
-            voru.Trick = h.Trick;
-            voru.Rec = h.Rec;
-            voru.Deck = h.Deck;
+            TGameRecord rec = h.Rec;
+            rec.Active = h.Active;
+            rec.Dealer = h.Dealer;
+            rec.Pool = h.Pool;
+            rec.Taker = h.Taker;
+            rec.TakerPoints = h.TakerPoints;
+            rec.DefenderPoints = h.DefenderPoints;
+            rec.Leader = h.Leader;
+            rec.Trick = h.Trick;
+            rec.Deck = h.Deck;
             if (swap && SameDeck(h.Deck, dealInPlay))
-                for (uint16_t& card : voru.Deck)
+                for (uint16_t& card : rec.Deck)
                     card = card == swap->first    ? swap->second
                            : card == swap->second ? swap->first
                                                   : card;
+            voru.HoldForTest(rec, uint16_t(d.Player));
             seat.Hear(h.Action);
         }
         return seat.View();

@@ -76,7 +76,7 @@ class JournalTest : public ::testing::Test {
                                                            cardSet, TShuffleGenerator(p), 3);
             watched->Journal = &Players[p]->Journal();
             Players[p]->Join(QString("P%1").arg(p));
-            ASSERT_EQ(Players[p]->Game()->MyNumber, p);
+            ASSERT_EQ(Players[p]->Game()->MyNumber(), p);
         }
     }
 };

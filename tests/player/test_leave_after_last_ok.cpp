@@ -40,7 +40,7 @@ TEST(LeaveAfterLastOk, TheLeaverScoresTheDealAllThreeConfirmed) {
                 const TDeal* deal = first->Seat().Model();
                 if (action != actTrickDone || !deal || deal->Phase() != TDealPhase::Done) return;
                 ownLastOk = true;
-                game->Timer->stop();
+                game->Timer()->stop();
             };
         }
         players[p]->Join(QString("P%1").arg(p));
@@ -51,7 +51,7 @@ TEST(LeaveAfterLastOk, TheLeaverScoresTheDealAllThreeConfirmed) {
     ASSERT_TRUE(WaitFor(
         [&] {
             first->ReadRecord();
-            return first->Rec.Confirms >= 3;
+            return first->Record().Confirms >= 3;
         },
         30000));
     EXPECT_EQ(players[1]->Games(), 0);

@@ -72,7 +72,7 @@ TEST(ModelAndFile, TheSameDealsPlayTheSameThroughTheModelAsThroughTheFile) {
             };
         }
         players[p]->Join(QString("P%1").arg(p));
-        ASSERT_EQ(players[p]->Game()->MyNumber, p);
+        ASSERT_EQ(players[p]->Game()->MyNumber(), p);
     }
     ASSERT_TRUE(WaitFor(
         [&] {

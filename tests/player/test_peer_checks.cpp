@@ -158,7 +158,9 @@ class TCheatingCopy {
             Cheated = true;
             TVoru::TRecordUpdate update(Voru);
             Voru.ReadRecord();
-            const TAction posted = Cheat.Write(Voru.Rec, Seat);
+            TGameRecord rec = Voru.Record();
+            const TAction posted = Cheat.Write(rec, Seat);
+            Voru.HoldForTest(rec, Voru.MyNumber());
             Voru.SetActions(posted);
             Voru.WriteRecord();
             return;
@@ -224,7 +226,7 @@ TEST_P(PeerChecks, HonestCopiesStopTheGameNameTheMoverScoreNothingAndANewGamePla
     }
     TCheatingCopy cheater(Dir.path(), cheat);
     cheater.Voru.Join("Cheater");
-    ASSERT_EQ(cheater.Voru.MyNumber, Cheater);
+    ASSERT_EQ(cheater.Voru.MyNumber(), Cheater);
 
     ASSERT_TRUE(WaitFor([&] { return exitCodes[1] >= 0 && exitCodes[2] >= 0; }, 20000))
         << "the honest copies played on after " << cheat.Name;

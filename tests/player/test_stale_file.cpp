@@ -165,7 +165,7 @@ class StaleFile : public ::testing::TestWithParam<StaleCase> {
             60000);
     }
 
-    unsigned long Writes() { return Game(1).Writes + Game(2).Writes + Game(3).Writes; }
+    unsigned long Writes() { return Game(1).Writes() + Game(2).Writes() + Game(3).Writes(); }
     bool AllInOutage() { return Game(1).InOutage() && Game(2).InOutage() && Game(3).InOutage(); }
 };
 
@@ -198,7 +198,7 @@ TEST_P(StaleFile, AFileThatGoesBackForAMomentKeepsTheGame) {
         60000));
     EXPECT_TRUE(captured.Messages.isEmpty()) << captured.Messages.join(' ').toStdString();
     for (int n = 1; n <= 3; ++n) {
-        EXPECT_TRUE(Game(n).Connected) << "player " << n;
+        EXPECT_TRUE(Game(n).Connected()) << "player " << n;
         EXPECT_FALSE(P(n).Seat().Stopped()) << P(n).Seat().StopMessage().toStdString();
         EXPECT_EQ(P(n).Violations(), 0) << P(n).Problems().join("; ").toStdString();
         EXPECT_EQ(ExitCodes[std::size_t(n - 1)], -1);
@@ -224,7 +224,7 @@ TEST_P(StaleFile, PastTheBoundEveryCopyGivesUpSayingTheFileWentBack) {
     for (int n = 1; n <= 3; ++n) {
         EXPECT_FALSE(P(n).Seat().Stopped()) << P(n).Seat().StopMessage().toStdString();
         EXPECT_EQ(Status[std::size_t(n - 1)], (QStringList{Retrying, why})) << "player " << n;
-        EXPECT_EQ(Game(n).MyNumber, 0);
+        EXPECT_EQ(Game(n).MyNumber(), 0);
     }
 }
 

@@ -96,6 +96,6 @@ class GameFolder {
 
 // Lets the copy run at least n more ticks of its poll.
 inline bool TicksPass(const TVoru& voru, unsigned long n) {
-    const unsigned long target = voru.Ticks + n;
-    return WaitFor([&] { return voru.Ticks >= target; });
+    const unsigned long target = voru.Ticks() + n;
+    return WaitFor([&] { return voru.Ticks() >= target; });
 }

@@ -165,7 +165,7 @@ class TThreeWindows : public ::testing::Test {
             W[p] = MakeWindow(Folder, Names[p]);
             BeforeJoin(p);
             Join(p);
-            ASSERT_EQ(W[p]->Voru1->MyNumber, p) << JoinNote();
+            ASSERT_EQ(W[p]->Voru1->MyNumber(), p) << JoinNote();
         }
     }
 
@@ -191,6 +191,6 @@ class TThreeWindows : public ::testing::Test {
         for (int p = 1; p <= 3; ++p)
             if (rec.Actions[p] != actIdle) return false;
         return All(
-            [dealer](TForm1& w) { return !w.DialBtn->isHidden() && w.Voru1->Dealer == dealer; });
+            [dealer](TForm1& w) { return !w.DialBtn->isHidden() && w.Voru1->Dealer() == dealer; });
     }
 };

@@ -33,18 +33,31 @@ class Actions : public ::testing::Test {
         return shown;
     }
 
+    // The window's game component holds its record changed by change, as
+    // player me, as if it had read it.
+    template <typename F> void Hold(int me, F change) {
+        TGameRecord rec = Form->Voru1->Record();
+        change(rec);
+        Form->Voru1->HoldForTest(rec, uint16_t(me));
+    }
+
+    static void Name(TGameRecord& rec) {
+        StoreName(rec.Names[1], "Anna");
+        StoreName(rec.Names[2], "Bert");
+        StoreName(rec.Names[3], "Cora");
+    }
+
     // A deal of seed 4 dealt by player 2, with this window as player me.
     void Deal(int me) {
         TVoru& voru = *Form->Voru1;
-        StoreName(voru.Names[1], "Anna");
-        StoreName(voru.Names[2], "Bert");
-        StoreName(voru.Names[3], "Cora");
         TShuffleGenerator gen(4);
         const TDeck deck = ShuffledDeck(gen);
-        for (int i = 1; i <= DeckCards; ++i)
-            voru.Deck[i] = deck[std::size_t(i - 1)];
-        voru.Dealer = 2;
-        voru.MyNumber = me;
+        Hold(me, [&deck](TGameRecord& rec) {
+            Name(rec);
+            for (int i = 1; i <= DeckCards; ++i)
+                rec.Deck[i] = deck[std::size_t(i - 1)];
+            rec.Dealer = 2;
+        });
         Form->Voru1Action(&voru, actJoined);
         Form->Voru1Action(&voru, actNewDeal);
         Form->Voru1Action(&voru, actDealt);
@@ -52,7 +65,7 @@ class Actions : public ::testing::Test {
 };
 
 TEST_F(Actions, IdleAndUnknownCodesChangeNothing) {
-    Form->Voru1->MyNumber = 1;
+    Hold(1, [](TGameRecord&) {});
     Form->Voru1Action(Form->Voru1, actJoined);
     const QStringList before = Shown();
     for (int code : {int(actIdle), 9, 200, 255}) {
@@ -63,17 +76,18 @@ TEST_F(Actions, IdleAndUnknownCodesChangeNothing) {
 
 TEST_F(Actions, PointsShowInFullAndDefenderPointsBelowZeroAreSigned) {
     TVoru& voru = *Form->Voru1;
-    voru.MyNumber = 2;
+    Hold(2, [](TGameRecord&) {});
     Form->Voru1Action(&voru, actJoined);
-    voru.Taker = 1;
-    voru.Active = 1;
-    voru.DefenderPoints = 0xFFFF; // the pool rule took a unit from nothing
+    Hold(2, [](TGameRecord& rec) {
+        rec.Taker = 1;
+        rec.Active = 1;
+        rec.DefenderPoints = 0xFFFF; // the pool rule took a unit from nothing
+    });
     Form->Voru1Action(&voru, actTrickDone);
     EXPECT_EQ(Form->Label8->text(), "-1");
     EXPECT_GE(Form->Label8->width(), Form->Label8->sizeHint().width()) << "the whole number shows";
 
-    voru.MyNumber = 1;
-    voru.TakerPoints = 118;
+    Hold(1, [](TGameRecord& rec) { rec.TakerPoints = 118; });
     Form->Voru1Action(&voru, actTrickDone);
     EXPECT_EQ(Form->Label8->text(), "118");
     EXPECT_GE(Form->Label8->width(), Form->Label8->sizeHint().width());
@@ -93,16 +107,15 @@ TEST_F(Actions, FirstChooserFollowsTheDealer) {
         {2, 2, "Waiting for player Cora choice...", false},
     };
     TVoru& voru = *Form->Voru1;
-    StoreName(voru.Names[1], "Anna");
-    StoreName(voru.Names[2], "Bert");
-    StoreName(voru.Names[3], "Cora");
-    for (int i = 1; i <= DeckCards; ++i)
-        voru.Deck[i] = uint16_t(Form->RokaCards->CardSet[i]);
+    Hold(0, [this](TGameRecord& rec) {
+        Name(rec);
+        for (int i = 1; i <= DeckCards; ++i)
+            rec.Deck[i] = uint16_t(Form->RokaCards->CardSet[i]);
+    });
     for (const Case& c : cases) {
         // Each case is a table of its own.
         Form->Seat.NewGame();
-        voru.MyNumber = c.Me;
-        voru.Dealer = c.Dealer;
+        Hold(c.Me, [&c](TGameRecord& rec) { rec.Dealer = c.Dealer; });
         Form->Voru1Action(&voru, actJoined);
         Form->Voru1Action(&voru, actNewDeal);
         EXPECT_EQ(Form->DialBtn->isEnabled(), c.Me == c.Dealer);
@@ -112,7 +125,7 @@ TEST_F(Actions, FirstChooserFollowsTheDealer) {
             EXPECT_EQ(b->isEnabled(), c.Enabled) << b->objectName().toStdString();
         ASSERT_EQ(VisibleHand(*Form).size(), 8u);
         for (int k = 0; k < 8; ++k)
-            EXPECT_EQ(CodeOf(Form->RokaCards->Cards.Card(k)), voru.Deck[(c.Me - 1) * 8 + 1 + k]);
+            EXPECT_EQ(CodeOf(Form->RokaCards->Cards.Card(k)), voru.Deck()[(c.Me - 1) * 8 + 1 + k]);
     }
 }
 

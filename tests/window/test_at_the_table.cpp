@@ -222,7 +222,7 @@ TEST(Slips, TheFileGameAsksOnCloseOnlyWhileJoinedAndKeepsTheNameItCan) {
     EXPECT_EQ(asked, 0);
     w->show();
     Click(w->SpeedButton1);
-    ASSERT_EQ(w->Voru1->MyNumber, 1);
+    ASSERT_EQ(w->Voru1->MyNumber(), 1);
     // The emoji and the letter outside Latin-1 go; the accent stays.
     EXPECT_TRUE(WaitFor([&] {
         return TForm1::NameShown(w->Label3) == QString::fromUtf8("Zo\u00eb ech");

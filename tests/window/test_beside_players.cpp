@@ -29,7 +29,7 @@ TEST(BesidePlayers, AWindowPlaysFiveScoredDealsWithTwoFastPlayers) {
     TForm1& w = *window;
     w.Voru1->PollInterval = 100;
     Click(w.SpeedButton1);
-    ASSERT_EQ(w.Voru1->MyNumber, 1);
+    ASSERT_EQ(w.Voru1->MyNumber(), 1);
 
     PlayerRun players[2];
     for (int i = 0; i < 2; ++i)
@@ -38,7 +38,7 @@ TEST(BesidePlayers, AWindowPlaysFiveScoredDealsWithTwoFastPlayers) {
                            QString::number(GamesWanted), "--seed", QString::number(5 + i)});
 
     const auto visible = [](QWidget* widget) { return widget->isVisible() && widget->isEnabled(); };
-    const auto ended = [&] { return !w.Voru1->Connected; };
+    const auto ended = [&] { return !w.Voru1->Connected(); };
     bool takeNext = true;
     int takes = 0, passes = 0, mostCards = 0;
     while (!ended()) {

@@ -79,7 +79,7 @@ TEST_P(KeysAfterComputers, EveryGameKeyStillActs) {
     const TWay way = GetParam().Way;
     if (way == TWay::OnJoin) w.ComputersOnJoin = 2;
     Key(Qt::Key_N);
-    ASSERT_EQ(w.Voru1->MyNumber, 1) << "N joins";
+    ASSERT_EQ(w.Voru1->MyNumber(), 1) << "N joins";
     ASSERT_EQ(NameAsked, 1);
     if (way == TWay::Mouse) {
         // The strength chosen with the mouse in the level box, then the
@@ -158,7 +158,7 @@ TEST_P(KeysAfterComputers, EveryGameKeyStillActs) {
 
     // The computers leave; N opens New game again.
     w.Computers->EndAll();
-    ASSERT_TRUE(WaitFor([&] { return !w.Voru1->Connected; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !w.Voru1->Connected(); }, 10000));
     Key(Qt::Key_N);
     EXPECT_EQ(NameAsked, 2) << "N asks the name for a new game";
 }
@@ -191,7 +191,7 @@ TEST_P(AddComputerOffer, OnlyWhileItCanAct) {
         windows.push_back(MakeWindow(folder, QString("P%1").arg(i + 1)));
     for (int i = 0; i < c.Joined; ++i) {
         Click(windows[std::size_t(i)]->SpeedButton1);
-        ASSERT_EQ(windows[std::size_t(i)]->Voru1->MyNumber, i + 1);
+        ASSERT_EQ(windows[std::size_t(i)]->Voru1->MyNumber(), i + 1);
     }
     TForm1& first = *windows.front();
     if (c.Joined == 3) {
@@ -200,11 +200,11 @@ TEST_P(AddComputerOffer, OnlyWhileItCanAct) {
             Click(windows[1]->DialBtn);
             ASSERT_TRUE(WaitFor([&] { return VisibleHand(first).size() == 8; }));
             windows.back().reset();
-            ASSERT_TRUE(WaitFor([&] { return !first.Voru1->Connected; }, 10000));
+            ASSERT_TRUE(WaitFor([&] { return !first.Voru1->Connected(); }, 10000));
             EXPECT_EQ(first.Label5->text(), "Player P3 has left the game");
         }
     }
-    ASSERT_TRUE(!first.Voru1->Connected || TicksPass(first, 2));
+    ASSERT_TRUE(!first.Voru1->Connected() || TicksPass(first, 2));
     EXPECT_EQ(first.AddComputerBtn->isVisible(), c.Offered);
     EXPECT_EQ(first.ComputerLevelBox->isVisible(), c.Offered);
     if (c.OneLeavesInPlay) {
@@ -225,7 +225,7 @@ TEST_P(AddComputerOffer, OnlyWhileItCanAct) {
                                                 ? "every seat of this game is taken"
                                                 : "join a game first with New game"))
         << errors.Messages[0].toStdString();
-    if (!first.Voru1->Connected) {
+    if (!first.Voru1->Connected()) {
         int asked = 0;
         first.NameQuery = [&asked](QString&) {
             ++asked;

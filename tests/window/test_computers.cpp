@@ -25,12 +25,12 @@ bool PlayUntil(TForm1& w, const std::function<bool()>& done) {
     while (!done()) {
         const bool ready = WaitFor(
             [&] {
-                return done() || !w.Voru1->Connected || usable(w.DialBtn) || usable(w.TakeBtn) ||
+                return done() || !w.Voru1->Connected() || usable(w.DialBtn) || usable(w.TakeBtn) ||
                        usable(w.PlayBtn) || w.OkBtn->isVisible() ||
                        (w.Label5->text() == "Your turn" && w.RokaCards->OnCardDblClick());
             },
             20000);
-        if (!ready || !w.Voru1->Connected) return false;
+        if (!ready || !w.Voru1->Connected()) return false;
         if (done()) break;
         if (usable(w.DialBtn)) {
             Click(w.DialBtn);
@@ -63,18 +63,18 @@ TEST(Computers, TwoStrongComputersAddedByTheControlPlayWholeDealsAndEndWithTheWi
     EXPECT_FALSE(w.AddComputerBtn->isVisible()) << "no game joined, nothing to add to";
 
     Click(w.SpeedButton1);
-    ASSERT_EQ(w.Voru1->MyNumber, 1);
+    ASSERT_EQ(w.Voru1->MyNumber(), 1);
     ASSERT_TRUE(w.AddComputerBtn->isVisible());
     ASSERT_TRUE(w.ComputerLevelBox->isVisible());
     w.ComputerLevelBox->setCurrentText("Strong");
     Click(w.AddComputerBtn);
-    ASSERT_TRUE(WaitFor([&] { return w.Voru1->Rec.Players == 2; }, 10000))
+    ASSERT_TRUE(WaitFor([&] { return w.Voru1->Record().Players == 2; }, 10000))
         << errors.Messages.join('\n').toStdString();
     EXPECT_EQ(w.Voru1->NameOf(2), "Strong 2");
     ASSERT_TRUE(w.AddComputerBtn->isVisible()) << "one seat is still free";
     // The second by its key, which does what the button does.
     QTest::keyClick(&w, Qt::Key_C);
-    ASSERT_TRUE(WaitFor([&] { return w.Voru1->Rec.Players == 3; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return w.Voru1->Record().Players == 3; }, 10000));
     EXPECT_FALSE(w.AddComputerBtn->isVisible()) << "the table is full";
     EXPECT_FALSE(w.ComputerLevelBox->isVisible());
 
@@ -82,7 +82,7 @@ TEST(Computers, TwoStrongComputersAddedByTheControlPlayWholeDealsAndEndWithTheWi
     ASSERT_EQ(pids.size(), 2);
     EXPECT_TRUE(PlayUntil(w, [&] { return w.Sheet.Games() >= 2; }))
         << "the window is stuck at \"" << w.Label5->text().toStdString() << "\"";
-    EXPECT_TRUE(w.Voru1->Connected) << "the computer players stay for the whole game";
+    EXPECT_TRUE(w.Voru1->Connected()) << "the computer players stay for the whole game";
     EXPECT_EQ(w.Computers->Running(), 2);
 
     window.reset();

@@ -41,7 +41,7 @@ class FlakyShare : public ::testing::Test {
             W[p] = MakeWindow(Folder, Names[p]);
             W[p]->Voru1->RetryInterval = 20;
             Click(W[p]->SpeedButton1);
-            ASSERT_EQ(W[p]->Voru1->MyNumber, p);
+            ASSERT_EQ(W[p]->Voru1->MyNumber(), p);
         }
         ASSERT_TRUE(
             WaitFor([&] { return All([](TForm1& w, int) { return !w.DialBtn->isHidden(); }); }));
@@ -85,7 +85,7 @@ bool AnnasTurn(TForm1& w, int p) {
     return TurnOf(w, p, 1);
 }
 bool NextTrick(TForm1& w, int p) {
-    return w.OkBtn->isHidden() && TurnOf(w, p, w.Voru1->Active);
+    return w.OkBtn->isHidden() && TurnOf(w, p, w.Voru1->Active());
 }
 
 // The way to a command of Cora's: the deal, her take, her Play, the first
@@ -188,8 +188,8 @@ TEST_P(FailingCommandTest, IsReportedOnceAndCanBeGivenAgain) {
         ASSERT_TRUE(TicksPass(P(p), 3));
     EXPECT_EQ(errors.Messages.size(), 1) << "the copies read on without a word";
     for (int p = 1; p <= 3; ++p) {
-        EXPECT_TRUE(P(p).Voru1->Connected);
-        EXPECT_EQ(P(p).Voru1->MyNumber, p);
+        EXPECT_TRUE(P(p).Voru1->Connected());
+        EXPECT_EQ(P(p).Voru1->MyNumber(), p);
         EXPECT_FALSE(k.Arrived(P(p), p)) << "nothing went out: player " << p;
     }
 
@@ -216,7 +216,7 @@ TEST_F(FlakyShare, AVanishedFileIsAnOutageAndTheGameGoesOn) {
     ASSERT_TRUE(QFile::remove(Folder.GameFile()));
     ASSERT_TRUE(WaitFor([&] {
         return All([](TForm1& w, int) {
-            return w.Voru1->InOutage() && w.Voru1->Timer->interval() == w.Voru1->RetryInterval;
+            return w.Voru1->InOutage() && w.Voru1->Timer()->interval() == w.Voru1->RetryInterval;
         });
     })) << "every copy asks again at the slower pace";
     for (int p = 1; p <= 3; ++p)
@@ -224,8 +224,8 @@ TEST_F(FlakyShare, AVanishedFileIsAnOutageAndTheGameGoesOn) {
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(' ').toStdString();
     for (int p = 1; p <= 3; ++p) {
         TForm1& w = P(p);
-        EXPECT_TRUE(w.Voru1->Connected);
-        EXPECT_EQ(w.Voru1->MyNumber, p);
+        EXPECT_TRUE(w.Voru1->Connected());
+        EXPECT_EQ(w.Voru1->MyNumber(), p);
         EXPECT_FALSE(w.SpeedButton1->isEnabled());
         EXPECT_EQ(w.Label5->text(), "The game file does not answer; retrying...");
         EXPECT_EQ(w.DialBtn->isEnabled(), p == 2);
@@ -269,7 +269,7 @@ TEST(ActionHandler, ATurnOfNoPlayerIsShownWithoutAnErrorAndThePollGoesOn) {
     rec.Active = 1;
     folder.WriteRecord(rec);
     ASSERT_TRUE(WaitFor([&] { return window->Label5->text() == "Your turn"; }));
-    EXPECT_TRUE(window->Voru1->Connected);
+    EXPECT_TRUE(window->Voru1->Connected());
     EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join(' ').toStdString();
 }
 

@@ -25,7 +25,7 @@ class ThreeWindows : public TThreeWindows {
             return All([&](TForm1& w) {
                 return !w.DialBtn->isHidden() && w.Label6->text() == QString::number(pool) &&
                        w.Label5->text() ==
-                           (w.Voru1->MyNumber == dealer
+                           (w.Voru1->MyNumber() == dealer
                                 ? QString("Your dial")
                                 : "Waiting for player " + Names[dealer] + " dial...");
             });
@@ -60,7 +60,7 @@ class ThreeWindows : public TThreeWindows {
             // The player's eight cards of the deck, in the game's order.
             std::vector<uint16_t> dealt;
             for (int i = 0; i < 8; ++i)
-                dealt.push_back(w.Voru1->Deck[(p - 1) * 8 + 1 + i]);
+                dealt.push_back(w.Voru1->Deck()[(p - 1) * 8 + 1 + i]);
             SortInGameOrder(dealt);
             for (int i = 0; i < 8; ++i) {
                 TCard* card = w.RokaCards->Cards.Card(i);
@@ -71,8 +71,8 @@ class ThreeWindows : public TThreeWindows {
             }
             EXPECT_TRUE(w.MCard1->ShowDeck());
             EXPECT_TRUE(w.MCard3->ShowDeck());
-            EXPECT_EQ(CodeOf(w.MCard1), P(1).Voru1->Deck[25]);
-            EXPECT_EQ(CodeOf(w.MCard3), P(1).Voru1->Deck[26]);
+            EXPECT_EQ(CodeOf(w.MCard1), P(1).Voru1->Deck()[25]);
+            EXPECT_EQ(CodeOf(w.MCard3), P(1).Voru1->Deck()[26]);
             EXPECT_FALSE(w.SoloBtn->isHidden()) << "Solo is offered beside Take and Pass";
         }
         codes.insert(CodeOf(P(1).MCard1));
@@ -183,12 +183,12 @@ class ThreeWindows : public TThreeWindows {
             active = NextPlayer(uint16_t(active));
         }
         EXPECT_TRUE(WaitFor([&] { return All([](TForm1& w) { return !w.OkBtn->isHidden(); }); }));
-        const int winner = P(1).Voru1->Active;
-        const int taker = P(1).Voru1->Taker;
+        const int winner = P(1).Voru1->Active();
+        const int taker = P(1).Voru1->Taker();
         for (int p = 1; p <= 3; ++p) {
             TForm1& w = P(p);
             EXPECT_EQ(w.Label5->text(), "Press OK for continue");
-            EXPECT_EQ(w.Voru1->Active, winner);
+            EXPECT_EQ(w.Voru1->Active(), winner);
             for (int q = 1; q <= 3; ++q) {
                 EXPECT_TRUE(ShowsFace(w.TrickCards[q], played[q]));
                 EXPECT_EQ(IsTransparent(w.PlayerLabels[q]), q != winner);
@@ -196,7 +196,7 @@ class ThreeWindows : public TThreeWindows {
             const QPoint corner = w.PlayerLabels[winner]->mapTo(&w, QPoint(1, 1));
             EXPECT_EQ(w.grab().toImage().pixelColor(corner), Teal) << "the winner's name on teal";
             EXPECT_EQ(w.Label8->text(), p == taker
-                                            ? QString::number(w.Voru1->TakerPoints)
+                                            ? QString::number(w.Voru1->TakerPoints())
                                             : QString::number(w.Voru1->SignedDefenderPoints()));
             EXPECT_GE(w.Label8->width(), w.Label8->sizeHint().width()) << "the points show in full";
         }
@@ -234,7 +234,7 @@ class ThreeWindows : public TThreeWindows {
         if (confirm && last) {
             EXPECT_TRUE(WaitFor([&] {
                 return All([&](TForm1& w) {
-                    return int(w.Sheet.Scores.size()) == rowsBefore[w.Voru1->MyNumber] + 3;
+                    return int(w.Sheet.Scores.size()) == rowsBefore[w.Voru1->MyNumber()] + 3;
                 });
             })) << "every copy posts the row once all three have confirmed";
         }
@@ -344,7 +344,7 @@ TEST_F(ThreeWindows, WholeGameByClicksThenAllPass) {
     ASSERT_TRUE(WaitFor([&] { return P(leader).Label5->text() == "Your turn"; }));
     // Each window hears actTurn at its own poll: the taker's may come later.
     EXPECT_TRUE(WaitFor([&] { return taker.Label8->text() == QString::number(laidAway); }));
-    EXPECT_EQ(taker.Voru1->TakerPoints, laidAway);
+    EXPECT_EQ(taker.Voru1->TakerPoints(), laidAway);
     for (int trick = 1; trick <= 8; ++trick) {
         SCOPED_TRACE(trick);
         leader = PlayTrick(leader, trick == 8);
@@ -396,9 +396,10 @@ TEST_F(ThreeWindows, SoloTakesTheGame) {
     }
     ASSERT_NO_FATAL_FAILURE(ExpectNewDeal(3, 0));
     const TVoru& v = *P(1).Voru1;
-    ASSERT_EQ(v.Rec.Solo, 1);
+    ASSERT_EQ(v.Record().Solo, 1);
     const TScoreChange expected = ScoreFor(
-        WorkingValue(v.TakerPoints, v.Rec.TakerTrick != 0, v.Rec.DefenderTrick != 0), true);
+        WorkingValue(v.TakerPoints(), v.Record().TakerTrick != 0, v.Record().DefenderTrick != 0),
+        true);
     for (int p = 1; p <= 3; ++p) {
         EXPECT_EQ(P(p).Sheet.Games(), 1);
         EXPECT_EQ(P(p).Sheet.Change(1, 3), expected.Taker);
@@ -410,11 +411,11 @@ TEST_F(ThreeWindows, SoloTakesTheGame) {
 TEST_F(ThreeWindows, ALeaveBeforeTheLastOkPostsNoRow) {
     ASSERT_NO_FATAL_FAILURE(PlayFirstDealUpToItsLastOk());
     // Player 1 presses OK after player 3 has left, before its poll hears it.
-    P(1).Voru1->Timer->stop();
+    P(1).Voru1->Timer()->stop();
     W[3].reset();
     Click(P(1).OkBtn);
     EXPECT_EQ(P(1).Sheet.Games(), 0) << "no row for a game that was not finished";
-    P(1).Voru1->Timer->start();
+    P(1).Voru1->Timer()->start();
     ASSERT_TRUE(WaitFor([&] { return P(1).SpeedButton1->isEnabled(); }));
     EXPECT_EQ(P(1).Sheet.Games(), 0);
 }
@@ -440,12 +441,12 @@ TEST_F(ThreeWindows, ALeaveAfterTheLastOksScoresTheDealAlikeEverywhere) {
         // Nobody polls meanwhile: the third OK's new deal is written over by
         // the leave before the others could read it.
         for (int p = 1; p <= 3; ++p)
-            P(p).Voru1->Timer->stop();
+            P(p).Voru1->Timer()->stop();
         for (int p : c.Oks)
             Click(P(p).OkBtn);
         W[3].reset();
         for (int p = 1; p <= 2; ++p)
-            P(p).Voru1->Timer->start();
+            P(p).Voru1->Timer()->start();
         ASSERT_TRUE(WaitFor(
             [&] { return P(1).SpeedButton1->isEnabled() && P(2).SpeedButton1->isEnabled(); }));
         for (int p = 1; p <= 2; ++p)
@@ -481,9 +482,9 @@ TEST_F(ThreeWindows, LeavingPlayerEndsTheGameAndANewOneCanStart) {
     Click(P(1).SpeedButton1);
     W[3] = MakeWindow(Folder, "Dora");
     Click(W[3]->SpeedButton1);
-    EXPECT_EQ(P(2).Voru1->MyNumber, 1);
-    EXPECT_EQ(P(1).Voru1->MyNumber, 2);
-    EXPECT_EQ(P(3).Voru1->MyNumber, 3);
+    EXPECT_EQ(P(2).Voru1->MyNumber(), 1);
+    EXPECT_EQ(P(1).Voru1->MyNumber(), 2);
+    EXPECT_EQ(P(3).Voru1->MyNumber(), 3);
     ASSERT_TRUE(WaitFor([&] { return All([](TForm1& w) { return !w.DialBtn->isHidden(); }); }));
     EXPECT_EQ(P(1).Label5->text(), "Your dial");
     EXPECT_EQ(P(2).Label1->text(), "Anna");

@@ -111,7 +111,7 @@ TEST_F(KeyWindows, AWholeDealByKeysAlone) {
     Key(3, Qt::Key_P);
     EXPECT_FALSE(P(3).PassBtn->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return P(1).TakeBtn->isEnabled(); }));
-    EXPECT_EQ(P(1).Voru1->Taker, 0) << "the T pressed out of turn took nothing";
+    EXPECT_EQ(P(1).Voru1->Taker(), 0) << "the T pressed out of turn took nothing";
     Key(1, Qt::Key_T);
     ASSERT_TRUE(WaitFor([&] { return All([](TForm1& w) { return !w.PlayBtn->isHidden(); }); }));
     EXPECT_TRUE(P(1).PlayBtn->isEnabled());
@@ -165,7 +165,7 @@ TEST_F(KeyWindows, AWholeDealByKeysAlone) {
     EXPECT_FALSE(taker.PlayBtn->isEnabled());
     EXPECT_NE(Focused(1), taker.MCard3) << "the talon is laid away";
     EXPECT_FALSE(ShowsMark(taker.MCard3));
-    EXPECT_TRUE(WaitFor([&] { return taker.Voru1->TakerPoints == laidAway; }));
+    EXPECT_TRUE(WaitFor([&] { return taker.Voru1->TakerPoints() == laidAway; }));
 
     const std::size_t rowsBefore = P(1).Sheet.Scores.size();
     // Eight tricks, each card by Enter, each trick confirmed by Enter.
@@ -181,7 +181,7 @@ TEST_F(KeyWindows, AWholeDealByKeysAlone) {
             active = NextPlayer(uint16_t(active));
         }
         ASSERT_TRUE(WaitFor([&] { return All([](TForm1& w) { return !w.OkBtn->isHidden(); }); }));
-        const int winner = P(1).Voru1->Active;
+        const int winner = P(1).Voru1->Active();
         for (int p = 1; p <= 3; ++p) {
             const int scores = int(P(p).Sheet.Scores.size());
             Key(p, Qt::Key_Return);

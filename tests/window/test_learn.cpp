@@ -143,7 +143,7 @@ class BidsAndResults : public TThreeWindows {
             }
             ASSERT_TRUE(
                 WaitFor([&] { return All([](TForm1& w) { return !w.OkBtn->isHidden(); }); }));
-            leader = P(1).Voru1->Active;
+            leader = P(1).Voru1->Active();
             if (trick == 1) {
                 for (int p = 1; p <= 3; ++p) {
                     EXPECT_EQ(Notice(p), "") << "nothing covers the hand in play";
@@ -171,7 +171,7 @@ class BidsAndResults : public TThreeWindows {
                               "have %6.\n%7\nR reviews the deal.")
                           .arg(game)
                           .arg(Names[taker], solo ? " solo" : "", takerChange > 0 ? "won" : "lost")
-                          .arg(w.Voru1->TakerPoints)
+                          .arg(w.Voru1->TakerPoints())
                           .arg(w.Voru1->SignedDefenderPoints())
                           .arg(changes.join(",  ")));
             EXPECT_EQ(deal.Taker, taker);
@@ -225,7 +225,7 @@ TEST_F(BidsAndResults, TakeSoloAndAllPassedAreShownAtTheTable) {
 
     // Deal 3, Anna deals: all pass, and the table says so until the next deal.
     ASSERT_NO_FATAL_FAILURE(Dial(1));
-    const int pool = P(1).Voru1->Pool;
+    const int pool = P(1).Voru1->Pool();
     for (int p : {2, 3, 1})
         ASSERT_NO_FATAL_FAILURE(Choose(p, &TForm1::PassBtn));
     ASSERT_TRUE(WaitFor([&] { return AllHeardNewDeal(2); }));

@@ -21,26 +21,26 @@ struct THeardAction {
     TArray<uint16_t, 0, 3> Trick;
 
     explicit THeardAction(const TVoru& v, TAction a)
-        : Action(a), Rec(v.Rec), MyNumber(v.MyNumber), Active(v.Active), Dealer(v.Dealer),
-          Pool(v.Pool), Taker(v.Taker), TakerPoints(v.TakerPoints),
-          DefenderPoints(v.DefenderPoints), Leader(v.Leader), Names(v.Names), Deck(v.Deck),
-          Trick(v.Trick) {}
+        : Action(a), Rec(v.Record()), MyNumber(v.MyNumber()), Active(v.Active()),
+          Dealer(v.Dealer()), Pool(v.Pool()), Taker(v.Taker()), TakerPoints(v.TakerPoints()),
+          DefenderPoints(v.DefenderPoints()), Leader(v.Leader()), Names(v.Names()), Deck(v.Deck()),
+          Trick(v.Trick()) {}
 
     // Raises the action in a window, its game component holding this record.
     void RaiseIn(TForm1& w) const {
         TVoru& v = *w.Voru1;
-        v.Rec = Rec;
-        v.MyNumber = MyNumber;
-        v.Active = Active;
-        v.Dealer = Dealer;
-        v.Pool = Pool;
-        v.Taker = Taker;
-        v.TakerPoints = TakerPoints;
-        v.DefenderPoints = DefenderPoints;
-        v.Leader = Leader;
-        v.Names = Names;
-        v.Deck = Deck;
-        v.Trick = Trick;
+        TGameRecord rec = Rec;
+        rec.Active = Active;
+        rec.Dealer = Dealer;
+        rec.Pool = Pool;
+        rec.Taker = Taker;
+        rec.TakerPoints = TakerPoints;
+        rec.DefenderPoints = DefenderPoints;
+        rec.Leader = Leader;
+        rec.Names = Names;
+        rec.Deck = Deck;
+        rec.Trick = Trick;
+        v.HoldForTest(rec, MyNumber);
         w.Voru1Action(&v, Action);
     }
 };

@@ -47,16 +47,16 @@ void RefuseThenJoin(const QString& dir) {
                                            " may not be written by you: the game file cannot be "
                                            "made or changed there. Choose another game folder "
                                            "with --dir."});
-    EXPECT_EQ(window->Voru1->MyNumber, 0);
-    EXPECT_FALSE(window->Voru1->Connected);
+    EXPECT_EQ(window->Voru1->MyNumber(), 0);
+    EXPECT_FALSE(window->Voru1->Connected());
     EXPECT_TRUE(window->SpeedButton1->isEnabled());
     EXPECT_EQ(window->Label5->text(), status);
     EXPECT_FALSE(QFileInfo::exists(QDir(dir).filePath("Voru.rec")));
 
     ASSERT_EQ(::chmod(path.constData(), 0700), 0);
     Click(window->SpeedButton1);
-    EXPECT_EQ(window->Voru1->MyNumber, 1);
-    EXPECT_TRUE(window->Voru1->Connected);
+    EXPECT_EQ(window->Voru1->MyNumber(), 1);
+    EXPECT_TRUE(window->Voru1->Connected());
     EXPECT_FALSE(window->SpeedButton1->isEnabled());
     EXPECT_EQ(window->Label5->text(), "Waiting for all player...");
     EXPECT_TRUE(WaitFor([&] { return window->windowTitle() == "VORU Anna"; }));

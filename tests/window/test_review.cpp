@@ -57,8 +57,9 @@ class ReviewWindows : public TThreeWindows {
         voru.OnAction = [&voru, &heard = Heard[p], window = voru.OnAction](QObject* sender,
                                                                            TAction action) {
             if (action == actTrickDone)
-                heard.push_back(
-                    {{0, voru.Trick[1], voru.Trick[2], voru.Trick[3]}, voru.Active, voru.Trick[0]});
+                heard.push_back({{0, voru.Trick()[1], voru.Trick()[2], voru.Trick()[3]},
+                                 voru.Active(),
+                                 voru.Trick()[0]});
             window(sender, action);
         };
     }
@@ -89,10 +90,10 @@ TEST_F(ReviewWindows, EachCopyReviewsTheLastDealAsItHeardIt) {
 
     // Player 3 takes and lays away a hand card and the second talon card.
     const TVoru& record = *P(3).Voru1;
-    const uint16_t talon1 = record.Deck[25], talon2 = record.Deck[26];
+    const uint16_t talon1 = record.Deck()[25], talon2 = record.Deck()[26];
     std::array<std::vector<uint16_t>, 4> dealt;
     for (int p = 1; p <= 3; ++p)
-        dealt[std::size_t(p)] = HandOf(DeckOfRecord(record.Deck), p);
+        dealt[std::size_t(p)] = HandOf(DeckOfRecord(record.Deck()), p);
     Click(P(3).TakeBtn);
     ASSERT_TRUE(WaitFor([&] { return P(3).PlayBtn->isEnabled(); }));
     TCard* handCard = P(3).RokaCards->Cards.Card(0);
@@ -115,7 +116,7 @@ TEST_F(ReviewWindows, EachCopyReviewsTheLastDealAsItHeardIt) {
             ASSERT_TRUE(ShowsFace(w.GCard3, code));
         }
         ASSERT_TRUE(WaitFor([&] { return All([](TForm1& w) { return !w.OkBtn->isHidden(); }); }));
-        leader = P(1).Voru1->Active;
+        leader = P(1).Voru1->Active();
         for (int p = 1; p <= 3; ++p)
             Click(P(p).OkBtn);
     }
@@ -158,7 +159,7 @@ TEST_F(ReviewWindows, EachCopyReviewsTheLastDealAsItHeardIt) {
                 << CardText(code).toStdString();
         EXPECT_EQ(review.PointsText->text(), QString("%1 %2, defenders %3")
                                                  .arg(Names[3])
-                                                 .arg(w.Voru1->TakerPoints)
+                                                 .arg(w.Voru1->TakerPoints())
                                                  .arg(w.Voru1->SignedDefenderPoints()));
         EXPECT_EQ(review.ScoreText->text(), QString("Anna %1, Bert %2, %3 %4")
                                                 .arg(w.Sheet.Change(1, 1))
@@ -199,7 +200,7 @@ TEST_F(ReviewWindows, EachCopyReviewsTheLastDealAsItHeardIt) {
         EXPECT_EQ(Folder.GameBytes().left(GameRecordSize), recordBefore);
         EXPECT_EQ(w.Label5->text(), statusBefore);
         EXPECT_EQ(w.Sheet.Games(), 1);
-        EXPECT_TRUE(w.Voru1->Timer->isActive()) << "the poll goes on";
+        EXPECT_TRUE(w.Voru1->Timer()->isActive()) << "the poll goes on";
     }
 
     // With a review open, the next deal reaches that window; opened again

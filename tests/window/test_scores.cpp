@@ -55,8 +55,7 @@ TEST_F(ScoreSheet, PostingPutsTheNewestGameFirst) {
     };
     const Game games[] = {{2, 4, -2}, {1, -6, 3}, {3, 2, -1}};
     for (const Game& g : games) {
-        Form->Voru1->Taker = g.Taker;
-        Form->Sheet.Post(Form->Voru1->Taker, g.TakerDelta, g.DefenderDelta);
+        Form->Sheet.Post(g.Taker, g.TakerDelta, g.DefenderDelta);
     }
     EXPECT_EQ(Form->Sheet.Scores, QStringList({"-9", "6", "3",     // totals
                                                "-1", "-1", "2",    // game 3
@@ -92,10 +91,11 @@ TEST_F(ScoreSheet, EmptySheetShowsHeaderTotalsAndLinesOnly) {
 }
 
 TEST_F(ScoreSheet, NamesAreCentredAndGamesAreNumberedNewestFirst) {
-    StoreName(Form->Voru1->Names[1], "Anna");
-    StoreName(Form->Voru1->Names[3], "Maximilian");
-    Form->Voru1->Taker = 1;
-    Form->Sheet.Post(Form->Voru1->Taker, 4, -2);
+    TGameRecord named = Form->Voru1->Record();
+    StoreName(named.Names[1], "Anna");
+    StoreName(named.Names[3], "Maximilian");
+    Form->Voru1->HoldForTest(named, Form->Voru1->MyNumber());
+    Form->Sheet.Post(1, 4, -2);
     Form->PaintBox1->repaint();
     const QImage sheet = Sheet();
     for (int j : {0, 2}) {
@@ -137,9 +137,8 @@ TEST_F(ScoreSheet, HeaderIsRepaintedWhenPlayersJoin) {
 }
 
 TEST_F(ScoreSheet, ManyGamesRunOffTheBottomAndTheTotalsStay) {
-    Form->Voru1->Taker = 2;
     for (int i = 0; i < 40; ++i)
-        Form->Sheet.Post(Form->Voru1->Taker, 2, -1);
+        Form->Sheet.Post(2, 2, -1);
     EXPECT_EQ(Form->Sheet.Scores.size(), 3 + 3 * 40);
     EXPECT_EQ(Form->Sheet.Scores[1], "80");
     EXPECT_EQ(Form->Sheet.Scores[0], "-40");
@@ -173,13 +172,14 @@ TEST_F(ScoreSheet, HostileNamesStayOnTheirLine) {
         {QByteArray(25, 'W'), QString(25, 'W')},
     };
     TVoru& voru = *Form->Voru1;
-    voru.MyNumber = 1;
+    TGameRecord named = voru.Record();
     for (const Case& c : cases) {
         TPlayerName name{};
         name.Length = uint8_t(c.Bytes.size());
         std::memcpy(name.Chars, c.Bytes.constData(), std::size_t(c.Bytes.size()));
         EXPECT_EQ(TVoru::NameText(name), c.Shown) << c.Bytes.toHex().toStdString();
-        voru.Names[1] = voru.Names[2] = voru.Names[3] = name;
+        named.Names[1] = named.Names[2] = named.Names[3] = name;
+        voru.HoldForTest(named, 1);
         Form->Voru1Action(&voru, actJoined);
         for (QLabel* label : {Form->Label1, Form->Label2, Form->Label3}) {
             // The whole name, or as much as fits with an ellipsis.
@@ -199,9 +199,10 @@ TEST_F(ScoreSheet, HostileNamesStayOnTheirLine) {
     // The longest name in the first column, none in the others: the header of
     // the second and third columns shows no ink.
     TPlayerName nobody{};
-    voru.Names[2] = voru.Names[3] = nobody;
-    voru.Names[1].Length = 25;
-    std::memset(voru.Names[1].Chars, 'W', 25);
+    named.Names[2] = named.Names[3] = nobody;
+    named.Names[1].Length = 25;
+    std::memset(named.Names[1].Chars, 'W', 25);
+    voru.HoldForTest(named, 1);
     Form->PaintBox1->repaint();
     const QImage sheet = Sheet();
     for (int column = 1; column <= 2; ++column) {

@@ -51,7 +51,7 @@ TEST_F(WindowOnStrangeFolder, AGameFileThatIsNoRegularFileIsRefusedAtNewGame) {
                   "The game file " + Folder.GameFile() + " is " + k.KindText +
                       ", not a regular file. The game opens only a regular file of that name and "
                       "has written nothing. Remove it, or play in another folder with --dir.");
-        EXPECT_FALSE(window->Voru1->Connected);
+        EXPECT_FALSE(window->Voru1->Connected());
         EXPECT_TRUE(window->SpeedButton1->isEnabled());
         EXPECT_EQ(window->Label5->text(), "");
         EXPECT_EQ(OutsideNow(), OutsideBytes);

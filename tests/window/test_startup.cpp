@@ -219,7 +219,7 @@ TEST_F(StartUp, NameDialogCancelChangesNothing) {
     EXPECT_TRUE(seen);
     EXPECT_TRUE(form.SpeedButton1->isEnabled());
     EXPECT_EQ(form.Label5->text(), "");
-    EXPECT_EQ(form.Voru1->MyNumber, 0);
+    EXPECT_EQ(form.Voru1->MyNumber(), 0);
     EXPECT_FALSE(QFile::exists(Folder.File("Voru.rec"))) << "Join was not called";
     EXPECT_TRUE(Errors.Messages.isEmpty());
 }
@@ -232,7 +232,7 @@ TEST_F(StartUp, NameDialogOkWithEmptyNameJoins) {
     form.show();
     AnswerNameDialog([](QInputDialog* dialog) { dialog->accept(); });
     Click(form.SpeedButton1);
-    EXPECT_EQ(form.Voru1->MyNumber, 1);
+    EXPECT_EQ(form.Voru1->MyNumber(), 1);
     EXPECT_FALSE(form.SpeedButton1->isEnabled());
     EXPECT_EQ(form.Label5->text(), "Waiting for all player...");
     ASSERT_TRUE(WaitFor([&] { return form.windowTitle() == "VORU "; }));
@@ -283,7 +283,7 @@ TEST_F(StartUp, NewGameIsOffWhileTheThirdJoinWaits) {
     bool seenWaiting = false;
     QTimer::singleShot(0, [&] {
         // Inside the third Join, while it waits for the others to take it up.
-        seenWaiting = third->Voru1->MyNumber == 3;
+        seenWaiting = third->Voru1->MyNumber() == 3;
         EXPECT_FALSE(third->SpeedButton1->isEnabled());
         Click(third->SpeedButton1);
     });
@@ -310,7 +310,7 @@ TEST_F(StartUp, FourthPlayerIsRefusedAndMayTryAgain) {
     EXPECT_EQ(Errors.Messages[0], "To many player.");
     EXPECT_TRUE(fourth->SpeedButton1->isEnabled());
     EXPECT_EQ(fourth->Label5->text(), "");
-    EXPECT_EQ(fourth->Voru1->MyNumber, 0);
+    EXPECT_EQ(fourth->Voru1->MyNumber(), 0);
 
     Click(fourth->SpeedButton1);
     EXPECT_EQ(Errors.Messages.size(), 2);

@@ -78,7 +78,7 @@ class TurnCallFile : public TThreeWindows {
 
 TEST_F(TurnCallFile, OnlyTheWindowBehindWhosePlayerIsWaitedForIsCalledOnceAWait) {
     ASSERT_TRUE(WaitFor([&] { return All([](TForm1& w) { return !w.DialBtn->isHidden(); }); }));
-    const int dealer = P(1).Voru1->Dealer;
+    const int dealer = P(1).Voru1->Dealer();
     ASSERT_GE(dealer, 1);
     ASSERT_TRUE(WaitFor([&] { return Seen[std::size_t(dealer)].Alerts.size() == 1; }, 5000));
 
