@@ -5,10 +5,10 @@
 #include <algorithm>
 
 TSeatStage TFileSeat::Stage() const {
-    if (Voru.MyNumber == 0) return TSeatStage::None;
+    if (Voru.MyNumber() == 0) return TSeatStage::None;
     const TTableFlow& flow = Seat.TableFlow();
     // The leave empties the record before this copy forgets its number.
-    if (LeaveWasPosted(Voru.Rec) || flow.Stage() == TTableStage::Over) return TSeatStage::Left;
+    if (LeaveWasPosted(Voru.Record()) || flow.Stage() == TTableStage::Over) return TSeatStage::Left;
     switch (flow.Stage()) {
     case TTableStage::Waiting:
         return TSeatStage::Joined;

@@ -272,7 +272,9 @@ TEST_P(HonestRecords, OnlyARecordFromBeforeAKnownMoveIsEarlier) {
     first->OnAction = [&](QObject* sender, TAction action) {
         heard(sender, action);
         const TDeal* model = players[0]->Seat().Model();
-        const TGameRecord rec = folder.Record();
+        // The record as this copy read it for the action: the file itself may
+        // be a step further by now, as the others write on.
+        const TGameRecord rec = first->Record();
         if (!model || !OfDeal(rec, *model)) return;
         if (deals.empty() || deals.back().back().Model.Deck() != model->Deck())
             deals.emplace_back();

@@ -44,7 +44,7 @@ class FileSeatStage : public TThreeWindows {
         if (w.OkBtn->isVisible()) return Click(w.OkBtn), true;
         if (ready(w.DialBtn)) return Click(w.DialBtn), true;
         if (ready(w.TakeBtn)) {
-            Click(w.Voru1->Pool == 0 ? w.PassBtn : w.TakeBtn);
+            Click(w.Voru1->Pool() == 0 ? w.PassBtn : w.TakeBtn);
             return true;
         }
         if (ready(w.PlayBtn)) return Click(w.PlayBtn), true;
