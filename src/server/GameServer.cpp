@@ -139,8 +139,9 @@ void TGameServer::SetSslConfiguration(const QSslConfiguration& ssl) {
 bool TGameServer::Listen(const QHostAddress& address, quint16 port, QString& error) {
     // Many clients coming back at once (after a restart or a network fault)
     // would overflow the default queue of 50 and wait out the kernel's
-    // retries; the system's own cap (somaxconn) still applies.
-    Listener->setListenBacklogSize(4096);
+    // retries; the system's own cap (somaxconn) still applies, and a host
+    // may raise it (docs/hosting.md).
+    Listener->setListenBacklogSize(16384);
     if (!Listener->listen(address, port)) {
         error = Listener->errorString();
         return false;
@@ -165,6 +166,7 @@ bool TGameServer::Listen(const QHostAddress& address, quint16 port, QString& err
     // Accepted but not taken yet, at most: when the server takes no more,
     // Qt's listener stops there. TLS handshakes under way count as well.
     Listener->setMaxPendingConnections(std::clamp(room / 4, 1, 30));
+    StartIntake(Listener);
     return true;
 }
 
@@ -250,7 +252,11 @@ int TGameServer::LowestFreeDescriptor() const {
 void TGameServer::OnUpgrade(QTcpSocket* tcp) {
     // The request head is still in the buffer (HttpFront.h), the frames
     // follow it.
-    const qsizetype head = tcp->peek(THttpFront::MaxHeadBytes + 4).indexOf("\r\n\r\n");
+    // One upgraded already (UpgradeIntake.h) has no head left in it.
+    const auto* direct = dynamic_cast<const TDirectSocket*>(tcp);
+    const qsizetype head = direct && direct->Upgraded()
+                               ? -4
+                               : tcp->peek(THttpFront::MaxHeadBytes + 4).indexOf("\r\n\r\n");
     // The guard goes with tcp, which may outlive the server.
     const QPointer<TGameServer> self(this);
     new TFrameGuard(tcp, head + 4, [this, self, tcp] {

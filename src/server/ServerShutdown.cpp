@@ -11,6 +11,7 @@
 #include "server/GameServer.h"
 
 #include "platform/ErrorReport.h"
+#include "server/DirectSocket.h"
 #include "server/WebSocket.h"
 #include "server/WebSocketServer.h"
 
@@ -52,6 +53,7 @@ void TGameServer::Shutdown(std::function<void()> done, int waitMs) {
     if (Stopping) return;
     Stopping = true;
     Log("stopping: no new connections; committing, then closing every connection");
+    StopIntake(Listener);
     Listener->close();
     if (FlushStore) FlushStore();
     // Upgrades the WebSocket server finished but nobody took yet.

@@ -6,6 +6,7 @@
 #include "server/GameServer.h"
 
 #include "platform/ErrorReport.h"
+#include "server/DirectSocket.h"
 #include "server/GameArchive.h"
 #include "server/Secrets.h"
 #include "server/TokenHash.h"
@@ -336,7 +337,10 @@ void TGameServer::OnStoreLost(const QString& why) {
     // new connection any more: a client that comes back at once after 1012
     // reaches, through the proxy, the backup that takes the tables over
     // from the database, rather than this process to be told they are gone.
-    if (!Config.CodePrefix.isNull()) Listener->close();
+    if (!Config.CodePrefix.isNull()) {
+        StopIntake(Listener);
+        Listener->close();
+    }
     Log(QString("the store is lost (%1): its %2 tables are not served any more")
             .arg(why)
             .arg(Tables.size()));
