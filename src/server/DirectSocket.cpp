@@ -108,8 +108,21 @@ void TDirectServer::incomingConnection(qintptr descriptor) {
 
 TDirectSocket* TDirectServer::Hand(int descriptor, const QByteArray* target,
                                    const QByteArray& unsent) {
-    // Stopped meanwhile: as the connections Qt's server held then, it goes.
+    // Stopped meanwhile: as the connections Qt's server held then, it goes;
+    // one already upgraded is told, as every connection of a stopping
+    // server is (ServerShutdown.cpp), so its client comes back at once.
     if (!isListening()) {
+        if (target) {
+            const QByteArray text = R"({"type":"restarting"})";
+            const QByteArray why = "the server is restarting";
+            QByteArray frames = unsent;
+            frames.append(char(0x81)).append(char(text.size())).append(text);
+            frames.append(char(0x88)).append(char(2 + why.size()));
+            frames.append(char(1012 >> 8)).append(char(1012 & 0xff)).append(why);
+            [[maybe_unused]] const ssize_t sent =
+                ::send(descriptor, frames.constData(), std::size_t(frames.size()),
+                       MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
         ::close(descriptor);
         return nullptr;
     }

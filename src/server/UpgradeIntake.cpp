@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr int MostThreads = 2;
+// One accepts, the others read and answer.
+constexpr int MostThreads = 3;
 // Below this many descriptors the owner's budget is tight, and the
 // connections at the intake would be beside it.
 constexpr int FewestDescriptors = 256;
@@ -48,12 +49,14 @@ struct TUpgradeIntake::TWorker {
     int Epoll = -1;
     int Wake = -1;
     std::mutex Lock;
-    std::vector<int> Inbox; // under Lock
+    // Connections to read, and whether this intake accepted them; under Lock.
+    std::vector<std::pair<int, bool>> Inbox;
     // Owned by the thread: each connection held, by the number of its
     // arrival, and the arrivals in order (their waits end in that order).
     std::unordered_map<int, uint64_t> Held;
     std::deque<std::pair<int64_t, std::pair<int, uint64_t>>> Deadlines;
     uint64_t Arrivals = 0;
+    std::size_t NextReader = 0; // the accepting thread's: the reader it hands to next
     // The listener watched (-1: none), for which version of it, and when
     // to try again after the process ran out of descriptors (0: not).
     int Watched = -1;
@@ -102,7 +105,7 @@ TUpgradeIntake::~TUpgradeIntake() {
         worker->Thread.join();
         for (const auto& [descriptor, arrival] : worker->Held)
             close(descriptor);
-        for (int descriptor : worker->Inbox)
+        for (const auto& [descriptor, acceptedHere] : worker->Inbox)
             close(descriptor);
         close(worker->Wake);
         close(worker->Epoll);
@@ -117,12 +120,17 @@ void TUpgradeIntake::Take(int descriptor) {
         OnDone(done);
         return;
     }
-    TWorker& worker = *Workers[Next++ % Workers.size()];
+    // To a thread that reads, not the one that only accepts.
+    const std::size_t readers = Workers.size() > 1 ? Workers.size() - 1 : 1;
+    Post(*Workers[Workers.size() - readers + Next++ % readers], {{descriptor, false}});
+}
+
+void TUpgradeIntake::Post(TWorker& worker, const std::vector<std::pair<int, bool>>& descriptors) {
     bool wake;
     {
         std::lock_guard lock(worker.Lock);
         wake = worker.Inbox.empty();
-        worker.Inbox.push_back(descriptor);
+        worker.Inbox.insert(worker.Inbox.end(), descriptors.begin(), descriptors.end());
     }
     // The thread takes the whole inbox at each wake.
     if (wake) {
@@ -175,7 +183,10 @@ void TUpgradeIntake::Taken() {
 
 void TUpgradeIntake::WatchListener(TWorker& worker) {
     const uint64_t version = ListenerVersion;
-    int wanted = Listener;
+    // With several threads the first only accepts: accepting is quick, and
+    // a thread that does nothing else is never long away from the queue,
+    // however long the others take to read and answer.
+    int wanted = &worker == Workers.front().get() ? int(Listener) : -1;
     const int64_t now = NowMs();
     if (worker.RetryAt > now) wanted = -1;
     if (wanted >= 0 && Outstanding >= MostOutstanding) {
@@ -209,13 +220,16 @@ void TUpgradeIntake::WatchListener(TWorker& worker) {
 }
 
 void TUpgradeIntake::AcceptAll(TWorker& worker) {
-    // The listener's queue is emptied before the heads are read, and again
-    // after every few: reading them (and writing the answers) takes far
-    // longer than accepting, and a full queue drops the connections that
-    // come next, whose clients try again only a second later.
+    // Alone, the thread empties the listener's queue before it reads the
+    // heads, and again after every few: reading them (and writing the
+    // answers) takes far longer than accepting, and a full queue drops the
+    // connections that come next, whose clients try again only a second
+    // later.
     constexpr std::size_t HeadsBetweenAccepts = 32;
+    const bool alone = Workers.size() == 1;
     std::deque<int> accepted;
     for (;;) {
+        std::vector<std::pair<int, bool>> batch;
         while (worker.Watched >= 0) {
             // A place among the outstanding is taken before the accept, so
             // the threads together keep to the most.
@@ -235,8 +249,15 @@ void TUpgradeIntake::AcceptAll(TWorker& worker) {
                 }
                 break;
             }
-            worker.AcceptedHere.insert(fd);
-            accepted.push_back(fd);
+            if (alone) {
+                worker.AcceptedHere.insert(fd);
+                accepted.push_back(fd);
+            } else {
+                batch.push_back({fd, true});
+                // Handed on a few at a time: with many waiting, accepting
+                // them all first would keep the readers waiting.
+                if (batch.size() == HeadsBetweenAccepts) break;
+            }
             // Descriptors are given lowest first: this one so high means
             // nearly all are taken, and the rest are kept for the owner's
             // other files.
@@ -244,6 +265,18 @@ void TUpgradeIntake::AcceptAll(TWorker& worker) {
                 worker.RetryAt = NowMs() + RetryMs;
                 WatchListener(worker);
             }
+        }
+        if (!alone) {
+            // To the other threads in turn, a share each.
+            const std::size_t readers = Workers.size() - 1;
+            std::vector<std::vector<std::pair<int, bool>>> shares(readers);
+            for (std::size_t i = 0; i < batch.size(); ++i)
+                shares[(worker.NextReader + i) % readers].push_back(batch[i]);
+            worker.NextReader += batch.size();
+            for (std::size_t r = 0; r < readers; ++r)
+                if (!shares[r].empty()) Post(*Workers[r + 1], shares[r]);
+            if (batch.size() < HeadsBetweenAccepts) break;
+            continue;
         }
         if (accepted.empty()) break;
         const int64_t deadline = NowMs() + HeadWaitMs;
@@ -274,7 +307,7 @@ void TUpgradeIntake::Arrive(TWorker& worker, int fd, int64_t deadline) {
 
 void TUpgradeIntake::Run(TWorker& worker) {
     std::vector<epoll_event> ready(MaxEvents);
-    std::vector<int> arrived;
+    std::vector<std::pair<int, bool>> arrived;
     while (!Stopping) {
         int64_t next = worker.RetryAt;
         if (!worker.Deadlines.empty() && (next == 0 || worker.Deadlines.front().first < next))
@@ -301,8 +334,10 @@ void TUpgradeIntake::Run(TWorker& worker) {
                 arrived.swap(worker.Inbox);
             }
             const int64_t deadline = NowMs() + HeadWaitMs;
-            for (int fd : arrived)
+            for (const auto& [fd, acceptedHere] : arrived) {
+                if (acceptedHere) worker.AcceptedHere.insert(fd);
                 Arrive(worker, fd, deadline);
+            }
             arrived.clear();
         }
         const int64_t now = NowMs();
@@ -310,7 +345,7 @@ void TUpgradeIntake::Run(TWorker& worker) {
         // A new listener, none, or room again.
         if (woken || worker.Parked || (worker.RetryAt == 0 && worker.Watched < 0))
             WatchListener(worker);
-        if (listenerReady || woken) AcceptAll(worker);
+        if ((listenerReady || woken) && worker.Watched >= 0) AcceptAll(worker);
         // Slow heads go back untouched, to wait where every head waits.
         while (!worker.Deadlines.empty() && worker.Deadlines.front().first <= now) {
             const auto [fd, arrival] = worker.Deadlines.front().second;

@@ -8,7 +8,10 @@
 // dropped, tried again only a second later. And the upgrade is a good part
 // of what a returning connection costs: the request head read, its key
 // hashed, the answer written. Here that is done off the event loop, which
-// then only takes the upgraded connection on.
+// then only takes the upgraded connection on. With more than one thread,
+// the first only accepts and hands each connection to the others: an
+// accept is short, and a thread that does nothing else comes back to the
+// queue at once, however long the others take to read and answer.
 //
 // A connection is handed back to the owner's thread either upgraded (its
 // request head read and the upgrade's answer written, or what of the
@@ -82,6 +85,7 @@ class TUpgradeIntake {
     void AcceptAll(TWorker& worker);
     void Arrive(TWorker& worker, int descriptor, int64_t deadline);
     void WakeAll();
+    void Post(TWorker& worker, const std::vector<std::pair<int, bool>>& descriptors);
     // Reads what the connection sent so far; false while its head is not whole.
     bool Try(TWorker& worker, int descriptor);
     void Finish(TWorker& worker, int descriptor, TDone done);
@@ -91,7 +95,7 @@ class TUpgradeIntake {
     QObject* Context;
     std::function<void(TDone&)> OnDone;
     std::vector<std::unique_ptr<TWorker>> Workers;
-    std::size_t Next = 0;
+    std::size_t Next = 0; // the reader Take hands to next
     std::atomic<bool> Stopping{false};
     // The listener the threads should accept on (-1: none), its version,
     // and the connections they accepted that the owner has not taken.

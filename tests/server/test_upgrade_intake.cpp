@@ -25,7 +25,9 @@ QByteArray Unread(int descriptor) {
     return n > 0 ? QByteArray(buffer, n) : QByteArray();
 }
 
-class UpgradeIntake : public ::testing::Test {
+// With one thread that accepts and reads, and with one that accepts beside
+// two that read.
+class UpgradeIntake : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override {
         Listener.setListenBacklogSize(1024);
@@ -41,7 +43,7 @@ class UpgradeIntake : public ::testing::Test {
     }
     void Start(int mostOutstanding) {
         Intake = std::make_unique<TUpgradeIntake>(
-            2, "voru-server", &Context,
+            GetParam(), "voru-server", &Context,
             [this](TUpgradeIntake::TDone& done) { Results.push_back(std::move(done)); });
         Intake->Listen(int(Listener.socketDescriptor()), mostOutstanding, 1 << 20);
     }
@@ -57,7 +59,7 @@ class UpgradeIntake : public ::testing::Test {
 
 } // namespace
 
-TEST_F(UpgradeIntake, AnUpgradeIsAnsweredAndOnlyItsHeadRead) {
+TEST_P(UpgradeIntake, AnUpgradeIsAnsweredAndOnlyItsHeadRead) {
     TByteClient client(Listener.serverPort());
     const QByteArray hello = TByteClient::Text({{"type", "hello"}, {"version", 1}});
     // A frame right behind the request stays for the WebSocket.
@@ -72,7 +74,7 @@ TEST_F(UpgradeIntake, AnUpgradeIsAnsweredAndOnlyItsHeadRead) {
     EXPECT_EQ(Unread(done.Descriptor), hello);
 }
 
-TEST_F(UpgradeIntake, EveryOtherRequestComesBackUnread) {
+TEST_P(UpgradeIntake, EveryOtherRequestComesBackUnread) {
     const QByteArray longHead =
         "GET / HTTP/1.1\r\nX-Long: " + QByteArray(THttpFront::MaxHeadBytes + 100, 'a') + "\r\n\r\n";
     const struct {
@@ -106,7 +108,7 @@ TEST_F(UpgradeIntake, EveryOtherRequestComesBackUnread) {
     Results.clear();
 }
 
-TEST_F(UpgradeIntake, ASlowHeadOrAnEndedConnectionComesBackUntouched) {
+TEST_P(UpgradeIntake, ASlowHeadOrAnEndedConnectionComesBackUntouched) {
     TByteClient slow(Listener.serverPort());
     slow.Write(Upgrade.left(40));
     // Waited for no longer than a short while, then left to the owner.
@@ -124,7 +126,7 @@ TEST_F(UpgradeIntake, ASlowHeadOrAnEndedConnectionComesBackUntouched) {
     EXPECT_FALSE(Results[1].Upgraded);
 }
 
-TEST_F(UpgradeIntake, ManyAtOnceAreAllUpgraded) {
+TEST_P(UpgradeIntake, ManyAtOnceAreAllUpgraded) {
     constexpr int Crowd = 300;
     std::vector<std::unique_ptr<TByteClient>> crowd;
     for (int i = 0; i < Crowd; ++i) {
@@ -140,7 +142,7 @@ TEST_F(UpgradeIntake, ManyAtOnceAreAllUpgraded) {
     }));
 }
 
-TEST_F(UpgradeIntake, ItAcceptsOnlyWhileListeningAndWhileFewWaitToBeTaken) {
+TEST_P(UpgradeIntake, ItAcceptsOnlyWhileListeningAndWhileFewWaitToBeTaken) {
     Intake->StopListening();
     TByteClient queued(Listener.serverPort());
     ASSERT_TRUE(queued.Connected);
@@ -171,7 +173,7 @@ TEST_F(UpgradeIntake, ItAcceptsOnlyWhileListeningAndWhileFewWaitToBeTaken) {
         EXPECT_TRUE(done.Upgraded);
 }
 
-TEST_F(UpgradeIntake, ConnectionsAcceptedElsewhereAreReadAsWell) {
+TEST_P(UpgradeIntake, ConnectionsAcceptedElsewhereAreReadAsWell) {
     // Qt's server accepts when its owner lets it; those go through the
     // intake too.
     Intake->StopListening();
@@ -189,3 +191,5 @@ TEST_F(UpgradeIntake, ConnectionsAcceptedElsewhereAreReadAsWell) {
     EXPECT_FALSE(Results[0].AcceptedHere);
     ASSERT_TRUE(WaitForFrames([&] { return client.Pump(), client.Upgraded(); }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, UpgradeIntake, ::testing::Values(1, 3));
