@@ -43,8 +43,10 @@
 namespace {
 
 // User and system CPU seconds of a process so far.
-double CpuSeconds(qint64 pid) {
-    QFile f(QString("/proc/%1/stat").arg(pid));
+// CPU seconds of a process so far, or of one of its threads (tid).
+double CpuSeconds(qint64 pid, qint64 tid = 0) {
+    QFile f(tid ? QString("/proc/%1/task/%2/stat").arg(pid).arg(tid)
+                : QString("/proc/%1/stat").arg(pid));
     if (!f.open(QIODevice::ReadOnly)) return 0;
     const QByteArray stat = f.readAll();
     // The fields after the command's name in parentheses.
@@ -79,6 +81,22 @@ double MachineBusySeconds() {
     for (int i = 1; i < fields.size() && i <= 8; ++i)
         if (i != 4 && i != 5) busy += fields[i].toDouble();
     return busy / double(sysconf(_SC_CLK_TCK));
+}
+
+// The connections the system dropped so far because a listener's queue
+// was full (each such client tries again only after a second).
+double ListenOverflows() {
+    QFile f("/proc/net/netstat");
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines[i].startsWith("TcpExt:")) continue;
+        const QList<QByteArray> names = lines[i].simplified().split(' ');
+        const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
+        for (qsizetype k = 0; k < names.size() && k < values.size(); ++k)
+            if (names[k] == "ListenOverflows") return values[k].toDouble();
+    }
+    return 0;
 }
 
 // Resident memory of a process in KiB.
@@ -215,7 +233,8 @@ struct TRunSettings {
     // After the measured time the server gets SIGTERM and is started again
     // on the same store and port; the clients come back to their seats.
     bool Restart = false;
-    qint64 StorePid = 0; // the database server's process, whose CPU counts with the server's
+    int RestartCores = 1; // pinned: the restarted server's, the first ones
+    qint64 StorePid = 0;  // the database server's process, whose CPU counts with the server's
 };
 
 struct TRunResult {
@@ -281,11 +300,14 @@ TRunResult RunLoad(const TRunSettings& run, const QString& label) {
     // The server inherits this process's cores; the generators then get the others.
     const int serverCores = run.ServerCores;
     const bool pin = run.Pin && cpus > serverCores;
+    // The generators keep off the cores the restarted server gets as well.
+    const int restartCores = run.Restart ? std::min(run.RestartCores, cpus - 1) : serverCores;
+    const int generatorsFrom = std::max(serverCores, restartCores);
     if (pin) PinTo(0, serverCores - 1);
     auto server = std::make_unique<QProcess>();
     server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server->start(run.ServerProgram, serverArgs);
-    if (pin) PinTo(serverCores, cpus - 1);
+    if (pin) PinTo(generatorsFrom, cpus - 1);
     if (!server->waitForReadyRead(30000)) {
         std::fprintf(stderr, "voru-server did not start\n");
         return result;
@@ -377,26 +399,36 @@ TRunResult RunLoad(const TRunSettings& run, const QString& label) {
         again[again.indexOf("--port") + 1] = QString::number(port);
         server = std::make_unique<QProcess>();
         server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (pin) PinTo(0, serverCores - 1);
+        if (pin) PinTo(0, restartCores - 1);
         server->start(run.ServerProgram, again);
-        if (pin) PinTo(serverCores, cpus - 1);
+        if (pin) PinTo(generatorsFrom, cpus - 1);
         const bool listening = server->waitForReadyRead(60000);
         const int64_t listenNs = WallNs();
         pid = server->processId();
+        // The server's CPU while its clients come back: all of it, and its
+        // event loop's (the main thread's) apart.
+        const double cpuAtListen = CpuSeconds(pid), loopCpuAtListen = CpuSeconds(pid, pid);
+        const double overflowsAtListen = ListenOverflows();
         const bool served =
             listening &&
             Await([&] { return all([](const TWorker& w) { return w.ServedNs > 0; }); }, 60000);
+        const double returnCpu = CpuSeconds(pid) - cpuAtListen;
+        const double returnLoopCpu = CpuSeconds(pid, pid) - loopCpuAtListen;
+        const double overflows = ListenOverflows() - overflowsAtListen;
         int64_t servedNs = 0;
         for (const TWorker& w : workers)
             servedNs = std::max(servedNs, w.ServedNs);
         const auto ms = [](int64_t from, int64_t to) { return double(to - from) / 1e6; };
-        std::printf("%srestart tables=%d all_served=%s stop_ms=%.0f start_to_listening_ms=%.0f "
+        std::printf("%srestart tables=%d cores=%d all_served=%s stop_ms=%.0f "
+                    "start_to_listening_ms=%.0f "
                     "listening_to_all_served_ms=%.0f sigterm_to_all_served_ms=%.0f "
-                    "start_to_all_served_ms=%.0f\n",
+                    "start_to_all_served_ms=%.0f return_cpu_ms=%.0f return_loop_cpu_ms=%.0f "
+                    "listen_overflows=%.0f\n",
                     label.isEmpty() ? "" : (label + " ").toUtf8().constData(), tables,
-                    served ? "yes" : "no", ms(termNs, exitNs), ms(exitNs, listenNs),
-                    served ? ms(listenNs, servedNs) : -1.0, served ? ms(termNs, servedNs) : -1.0,
-                    served ? ms(exitNs, servedNs) : -1.0);
+                    pin ? restartCores : cpus, served ? "yes" : "no", ms(termNs, exitNs),
+                    ms(exitNs, listenNs), served ? ms(listenNs, servedNs) : -1.0,
+                    served ? ms(termNs, servedNs) : -1.0, served ? ms(exitNs, servedNs) : -1.0,
+                    returnCpu * 1000, returnLoopCpu * 1000, overflows);
         std::fflush(stdout);
     }
     for (TWorker& w : workers)
@@ -519,6 +551,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption restartOption(
         "restart", "After the measured time, stops the server with SIGTERM, starts it again on "
                    "the same store, and measures the time until every table is served again.");
+    const QCommandLineOption restartCoresOption(
+        "restart-cores",
+        "The cores the server started again after the restart may use (default 1, as the "
+        "server of the measured load): its connection intake uses the ones beside its event "
+        "loop's. The generators keep off them from the start.",
+        "N", "1");
     const QCommandLineOption storePidOption(
         "store-pid",
         "The database server's process (PostgreSQL's postmaster): its CPU and its children's "
@@ -535,7 +573,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption boundOption("bound-s", "The worker's time bound.", "S", "600");
     const QCommandLineOption caOption("ca-cert", "The certificate to trust (worker).", "PEM");
     const QCommandLineOption strongWorkerOption("strong", "Seats strong computers (worker).");
-    parser.addOptions({storeOption, restartOption, storePidOption});
+    parser.addOptions({storeOption, restartOption, restartCoresOption, storePidOption});
     parser.addOptions({stateOption,         tablesOption, secondsOption, moveOption,
                        workersOption,       strongOption, besideOption,  paceOption,
                        serverWorkersOption, qtOption,     noPinOption,   serverOption,
@@ -578,6 +616,7 @@ int main(int argc, char** argv) {
     run.State = parser.value(stateOption);
     run.Store = parser.value(storeOption);
     run.Restart = parser.isSet(restartOption);
+    run.RestartCores = std::max(1, parser.value(restartCoresOption).toInt());
     run.StorePid = parser.value(storePidOption).toLongLong();
     // Beside strong computers the server's workers get every core but the
     // generators' one, in both runs of a comparison alike.

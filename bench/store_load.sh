@@ -85,7 +85,9 @@ else
   echo "PostgreSQL did not start: no run with it"
 fi
 run none-6000 none 6000
-run sqlite-6000 sqlite 6000 --restart
+# The restarted server gets three cores: its event loop's, and two for the
+# threads that accept the returning connections and answer their upgrades.
+run sqlite-6000 sqlite 6000 --restart --restart-cores 3
 
 echo
 printf '%-14s %-6s %6s %8s %9s %9s %10s %12s %s\n' run store tables cpu p50_ms p99_ms \

@@ -1,9 +1,13 @@
 #include "server/DirectSocket.h"
 
+#include "server/Descriptors.h"
+#include "server/UpgradeIntake.h"
+
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,11 +74,104 @@ qint64 TDirectSocket::writeData(const char* data, qint64 size) {
     return rest < 0 ? done : done + rest;
 }
 
+TDirectServer::TDirectServer(QObject* parent, QByteArray serverName) : QTcpServer(parent) {
+    const int threads = TUpgradeIntake::ThreadsForThisProcess();
+    if (threads == 0) return;
+    Intake = std::make_unique<TUpgradeIntake>(
+        threads, std::move(serverName), this, [this](TUpgradeIntake::TDone& done) {
+            if (!done.AcceptedHere) --AtIntake;
+            TDirectSocket* socket =
+                Hand(done.Descriptor, done.Upgraded ? &done.Target : nullptr, done.Unsent);
+            if (!done.AcceptedHere) return;
+            if (socket)
+                socket->CountedByIntake = true;
+            else
+                Intake->Taken();
+        });
+    // Connections Qt's server accepted (it does when the owner lets it
+    // accept again) go to the intake too, a few at a time: they hold
+    // descriptors the owner does not count yet. Past that, they go the
+    // owner's way, which counts them.
+    MostAtIntake = std::clamp(DescriptorLimit() / 16, 8, 256);
+}
+
+TDirectServer::~TDirectServer() = default;
+
 void TDirectServer::incomingConnection(qintptr descriptor) {
+    if (Intake && AtIntake < MostAtIntake) {
+        ++AtIntake;
+        Intake->Take(int(descriptor));
+        return;
+    }
+    Hand(int(descriptor), nullptr, {});
+}
+
+TDirectSocket* TDirectServer::Hand(int descriptor, const QByteArray* target,
+                                   const QByteArray& unsent) {
+    // Stopped meanwhile: as the connections Qt's server held then, it goes;
+    // one already upgraded is told, as every connection of a stopping
+    // server is (ServerShutdown.cpp), so its client comes back at once.
+    if (!isListening()) {
+        if (target) {
+            const QByteArray text = R"({"type":"restarting"})";
+            const QByteArray why = "the server is restarting";
+            QByteArray frames = unsent;
+            frames.append(char(0x81)).append(char(text.size())).append(text);
+            frames.append(char(0x88)).append(char(2 + why.size()));
+            frames.append(char(1012 >> 8)).append(char(1012 & 0xff)).append(why);
+            [[maybe_unused]] const ssize_t sent =
+                ::send(descriptor, frames.constData(), std::size_t(frames.size()),
+                       MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        ::close(descriptor);
+        return nullptr;
+    }
     auto* socket = new TDirectSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
-        return;
+        ::close(descriptor);
+        return nullptr;
+    }
+    if (target) {
+        socket->SetUpgraded(*target);
+        if (!unsent.isEmpty()) socket->write(unsent);
     }
     addPendingConnection(socket);
+    return socket;
+}
+
+void TDirectServer::StartIntake() {
+    if (!Intake || !isListening()) return;
+    // The same ceiling as the game server keeps below (GameServer.cpp).
+    const int limit = DescriptorLimit();
+    const int room = std::min(64, limit / 4);
+    Intake->Listen(int(socketDescriptor()), limit, limit - std::max(2, room / 2));
+    IntakeListens = true;
+    pauseAccepting();
+}
+
+void TDirectServer::StopIntake() {
+    if (!Intake || !IntakeListens) return;
+    Intake->StopListening();
+    IntakeListens = false;
+}
+
+QTcpSocket* TDirectServer::nextPendingConnection() {
+    QTcpSocket* socket = QTcpServer::nextPendingConnection();
+    // Qt's server listens again whenever a connection is taken: the
+    // intake's threads accept instead.
+    if (IntakeListens) pauseAccepting();
+    if (auto* direct = dynamic_cast<TDirectSocket*>(socket); direct && direct->CountedByIntake) {
+        direct->CountedByIntake = false;
+        Intake->Taken();
+    }
+    return socket;
+}
+
+void StartIntake(QTcpServer* server) {
+    if (auto* direct = dynamic_cast<TDirectServer*>(server)) direct->StartIntake();
+}
+
+void StopIntake(QTcpServer* server) {
+    if (auto* direct = dynamic_cast<TDirectServer*>(server)) direct->StopIntake();
 }

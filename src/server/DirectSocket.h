@@ -23,12 +23,25 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <memory>
+
+class TUpgradeIntake;
 
 class TDirectSocket : public QTcpSocket {
   public:
     using QTcpSocket::QTcpSocket;
 
     bool CloseFrameWritten() const { return CloseWritten; }
+
+    // A connection whose WebSocket upgrade was read and answered before it
+    // came here (UpgradeIntake.h): its request head is no longer in the
+    // stream, and target is the path it asked for.
+    void SetUpgraded(QByteArray target) {
+        UpgradedTarget = std::move(target);
+        IsUpgraded = true;
+    }
+    bool Upgraded() const { return IsUpgraded; }
+    const QByteArray& Target() const { return UpgradedTarget; }
 
   protected:
     qint64 writeData(const char* data, qint64 size) override;
@@ -38,13 +51,47 @@ class TDirectSocket : public QTcpSocket {
     char Held[10];
     int HeldSize = 0;
     bool CloseWritten = false;
+    bool IsUpgraded = false;
+    QByteArray UpgradedTarget;
+    // Accepted by the intake, which counts it until the owner takes it.
+    bool CountedByIntake = false;
+    friend class TDirectServer;
 };
 
-// A TCP server whose connections are TDirectSockets.
+// A TCP server whose connections are TDirectSockets. When the process may
+// run on more than one core, the WebSocket upgrades are read and answered
+// on threads of their own (UpgradeIntake.h), and a connection is handed on
+// once upgraded; any other request comes as it was accepted, unread.
 class TDirectServer : public QTcpServer {
   public:
-    using QTcpServer::QTcpServer;
+    // serverName: what the upgrade's answer names.
+    explicit TDirectServer(QObject* parent = nullptr, QByteArray serverName = "voru-server");
+    ~TDirectServer() override;
+
+    // Once listening, the intake's threads accept the connections; before
+    // the server closes, they stop (StopIntake returns once they have).
+    // Without an intake both do nothing.
+    void StartIntake();
+    void StopIntake();
+
+    QTcpSocket* nextPendingConnection() override;
 
   protected:
     void incomingConnection(qintptr descriptor) override;
+
+  private:
+    // Makes the socket of a connection accepted (and upgraded, with target)
+    // and puts it in the queue of the server; null when it was closed.
+    TDirectSocket* Hand(int descriptor, const QByteArray* target, const QByteArray& unsent);
+
+    std::unique_ptr<TUpgradeIntake> Intake;
+    // Accepted and at the intake: their descriptors beside the ones the
+    // owner counts, so only a few at once.
+    int AtIntake = 0;
+    int MostAtIntake = 0;
+    bool IntakeListens = false;
 };
+
+// StartIntake and StopIntake of server when it is a TDirectServer.
+void StartIntake(QTcpServer* server);
+void StopIntake(QTcpServer* server);

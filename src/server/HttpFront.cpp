@@ -1,6 +1,7 @@
 #include "server/HttpFront.h"
 
 #include "platform/ErrorReport.h"
+#include "server/DirectSocket.h"
 #include "server/ServerMetrics.h"
 
 #include <QCryptographicHash>
@@ -115,7 +116,18 @@ THttpFront::THttpFront(std::function<void(QTcpSocket*)> upgrade, const QString& 
     }
 }
 
+bool THttpFront::IsUpgradeHead(const QByteArray& head) {
+    TRequest request;
+    return ParseHead(head, request.Method, request.Target, request.Version, request.Headers) &&
+           request.Headers.value("upgrade").toLower().contains("websocket");
+}
+
 void THttpFront::Take(QTcpSocket* socket) {
+    if (const auto* direct = dynamic_cast<const TDirectSocket*>(socket);
+        direct && direct->Upgraded()) {
+        Upgrade(socket);
+        return;
+    }
     if (Sockets.size() >= MaxWaiting) {
         socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
                       "Connection: close\r\n\r\n");

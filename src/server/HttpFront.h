@@ -44,8 +44,13 @@ class THttpFront : public QObject {
     THttpFront(std::function<void(QTcpSocket*)> upgrade, const QString& resourceRoot,
                QObject* parent = nullptr);
 
-    // Takes over a new connection (TCP, or TLS after its handshake).
+    // Takes over a new connection (TCP, or TLS after its handshake). One
+    // whose upgrade was answered already goes straight on to upgrade.
     void Take(QTcpSocket* socket);
+
+    // Whether a request head (without its blank line) is one this front
+    // hands on to upgrade.
+    static bool IsUpgradeHead(const QByteArray& head);
 
     // For connections taken from now on; tests make it short.
     void SetHeadTimeout(int ms) { HeadTimeout = ms; }

@@ -126,8 +126,9 @@ void TServerConnections::SetSslConfiguration(const QSslConfiguration& ssl) {
 bool TServerConnections::Listen(const QHostAddress& address, quint16 port, QString& error) {
     // Many clients coming back at once (after a restart or a network fault)
     // would overflow the default queue of 50 and wait out the kernel's
-    // retries; the system's own cap (somaxconn) still applies.
-    Listener->setListenBacklogSize(4096);
+    // retries; the system's own cap (somaxconn) still applies, and a host
+    // may raise it (docs/hosting.md).
+    Listener->setListenBacklogSize(16384);
     if (!Listener->listen(address, port)) {
         error = Listener->errorString();
         return false;
@@ -152,6 +153,7 @@ bool TServerConnections::Listen(const QHostAddress& address, quint16 port, QStri
     // Accepted but not taken yet, at most: when the server takes no more,
     // Qt's listener stops there. TLS handshakes under way count as well.
     Listener->setMaxPendingConnections(std::clamp(room / 4, 1, 30));
+    StartIntake(Listener);
     return true;
 }
 
@@ -232,7 +234,11 @@ int TServerConnections::LowestFreeDescriptor() const {
 void TServerConnections::OnUpgrade(QTcpSocket* tcp) {
     // The request head is still in the buffer (HttpFront.h), the frames
     // follow it.
-    const qsizetype head = tcp->peek(THttpFront::MaxHeadBytes + 4).indexOf("\r\n\r\n");
+    // One upgraded already (UpgradeIntake.h) has no head left in it.
+    const auto* direct = dynamic_cast<const TDirectSocket*>(tcp);
+    const qsizetype head = direct && direct->Upgraded()
+                               ? -4
+                               : tcp->peek(THttpFront::MaxHeadBytes + 4).indexOf("\r\n\r\n");
     // The guard goes with tcp, which may outlive the server.
     const QPointer<TServerConnections> self(this);
     new TFrameGuard(tcp, head + 4, [this, self, tcp] {
@@ -514,6 +520,7 @@ bool TServerConnections::Closing(const TWebSocket* socket) const {
 }
 
 void TServerConnections::StopListening() {
+    StopIntake(Listener);
     Listener->close();
 }
 

@@ -11,6 +11,7 @@
 #include "server/ServerConnections.h"
 
 #include "platform/ErrorReport.h"
+#include "server/DirectSocket.h"
 #include "server/WebSocket.h"
 #include "server/WebSocketServer.h"
 
@@ -53,7 +54,7 @@ void TServerConnections::Shutdown(const std::function<void()>& commit, std::func
     if (Stopping) return;
     Stopping = true;
     Log("stopping: no new connections; committing, then closing every connection");
-    Listener->close();
+    StopListening();
     if (commit) commit();
     // Upgrades the WebSocket server finished but nobody took yet.
     while (TWebSocket* socket = Server->nextPendingConnection()) {

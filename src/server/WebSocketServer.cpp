@@ -1,5 +1,7 @@
 #include "server/WebSocketServer.h"
 
+#include "server/DirectSocket.h"
+
 #include <QCryptographicHash>
 #include <QHash>
 #include <QTcpSocket>
@@ -16,10 +18,14 @@ bool HasToken(const QByteArray& value, const QByteArray& token) {
     return false;
 }
 
-void Refuse(QTcpSocket* socket, const QByteArray& status, const QByteArray& extra = {}) {
-    socket->write("HTTP/1.1 " + status + "\r\n" + extra +
-                  "Content-Length: 0\r\nConnection: close\r\n\r\n");
-    socket->disconnectFromHost();
+QByteArray Refusal(const QByteArray& status, const QByteArray& extra = {}) {
+    return "HTTP/1.1 " + status + "\r\n" + extra + "Content-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+TWebSocketServer::TAnswer Refused(const QByteArray& status, const QByteArray& extra = {}) {
+    TWebSocketServer::TAnswer answer;
+    answer.Bytes = Refusal(status, extra);
+    return answer;
 }
 
 } // namespace
@@ -27,17 +33,9 @@ void Refuse(QTcpSocket* socket, const QByteArray& status, const QByteArray& extr
 TWebSocketServer::TWebSocketServer(const QString& serverName, SslMode, QObject* parent)
     : QObject(parent), Name(serverName.toLatin1()) {}
 
-void TWebSocketServer::handleConnection(QTcpSocket* socket) {
-    const QByteArray data = socket->peek(MaxHeadBytes + 4);
-    const qsizetype end = data.indexOf("\r\n\r\n");
-    if (end < 0) return Refuse(socket, "400 Bad Request");
-    // The head alone is read whole, so the socket hands over its buffer
-    // rather than keep it (16 KiB) for the frames to come.
-    if (data.size() == end + 4 && socket->bytesAvailable() == end + 4)
-        socket->read(end + 4);
-    else
-        socket->skip(end + 4);
-    const QList<QByteArray> lines = data.left(end).split('\n');
+TWebSocketServer::TAnswer TWebSocketServer::Answer(const QByteArray& head,
+                                                   const QByteArray& serverName) {
+    const QList<QByteArray> lines = head.split('\n');
     const QList<QByteArray> first = lines[0].trimmed().split(' ');
     QHash<QByteArray, QByteArray> headers;
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -49,18 +47,52 @@ void TWebSocketServer::handleConnection(QTcpSocket* socket) {
     if (first.size() != 3 || first[0] != "GET" || first[2] != "HTTP/1.1" ||
         !first[1].startsWith('/') || !HasToken(headers.value("upgrade"), "websocket") ||
         !HasToken(headers.value("connection"), "upgrade"))
-        return Refuse(socket, "400 Bad Request");
+        return Refused("400 Bad Request");
     if (headers.value("sec-websocket-version") != "13")
-        return Refuse(socket, "426 Upgrade Required", "Sec-WebSocket-Version: 13\r\n");
+        return Refused("426 Upgrade Required", "Sec-WebSocket-Version: 13\r\n");
     const QByteArray key = headers.value("sec-websocket-key");
-    if (QByteArray::fromBase64(key).size() != 16) return Refuse(socket, "400 Bad Request");
+    if (QByteArray::fromBase64(key).size() != 16) return Refused("400 Bad Request");
     const QByteArray accept = QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
                                                        QCryptographicHash::Sha1)
                                   .toBase64();
-    socket->write("HTTP/1.1 101 Switching Protocols\r\nServer: " + Name +
-                  "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
-                  accept + "\r\n\r\n");
-    Pending.emplace_back(new TWebSocket(socket, first[1], this));
+    TAnswer answer;
+    answer.Upgrade = true;
+    answer.Target = first[1];
+    answer.Bytes =
+        "HTTP/1.1 101 Switching Protocols\r\nServer: " + serverName +
+        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " + accept +
+        "\r\n\r\n";
+    return answer;
+}
+
+void TWebSocketServer::handleConnection(QTcpSocket* socket) {
+    QByteArray target;
+    if (const auto* direct = dynamic_cast<const TDirectSocket*>(socket);
+        direct && direct->Upgraded()) {
+        target = direct->Target();
+    } else {
+        const QByteArray data = socket->peek(MaxHeadBytes + 4);
+        const qsizetype end = data.indexOf("\r\n\r\n");
+        if (end < 0) {
+            socket->write(Refusal("400 Bad Request"));
+            socket->disconnectFromHost();
+            return;
+        }
+        // The head alone is read whole, so the socket hands over its buffer
+        // rather than keep it (16 KiB) for the frames to come.
+        if (data.size() == end + 4 && socket->bytesAvailable() == end + 4)
+            socket->read(end + 4);
+        else
+            socket->skip(end + 4);
+        const TAnswer answer = Answer(data.left(end), Name);
+        socket->write(answer.Bytes);
+        if (!answer.Upgrade) {
+            socket->disconnectFromHost();
+            return;
+        }
+        target = answer.Target;
+    }
+    Pending.emplace_back(new TWebSocket(socket, target, this));
     // As Qt's server, later: the caller is not called back from inside its call.
     QMetaObject::invokeMethod(this, &TWebSocketServer::newConnection, Qt::QueuedConnection);
 }

@@ -24,8 +24,20 @@ class TWebSocketServer : public QObject {
 
     TWebSocketServer(const QString& serverName, SslMode mode, QObject* parent = nullptr);
 
+    // What an upgrade request's head (up to its blank line, which is left
+    // out) is answered: the whole answer to write, and whether it is the
+    // upgrade (101) or a refusal; the request's target for an upgrade.
+    struct TAnswer {
+        bool Upgrade = false;
+        QByteArray Bytes;
+        QByteArray Target;
+    };
+    static TAnswer Answer(const QByteArray& head, const QByteArray& serverName);
+
     // Takes a connection whose whole upgrade request is still unread in
-    // its buffer; the socket stays its owner's to delete.
+    // its buffer, or one whose upgrade was answered already (a TDirectSocket
+    // that says so, see UpgradeIntake.h); the socket stays its owner's to
+    // delete.
     void handleConnection(QTcpSocket* socket);
     // The next upgraded connection (null: none), a child of this server
     // until given another parent; it reads its frames once the event loop
