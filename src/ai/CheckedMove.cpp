@@ -63,6 +63,9 @@ TCheckedMove AskStrategy(TStrategy& strategy, const TPlayerView& view,
             return Fallen(view, allowed, "the strategy laid away an impossible pair of cards");
         return CardsMove(TMove::LayAway, first, second);
     }
+    // A strategy reads its hand for a card; with none allowed there is
+    // nothing to ask it.
+    if (allowed.Cards.empty()) return Fallen(view, allowed, "no card may be played");
     const uint16_t card = strategy.ChooseCard(view);
     if (!Holds(allowed.Cards, card))
         return Fallen(view, allowed,

@@ -170,6 +170,9 @@ void TNetPlayer::AnswerAfter(int pauseMs) {
 }
 
 void TNetPlayer::Answer() {
+    // A state of the same step may come again with nothing for this seat to
+    // do (after a reconnect, say) while a pause for the move was running.
+    if (!HasMove()) return;
     AnsweredKey = StateKey;
     if (Seen.MayConfirm) {
         Send({{"type", "ok"}});

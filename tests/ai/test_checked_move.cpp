@@ -22,7 +22,7 @@ class TToldStrategy : public TStrategy {
     uint16_t ChooseCard(const TPlayerView&) override { return CardAnswer; }
 };
 
-enum class TAsked { Bid, LayAway, Card };
+enum class TAsked { Bid, LayAway, Card, Nothing };
 
 struct TCheckedCase {
     const char* Name;
@@ -51,6 +51,10 @@ const TCheckedCase CheckedCases[] = {
     {"a card allowed", TAsked::Card, TBid::None, {}, 13, TMove::Card, TBid::None, 13, 0, ""},
     {"a card held but not allowed", TAsked::Card, TBid::None, {}, 5, TMove::Card, TBid::None, 9,
      0, "the strategy chose card 5, which may not be played"},
+    // A state that allows nothing (a step seen again after a reconnect): the
+    // strategy, which reads its hand for a card, is not asked.
+    {"nothing allowed", TAsked::Nothing, TBid::None, {}, 13, TMove::Card, TBid::None, 0, 0,
+     "no card may be played"},
 };
 // clang-format on
 
@@ -75,6 +79,8 @@ TEST_P(CheckedMove, TakesAnAllowedAnswerAndFallsBackFromAnyOther) {
         break;
     case TAsked::Card:
         allowed.Cards = {9, 13};
+        break;
+    case TAsked::Nothing:
         break;
     }
     const TCheckedMove move = AskStrategy(strategy, view, allowed);
