@@ -73,6 +73,13 @@ int TSolver::ValueAfter(const TCompactDeal& deal, int card) {
     return Solve();
 }
 
+int TSolver::ValueAfter(const TCompactDeal& deal, int card, int guess) {
+    if (!Table) MapTable();
+    Pos = deal;
+    Pos.Play(card);
+    return Solve(guess);
+}
+
 int TSolver::PointsAfter(const TCompactDeal& deal, int card) {
     Pos = deal;
     Pos.Play(card);
@@ -115,14 +122,28 @@ int TSolver::BestCard(const TCompactDeal& deal, int& value) {
     return best;
 }
 
-int TSolver::Solve() {
+int TSolver::Solve(int guess) {
     // A search with a window of one value only answers whether the value
     // reaches it, and that is far cheaper than a full window; the few
-    // outcomes of the score table are found by halving.
+    // outcomes of the score table are found by halving, or from a guess by
+    // asking first whether the value reaches it and then whether it reaches
+    // the outcome next to it on the side the first answer points to.
     const int* outcomes = Outcomes[Pos.Solo ? 1 : 0];
     int low = 0, high = 5; // the value is one of outcomes[low..high]
-    while (low < high) {
-        const int mid = (low + high + 1) / 2;
+    int next = -1;         // the outcome to ask of next, -1: halve
+    const bool guessing = guess != NoGuess;
+    if (guessing) {
+        // The highest outcome not above the guess; asking of the lowest
+        // tells nothing.
+        next = 5;
+        while (next > 1 && outcomes[next] > guess)
+            --next;
+    }
+    for (int asked = 0; low < high; ++asked) {
+        const int mid = next > low && next <= high ? next : (low + high + 1) / 2;
+        // Only the answer about the guess itself points to the next question.
+        const bool guessed = guessing && asked == 0;
+        next = -1;
         const int target = outcomes[mid];
         const int result = Search(target - 1, target);
         if (Stopped) return 0;
@@ -130,10 +151,12 @@ int TSolver::Solve() {
             low = mid;
             while (low < high && outcomes[low + 1] <= result)
                 ++low;
+            if (guessed) next = low + 1;
         } else {
             high = mid - 1;
             while (high > low && outcomes[high] > result)
                 --high;
+            if (guessed) next = high;
         }
     }
     return outcomes[low];

@@ -40,6 +40,11 @@ class TSolver {
     bool Reaches(const TCompactDeal& deal, int target);
     // The same after the seat to move plays card.
     int ValueAfter(const TCompactDeal& deal, int card);
+    // The same, its search begun at guess, an outcome likely to be the
+    // value (a like card's, the same card's in a like deal): a right guess
+    // is confirmed by two searches of a window of one value, where halving
+    // the outcomes takes two or three; a wrong one costs a search more.
+    int ValueAfter(const TCompactDeal& deal, int card, int guess);
 
     // The taker's card points at the end (with the pool rule's extra points)
     // after the seat to move plays card, with both sides playing for points
@@ -55,6 +60,8 @@ class TSolver {
     uint64_t Nodes() const { return NodeCount; }
 
   private:
+    static constexpr int NoGuess = -1000;
+
     struct TEntry {
         uint64_t Key1 = 0;
         uint64_t Key2 = 0; // 0: empty
@@ -73,7 +80,7 @@ class TSolver {
     };
     void MapTable();
 
-    int Solve();
+    int Solve(int guess = NoGuess);
     int Search(int alpha, int beta);
     int SearchPoints(int alpha, int beta);
 

@@ -5,6 +5,7 @@
 #include "rules/Deal.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -141,13 +142,24 @@ uint16_t TStrongStrategy::ChooseCard(const TPlayerView& view) {
     while (MoreSamples(samples) && !clear()) {
         const TSampledDeal sample = read ? Reader.Sample(Sampler, Gen) : Sampler.Sample(Gen);
         const TCompactDeal position = Sampler.PlayPosition(sample);
+        // A card's search starts from the value of the card of its class
+        // searched last, else of any card searched last: cards of one hand
+        // in one deal mostly score alike, of one class the most.
+        constexpr int None = -1000;
+        std::array<int, 4> classGuess{None, None, None, None};
+        int guess = None;
         for (std::size_t i = 0; i < legal.size() && !Solver.Aborted(); ++i) {
             if (equal[i] != i) {
                 values[i] = values[equal[i]];
                 pointValues[i] = pointValues[equal[i]];
                 continue;
             }
-            values[i] = Solver.ValueAfter(position, IndexOfCode(legal[i]));
+            const int card = IndexOfCode(legal[i]);
+            int& same = classGuess[std::size_t(card < 14 ? 0 : (card - 10) / 4)];
+            const int start = same != None ? same : guess;
+            values[i] = start != None ? Solver.ValueAfter(position, card, start)
+                                      : Solver.ValueAfter(position, card);
+            guess = same = int(values[i]);
             if (points) pointValues[i] = Solver.PointsAfter(position, IndexOfCode(legal[i]));
         }
         if (Solver.Aborted()) break;

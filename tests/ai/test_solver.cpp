@@ -168,6 +168,23 @@ TEST(Solver, ReachesAndPointsEqualPlainEnumeration) {
     }
 }
 
+// A search begun from a guess finds the same value whatever the guess: the
+// right one, one an outcome away, one far off, or none of the outcomes.
+TEST(Solver, ValueFromAnyGuessEqualsPlainEnumeration) {
+    TSolver solver;
+    for (uint64_t seed = 1; seed <= 150; ++seed) {
+        const TPlainPosition pos = RandomEnd(seed);
+        const TCompactDeal deal = CompactOf(pos);
+        solver.Clear();
+        for (uint16_t card : LegalCards(pos.Hands[pos.ToMove], pos.Trick[pos.Leader])) {
+            const int value = After(pos, card);
+            for (int guess : {-20, -14, -12, -10, -8, -6, -4, -1, 2, 4, 6, 8, 10, 12, 30})
+                EXPECT_EQ(solver.ValueAfter(deal, IndexOfCode(card), guess), value)
+                    << "seed " << seed << " card " << card << " guess " << guess;
+        }
+    }
+}
+
 // The bid reads solo off the search of taking when there is no pool, and
 // asks solo only of deals taking wins when there is: without the pool both
 // win the same deals and solo's value is taking's moved 6 away from zero;
