@@ -242,6 +242,13 @@ struct TKnown {
     TDeal Model;
 };
 
+// The record once every copy has taken up what it posts.
+TGameRecord TakenUp(TGameRecord rec) {
+    for (int n = 1; n <= 3; ++n)
+        rec.Actions[n] = actIdle;
+    return rec;
+}
+
 bool OfDeal(const TGameRecord& rec, const TDeal& deal) {
     return rec.Players == 3 && !LeaveWasPosted(rec) && rec.Dealer == deal.Dealer() &&
            DeckOfRecord(rec.Deck) == deal.Deck();
@@ -255,8 +262,13 @@ class HonestRecords : public ::testing::TestWithParam<TLevel> {};
 // included), and a record from before a move the copy has seen always does.
 TEST_P(HonestRecords, OnlyARecordFromBeforeAKnownMoveIsEarlier) {
     GameFolder folder;
-    std::unique_ptr<THeadlessPlayer> players[3];
     std::vector<std::vector<TKnown>> deals;
+    // Every record a copy leaves with its own OK of a closed trick that
+    // still waits for another's, with its deal model then. Taken from all
+    // three: whichever copy polls last gives the third OK, which begins the
+    // next trick, and on a loaded machine that may be player 1 every time.
+    std::vector<TKnown> closed;
+    std::unique_ptr<THeadlessPlayer> players[3];
     for (int i = 0; i < 3; ++i) {
         auto voru = std::make_unique<TVoru>();
         voru->GameDir = folder.Path();
@@ -267,39 +279,43 @@ TEST_P(HonestRecords, OnlyARecordFromBeforeAKnownMoveIsEarlier) {
             TShuffleGenerator(uint64_t(21 + i)), 0);
         players[i]->SetThinkMs(1);
     }
-    TVoru* first = players[0]->Game();
-    TOnAction heard = first->OnAction;
-    first->OnAction = [&](QObject* sender, TAction action) {
-        heard(sender, action);
-        const TDeal* model = players[0]->Seat().Model();
-        // The record as this copy read it for the action: the file itself may
-        // be a step further by now, as the others write on.
-        const TGameRecord rec = first->Record();
-        if (!model || !OfDeal(rec, *model)) return;
-        if (deals.empty() || deals.back().back().Model.Deck() != model->Deck())
-            deals.emplace_back();
-        deals.back().push_back({rec, *model});
-    };
+    for (int i = 0; i < 3; ++i) {
+        TVoru* game = players[i]->Game();
+        TOnAction heard = game->OnAction;
+        game->OnAction = [&, i, game, heard](QObject* sender, TAction action) {
+            heard(sender, action);
+            const TDeal* model = players[i]->Seat().Model();
+            // The record as this copy read it for the action: the file itself
+            // may be a step further by now, as the others write on.
+            const TGameRecord rec = game->Record();
+            if (!model || !OfDeal(rec, *model)) return;
+            if (action == actTrickDone && Holds(rec, actTrickDone) && rec.Confirms > 0)
+                closed.push_back({rec, *model});
+            if (i != 0) return;
+            if (deals.empty() || deals.back().back().Model.Deck() != model->Deck())
+                deals.emplace_back();
+            deals.back().push_back({rec, *model});
+        };
+    }
     const char* const names[] = {"Ann", "Bob", "Cid"};
     for (int i = 0; i < 3; ++i)
         players[i]->Join(names[i]);
     ASSERT_TRUE(WaitFor([&] { return deals.size() > 4; }, 60000));
     deals.pop_back(); // still in play
 
+    // Within a closed trick the OKs only grow.
+    for (const TKnown& k : closed) {
+        TGameRecord fewer = k.Rec;
+        fewer.Confirms -= 1;
+        const std::size_t moves = k.Model.Moves().size();
+        EXPECT_TRUE(IsEarlierPoint(fewer, k.Model, moves, k.Rec, false));
+        EXPECT_FALSE(IsEarlierPoint(k.Rec, k.Model, moves, fewer, false));
+    }
+    EXPECT_FALSE(closed.empty()) << "no trick was played";
+
     int earlier = 0;
-    int oks = 0;
     for (const std::vector<TKnown>& deal : deals) {
         const TDeal& model = deal.back().Model;
-        // Within a closed trick the OKs only grow.
-        for (const TKnown& k : deal) {
-            if (!Holds(k.Rec, actTrickDone) || k.Rec.Confirms == 0) continue;
-            TGameRecord fewer = k.Rec;
-            fewer.Confirms -= 1;
-            const std::size_t moves = k.Model.Moves().size();
-            EXPECT_TRUE(IsEarlierPoint(fewer, model, moves, k.Rec, false));
-            EXPECT_FALSE(IsEarlierPoint(k.Rec, model, moves, fewer, false));
-            ++oks;
-        }
         for (std::size_t i = 0; i < deal.size(); ++i)
             for (std::size_t j = i + 1; j < deal.size(); ++j) {
                 const TKnown& before = deal[i];
@@ -307,7 +323,15 @@ TEST_P(HonestRecords, OnlyARecordFromBeforeAKnownMoveIsEarlier) {
                 EXPECT_FALSE(IsEarlierPoint(after.Rec, model, before.Model.Moves().size(),
                                             before.Rec, false))
                     << "record " << j << " taken for one before record " << i;
-                if (before.Model.Moves().size() < after.Model.Moves().size()) {
+                // A step may leave the record as it was: a deal keeps the last
+                // deal's Active, and the first pass may name that very player
+                // as the next chooser. Once all have taken the pass up, the
+                // file shows the bytes it showed before it, which is no step
+                // back: only a record the later point never shows is earlier.
+                const bool same = std::memcmp(&before.Rec, &after.Rec, sizeof before.Rec) == 0;
+                const TGameRecord settled = TakenUp(after.Rec);
+                const bool later = std::memcmp(&before.Rec, &settled, sizeof settled) == 0;
+                if (before.Model.Moves().size() < after.Model.Moves().size() && !later) {
                     EXPECT_TRUE(IsEarlierPoint(before.Rec, model, after.Model.Moves().size(),
                                                after.Rec, false))
                         << "record " << i << " not found earlier than record " << j;
@@ -316,11 +340,10 @@ TEST_P(HonestRecords, OnlyARecordFromBeforeAKnownMoveIsEarlier) {
                 // Once the next deal is announced, every record of this one is behind.
                 EXPECT_TRUE(
                     IsEarlierPoint(before.Rec, model, model.Moves().size(), after.Rec, true) ||
-                    std::memcmp(&before.Rec, &after.Rec, sizeof before.Rec) == 0);
+                    same);
             }
     }
     EXPECT_GT(earlier, 0);
-    EXPECT_GT(oks, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stale, HonestRecords, ::testing::Values(TLevel::Random, TLevel::Strong),
