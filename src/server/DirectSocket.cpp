@@ -140,12 +140,16 @@ TDirectSocket* TDirectServer::Hand(int descriptor, const QByteArray* target,
     return socket;
 }
 
+bool TDirectServer::ListenShared(const QHostAddress& address, quint16 port) {
+    return Group.Listen(*this, address, port, Intake ? 2 * Intake->Threads() : 1);
+}
+
 void TDirectServer::StartIntake() {
     if (!Intake || !isListening()) return;
     // The same ceiling as the game server keeps below (GameServer.cpp).
     const int limit = DescriptorLimit();
     const int room = std::min(64, limit / 4);
-    Intake->Listen(int(socketDescriptor()), limit, limit - std::max(2, room / 2));
+    Intake->Listen(Group.Descriptors(*this), limit, limit - std::max(2, room / 2));
     IntakeListens = true;
     pauseAccepting();
 }
@@ -154,6 +158,8 @@ void TDirectServer::StopIntake() {
     if (!Intake || !IntakeListens) return;
     Intake->StopListening();
     IntakeListens = false;
+    // Only the intake's threads accepted on the others.
+    Group.Close();
 }
 
 QTcpSocket* TDirectServer::nextPendingConnection() {
@@ -166,6 +172,12 @@ QTcpSocket* TDirectServer::nextPendingConnection() {
         Intake->Taken();
     }
     return socket;
+}
+
+bool ListenOn(QTcpServer* server, const QHostAddress& address, quint16 port) {
+    if (auto* direct = dynamic_cast<TDirectServer*>(server))
+        return direct->ListenShared(address, port);
+    return server->listen(address, port);
 }
 
 void StartIntake(QTcpServer* server) {

@@ -21,6 +21,8 @@
 // frame head of another kind, begins with it, and the server sends no
 // binary frames.
 
+#include "server/ListenGroup.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <memory>
@@ -68,6 +70,10 @@ class TDirectServer : public QTcpServer {
     explicit TDirectServer(QObject* parent = nullptr, QByteArray serverName = "voru-server");
     ~TDirectServer() override;
 
+    // Listens as QTcpServer::listen does; with an intake, on a group of
+    // sockets sharing the port, two for each of its threads (ListenGroup.h).
+    bool ListenShared(const QHostAddress& address, quint16 port);
+
     // Once listening, the intake's threads accept the connections; before
     // the server closes, they stop (StopIntake returns once they have).
     // Without an intake both do nothing.
@@ -84,6 +90,8 @@ class TDirectServer : public QTcpServer {
     // and puts it in the queue of the server; null when it was closed.
     TDirectSocket* Hand(int descriptor, const QByteArray* target, const QByteArray& unsent);
 
+    // Before the intake: its threads stop before the group's sockets close.
+    TListenGroup Group;
     std::unique_ptr<TUpgradeIntake> Intake;
     // Accepted and at the intake: their descriptors beside the ones the
     // owner counts, so only a few at once.
@@ -92,6 +100,8 @@ class TDirectServer : public QTcpServer {
     bool IntakeListens = false;
 };
 
-// StartIntake and StopIntake of server when it is a TDirectServer.
+// ListenShared, StartIntake and StopIntake of server when it is a
+// TDirectServer (else its own listen, and nothing).
+bool ListenOn(QTcpServer* server, const QHostAddress& address, quint16 port);
 void StartIntake(QTcpServer* server);
 void StopIntake(QTcpServer* server);

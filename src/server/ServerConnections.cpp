@@ -129,7 +129,7 @@ bool TServerConnections::Listen(const QHostAddress& address, quint16 port, QStri
     // retries; the system's own cap (somaxconn) still applies, and a host
     // may raise it (docs/hosting.md).
     Listener->setListenBacklogSize(16384);
-    if (!Listener->listen(address, port)) {
+    if (!ListenOn(Listener, address, port)) {
         error = Listener->errorString();
         return false;
     }
