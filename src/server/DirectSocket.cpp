@@ -2,6 +2,7 @@
 
 #include "server/Descriptors.h"
 #include "server/UpgradeIntake.h"
+#include "server/WriteBatch.h"
 
 #include <cerrno>
 #include <cstring>
@@ -31,10 +32,35 @@ qint64 PayloadAfterHeader(const char* data, qint64 size) {
 
 } // namespace
 
+TDirectSocket::~TDirectSocket() {
+    if (InBatch) TWriteBatch::Forget(this);
+}
+
+void TDirectSocket::SendBatched() {
+    InBatch = false;
+    const QByteArray bytes = std::move(Batched);
+    Batched = QByteArray();
+    if (bytes.isEmpty() || state() != ConnectedState) return;
+    writeData(bytes.constData(), bytes.size());
+}
+
 qint64 TDirectSocket::writeData(const char* data, qint64 size) {
     if (HeldSize == 0 && size >= 2 && uchar(data[0]) == 0x88 && (uchar(data[1]) & 0x7f) == size - 2)
         CloseWritten = true;
-    if (size <= 0 || bytesToWrite() > 0 || state() != ConnectedState) {
+    // In a batch, behind what waits already; only while nothing waits in
+    // Qt's buffer, which the bytes would otherwise have to follow.
+    if (size > 0 && TWriteBatch::Active() &&
+        (InBatch || (QTcpSocket::bytesToWrite() == 0 && state() == ConnectedState))) {
+        if (!InBatch) {
+            InBatch = true;
+            TWriteBatch::Enlist(this);
+        }
+        if (HeldSize > 0) Batched.append(Held, HeldSize);
+        HeldSize = 0;
+        Batched.append(data, size);
+        return size;
+    }
+    if (size <= 0 || QTcpSocket::bytesToWrite() > 0 || state() != ConnectedState) {
         if (HeldSize > 0) {
             QTcpSocket::writeData(Held, HeldSize);
             HeldSize = 0;

@@ -32,6 +32,7 @@ class TUpgradeIntake;
 class TDirectSocket : public QTcpSocket {
   public:
     using QTcpSocket::QTcpSocket;
+    ~TDirectSocket() override;
 
     bool CloseFrameWritten() const { return CloseWritten; }
 
@@ -45,6 +46,11 @@ class TDirectSocket : public QTcpSocket {
     bool Upgraded() const { return IsUpgraded; }
     const QByteArray& Target() const { return UpgradedTarget; }
 
+    // What a write batch holds counts as still to write (WriteBatch.h).
+    qint64 bytesToWrite() const override { return QTcpSocket::bytesToWrite() + Batched.size(); }
+    // Writes what a batch held, if the connection is still open.
+    void SendBatched();
+
   protected:
     qint64 writeData(const char* data, qint64 size) override;
 
@@ -53,6 +59,9 @@ class TDirectSocket : public QTcpSocket {
     char Held[10];
     int HeldSize = 0;
     bool CloseWritten = false;
+    // Written during a write batch, to go when it ends.
+    QByteArray Batched;
+    bool InBatch = false;
     bool IsUpgraded = false;
     QByteArray UpgradedTarget;
     // Accepted by the intake, which counts it until the owner takes it.
