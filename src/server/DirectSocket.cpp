@@ -41,7 +41,10 @@ void TDirectSocket::SendBatched() {
     const QByteArray bytes = std::move(Batched);
     Batched = QByteArray();
     if (bytes.isEmpty() || state() != ConnectedState) return;
+    // Past the batch, which may still live: these go now.
+    Sending = true;
     writeData(bytes.constData(), bytes.size());
+    Sending = false;
 }
 
 qint64 TDirectSocket::writeData(const char* data, qint64 size) {
@@ -49,7 +52,7 @@ qint64 TDirectSocket::writeData(const char* data, qint64 size) {
         CloseWritten = true;
     // In a batch, behind what waits already; only while nothing waits in
     // Qt's buffer, which the bytes would otherwise have to follow.
-    if (size > 0 && TWriteBatch::Active() &&
+    if (size > 0 && !Sending && TWriteBatch::Active() &&
         (InBatch || (QTcpSocket::bytesToWrite() == 0 && state() == ConnectedState))) {
         if (!InBatch) {
             InBatch = true;

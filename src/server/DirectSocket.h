@@ -62,6 +62,7 @@ class TDirectSocket : public QTcpSocket {
     // Written during a write batch, to go when it ends.
     QByteArray Batched;
     bool InBatch = false;
+    bool Sending = false;
     bool IsUpgraded = false;
     QByteArray UpgradedTarget;
     // Accepted by the intake, which counts it until the owner takes it.

@@ -251,11 +251,12 @@ void TUpgradeIntake::WatchListener(TWorker& worker) {
 }
 
 void TUpgradeIntake::AcceptAll(TWorker& worker) {
-    // Alone, the thread empties the listener's queue before it reads the
-    // heads, and again after every few: reading them (and writing the
-    // answers) takes far longer than accepting, and a full queue drops the
-    // connections that come next, whose clients try again only a second
-    // later.
+    // Alone on one listener, the thread empties the listener's queue before
+    // it reads the heads, and again after every few: reading them (and
+    // writing the answers) takes far longer than accepting, and a full queue
+    // drops the connections that come next, whose clients try again only a
+    // second later. With listeners of its own (each thread accepting) it
+    // takes turns instead (below).
     constexpr std::size_t HeadsBetweenAccepts = 32;
     const bool alone = Workers.size() == 1 || EachAccepts();
     std::deque<int> accepted;
@@ -294,6 +295,11 @@ void TUpgradeIntake::AcceptAll(TWorker& worker) {
             if (alone) {
                 worker.AcceptedHere.insert(fd);
                 accepted.push_back(fd);
+                // With queues of their own for each thread, and so room
+                // for the storm, accepting goes in turn with reading: the
+                // event loop gets upgraded connections from the start
+                // rather than all of them once the queues are empty.
+                if (EachAccepts() && accepted.size() >= HeadsBetweenAccepts) break;
             } else {
                 batch.push_back({fd, true});
                 // Handed on a few at a time: with many waiting, accepting

@@ -75,7 +75,7 @@ class TUpgradeIntake {
     void Listen(int listener, int mostOutstanding, int ceiling);
     // The same on several listeners of one port (ListenGroup.h), each with
     // a queue of its own: then every thread accepts, on its share of them,
-    // and reads the heads of what it accepted.
+    // and reads the heads of what it accepted, a few of each in turn.
     void Listen(std::vector<int> listeners, int mostOutstanding, int ceiling);
     // They accept no more; returns once no thread touches the listener any
     // more, so it may be closed.
