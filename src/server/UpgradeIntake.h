@@ -8,10 +8,12 @@
 // dropped, tried again only a second later. And the upgrade is a good part
 // of what a returning connection costs: the request head read, its key
 // hashed, the answer written. Here that is done off the event loop, which
-// then only takes the upgraded connection on. With more than one thread,
-// the first only accepts and hands each connection to the others: an
-// accept is short, and a thread that does nothing else comes back to the
-// queue at once, however long the others take to read and answer.
+// then only takes the upgraded connection on. With more than one thread on
+// one listener, the first only accepts and hands each connection to the
+// others: an accept is short, and a thread that does nothing else comes
+// back to the queue at once, however long the others take to read and
+// answer. On several listeners of one port (ListenGroup.h), each with its
+// own queue, every thread accepts on its share and reads what it took.
 //
 // A connection is handed back to the owner's thread either upgraded (its
 // request head read and the upgrade's answer written, or what of the
