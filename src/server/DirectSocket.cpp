@@ -2,6 +2,7 @@
 
 #include "server/Descriptors.h"
 #include "server/UpgradeIntake.h"
+#include "server/WriteBatch.h"
 
 #include <cerrno>
 #include <cstring>
@@ -31,10 +32,38 @@ qint64 PayloadAfterHeader(const char* data, qint64 size) {
 
 } // namespace
 
+TDirectSocket::~TDirectSocket() {
+    if (InBatch) TWriteBatch::Forget(this);
+}
+
+void TDirectSocket::SendBatched() {
+    InBatch = false;
+    const QByteArray bytes = std::move(Batched);
+    Batched = QByteArray();
+    if (bytes.isEmpty() || state() != ConnectedState) return;
+    // Past the batch, which may still live: these go now.
+    Sending = true;
+    writeData(bytes.constData(), bytes.size());
+    Sending = false;
+}
+
 qint64 TDirectSocket::writeData(const char* data, qint64 size) {
     if (HeldSize == 0 && size >= 2 && uchar(data[0]) == 0x88 && (uchar(data[1]) & 0x7f) == size - 2)
         CloseWritten = true;
-    if (size <= 0 || bytesToWrite() > 0 || state() != ConnectedState) {
+    // In a batch, behind what waits already; only while nothing waits in
+    // Qt's buffer, which the bytes would otherwise have to follow.
+    if (size > 0 && !Sending && TWriteBatch::Active() &&
+        (InBatch || (QTcpSocket::bytesToWrite() == 0 && state() == ConnectedState))) {
+        if (!InBatch) {
+            InBatch = true;
+            TWriteBatch::Enlist(this);
+        }
+        if (HeldSize > 0) Batched.append(Held, HeldSize);
+        HeldSize = 0;
+        Batched.append(data, size);
+        return size;
+    }
+    if (size <= 0 || QTcpSocket::bytesToWrite() > 0 || state() != ConnectedState) {
         if (HeldSize > 0) {
             QTcpSocket::writeData(Held, HeldSize);
             HeldSize = 0;
@@ -140,12 +169,16 @@ TDirectSocket* TDirectServer::Hand(int descriptor, const QByteArray* target,
     return socket;
 }
 
+bool TDirectServer::ListenShared(const QHostAddress& address, quint16 port) {
+    return Group.Listen(*this, address, port, Intake ? 2 * Intake->Threads() : 1);
+}
+
 void TDirectServer::StartIntake() {
     if (!Intake || !isListening()) return;
     // The same ceiling as the game server keeps below (GameServer.cpp).
     const int limit = DescriptorLimit();
     const int room = std::min(64, limit / 4);
-    Intake->Listen(int(socketDescriptor()), limit, limit - std::max(2, room / 2));
+    Intake->Listen(Group.Descriptors(*this), limit, limit - std::max(2, room / 2));
     IntakeListens = true;
     pauseAccepting();
 }
@@ -154,6 +187,8 @@ void TDirectServer::StopIntake() {
     if (!Intake || !IntakeListens) return;
     Intake->StopListening();
     IntakeListens = false;
+    // Only the intake's threads accepted on the others.
+    Group.Close();
 }
 
 QTcpSocket* TDirectServer::nextPendingConnection() {
@@ -166,6 +201,12 @@ QTcpSocket* TDirectServer::nextPendingConnection() {
         Intake->Taken();
     }
     return socket;
+}
+
+bool ListenOn(QTcpServer* server, const QHostAddress& address, quint16 port) {
+    if (auto* direct = dynamic_cast<TDirectServer*>(server))
+        return direct->ListenShared(address, port);
+    return server->listen(address, port);
 }
 
 void StartIntake(QTcpServer* server) {

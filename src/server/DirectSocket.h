@@ -21,6 +21,8 @@
 // frame head of another kind, begins with it, and the server sends no
 // binary frames.
 
+#include "server/ListenGroup.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <memory>
@@ -30,6 +32,7 @@ class TUpgradeIntake;
 class TDirectSocket : public QTcpSocket {
   public:
     using QTcpSocket::QTcpSocket;
+    ~TDirectSocket() override;
 
     bool CloseFrameWritten() const { return CloseWritten; }
 
@@ -43,6 +46,11 @@ class TDirectSocket : public QTcpSocket {
     bool Upgraded() const { return IsUpgraded; }
     const QByteArray& Target() const { return UpgradedTarget; }
 
+    // What a write batch holds counts as still to write (WriteBatch.h).
+    qint64 bytesToWrite() const override { return QTcpSocket::bytesToWrite() + Batched.size(); }
+    // Writes what a batch held, if the connection is still open.
+    void SendBatched();
+
   protected:
     qint64 writeData(const char* data, qint64 size) override;
 
@@ -51,6 +59,10 @@ class TDirectSocket : public QTcpSocket {
     char Held[10];
     int HeldSize = 0;
     bool CloseWritten = false;
+    // Written during a write batch, to go when it ends.
+    QByteArray Batched;
+    bool InBatch = false;
+    bool Sending = false;
     bool IsUpgraded = false;
     QByteArray UpgradedTarget;
     // Accepted by the intake, which counts it until the owner takes it.
@@ -68,6 +80,10 @@ class TDirectServer : public QTcpServer {
     explicit TDirectServer(QObject* parent = nullptr, QByteArray serverName = "voru-server");
     ~TDirectServer() override;
 
+    // Listens as QTcpServer::listen does; with an intake, on a group of
+    // sockets sharing the port, two for each of its threads (ListenGroup.h).
+    bool ListenShared(const QHostAddress& address, quint16 port);
+
     // Once listening, the intake's threads accept the connections; before
     // the server closes, they stop (StopIntake returns once they have).
     // Without an intake both do nothing.
@@ -84,6 +100,8 @@ class TDirectServer : public QTcpServer {
     // and puts it in the queue of the server; null when it was closed.
     TDirectSocket* Hand(int descriptor, const QByteArray* target, const QByteArray& unsent);
 
+    // Before the intake: its threads stop before the group's sockets close.
+    TListenGroup Group;
     std::unique_ptr<TUpgradeIntake> Intake;
     // Accepted and at the intake: their descriptors beside the ones the
     // owner counts, so only a few at once.
@@ -92,6 +110,8 @@ class TDirectServer : public QTcpServer {
     bool IntakeListens = false;
 };
 
-// StartIntake and StopIntake of server when it is a TDirectServer.
+// ListenShared, StartIntake and StopIntake of server when it is a
+// TDirectServer (else its own listen, and nothing).
+bool ListenOn(QTcpServer* server, const QHostAddress& address, quint16 port);
 void StartIntake(QTcpServer* server);
 void StopIntake(QTcpServer* server);

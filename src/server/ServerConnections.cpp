@@ -10,6 +10,7 @@
 #include "server/Secrets.h"
 #include "server/WebSocket.h"
 #include "server/WebSocketServer.h"
+#include "server/WriteBatch.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -129,7 +130,7 @@ bool TServerConnections::Listen(const QHostAddress& address, quint16 port, QStri
     // retries; the system's own cap (somaxconn) still applies, and a host
     // may raise it (docs/hosting.md).
     Listener->setListenBacklogSize(16384);
-    if (!Listener->listen(address, port)) {
+    if (!ListenOn(Listener, address, port)) {
         error = Listener->errorString();
         return false;
     }
@@ -362,6 +363,8 @@ bool TServerConnections::TakeCredit(TConnection& c) {
 void TServerConnections::OnMessage(TWebSocket* socket, const QString& text) {
     // Once stopping, a message would change a table after its last commit.
     if (Stopping) return;
+    // What the message makes the server write, one send per connection.
+    TWriteBatch batch;
     if (!Config.Stats) {
         Receive(socket, text);
         return;
@@ -552,6 +555,8 @@ void TServerConnections::CloseWhenWritten(TWebSocket* socket, int code, const QS
     frame.append(char(0x88)).append(char(2 + why.size()));
     frame.append(char(code >> 8)).append(char(code & 0xff)).append(why);
     tcp->write(frame);
+    // Sent now, whatever a write batch held before it (WriteBatch.h).
+    SendBatched(tcp);
     tcp->flush();
     struct TLinger {
         QElapsedTimer Quiet;

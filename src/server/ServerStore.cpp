@@ -10,6 +10,7 @@
 #include "server/Secrets.h"
 #include "server/TokenHash.h"
 #include "server/WebSocket.h"
+#include "server/WriteBatch.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -226,6 +227,8 @@ void TServerTables::OnCommitted(const TStoreCommit& report) {
             continue;
         }
         TTableEntry& entry = *t->second;
+        // What the commit lets go at this table, one send per connection.
+        TWriteBatch batch;
         std::size_t sent = 0;
         for (; sent < entry.Pending.size() && entry.Pending[sent].Ticket <= SettledTicket; ++sent)
             if (entry.Pending[sent].Socket)

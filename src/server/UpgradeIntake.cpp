@@ -5,6 +5,7 @@
 #include "server/WebSocketServer.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -57,9 +58,10 @@ struct TUpgradeIntake::TWorker {
     std::deque<std::pair<int64_t, std::pair<int, uint64_t>>> Deadlines;
     uint64_t Arrivals = 0;
     std::size_t NextReader = 0; // the accepting thread's: the reader it hands to next
-    // The listener watched (-1: none), for which version of it, and when
-    // to try again after the process ran out of descriptors (0: not).
-    int Watched = -1;
+    std::size_t Index = 0;
+    // The listeners watched, for which version of them, and when to try
+    // again after the process ran out of descriptors (0: not).
+    std::vector<int> Watched;
     uint64_t WatchedVersion = 0;
     int64_t RetryAt = 0;
     std::atomic<bool> Parked{false};      // too many accepted connections wait to be taken
@@ -92,6 +94,7 @@ TUpgradeIntake::TUpgradeIntake(int threads, QByteArray serverName, QObject* cont
         ev.events = EPOLLIN;
         ev.data.fd = worker->Wake;
         epoll_ctl(worker->Epoll, EPOLL_CTL_ADD, worker->Wake, &ev);
+        worker->Index = Workers.size();
         Workers.push_back(std::move(worker));
     }
     for (auto& worker : Workers)
@@ -121,7 +124,8 @@ void TUpgradeIntake::Take(int descriptor) {
         return;
     }
     // To a thread that reads, not the one that only accepts.
-    const std::size_t readers = Workers.size() > 1 ? Workers.size() - 1 : 1;
+    const std::size_t readers =
+        Workers.size() > 1 && !EachAccepts() ? Workers.size() - 1 : Workers.size();
     Post(*Workers[Workers.size() - readers + Next++ % readers], {{descriptor, false}});
 }
 
@@ -147,19 +151,30 @@ void TUpgradeIntake::WakeAll() {
 }
 
 void TUpgradeIntake::Listen(int listener, int mostOutstanding, int ceiling) {
+    Listen(std::vector<int>{listener}, mostOutstanding, ceiling);
+}
+
+void TUpgradeIntake::Listen(std::vector<int> listeners, int mostOutstanding, int ceiling) {
     if (Workers.empty()) return;
     MostOutstanding = mostOutstanding;
     Ceiling = ceiling;
     // What a listener closed before left waiting was deleted with it.
     Outstanding = 0;
-    Listener = listener;
+    {
+        std::lock_guard lock(ListenLock);
+        Listeners = std::move(listeners);
+        ListenerCount = Listeners.size();
+    }
     ++ListenerVersion;
     WakeAll();
 }
 
 void TUpgradeIntake::StopListening() {
     if (Workers.empty()) return;
-    Listener = -1;
+    {
+        std::lock_guard lock(ListenLock);
+        Listeners.clear();
+    }
     const uint64_t version = ++ListenerVersion;
     WakeAll();
     std::unique_lock lock(ListenLock);
@@ -171,6 +186,10 @@ void TUpgradeIntake::StopListening() {
 }
 
 void TUpgradeIntake::Taken() {
+    Release();
+}
+
+void TUpgradeIntake::Release() {
     const int left = --Outstanding;
     // A parked thread is woken once there is room again.
     if (left < MostOutstanding)
@@ -186,14 +205,24 @@ void TUpgradeIntake::WatchListener(TWorker& worker) {
     // With several threads the first only accepts: accepting is quick, and
     // a thread that does nothing else is never long away from the queue,
     // however long the others take to read and answer.
-    int wanted = &worker == Workers.front().get() ? int(Listener) : -1;
+    // With several listeners each thread takes its share of them.
+    std::vector<int> wanted;
+    {
+        std::lock_guard lock(ListenLock);
+        if (Listeners.size() > 1) {
+            for (std::size_t i = worker.Index; i < Listeners.size(); i += Workers.size())
+                wanted.push_back(Listeners[i]);
+        } else if (worker.Index == 0) {
+            wanted = Listeners;
+        }
+    }
     const int64_t now = NowMs();
-    if (worker.RetryAt > now) wanted = -1;
-    if (wanted >= 0 && Outstanding >= MostOutstanding) {
+    if (worker.RetryAt > now) wanted.clear();
+    if (!wanted.empty() && Outstanding >= MostOutstanding) {
         worker.Parked = true;
         // Taken may have made room just before: it wakes a parked thread only.
         if (Outstanding >= MostOutstanding)
-            wanted = -1;
+            wanted.clear();
         else
             worker.Parked = false;
     } else {
@@ -201,13 +230,15 @@ void TUpgradeIntake::WatchListener(TWorker& worker) {
     }
     if (wanted != worker.Watched) {
         epoll_event ev{};
-        if (worker.Watched >= 0) epoll_ctl(worker.Epoll, EPOLL_CTL_DEL, worker.Watched, &ev);
-        worker.Watched = -1;
-        // One thread is woken for each connection, not every thread.
-        ev.events = EPOLLIN | EPOLLEXCLUSIVE;
-        ev.data.fd = wanted;
-        if (wanted >= 0 && epoll_ctl(worker.Epoll, EPOLL_CTL_ADD, wanted, &ev) == 0)
-            worker.Watched = wanted;
+        for (const int fd : worker.Watched)
+            epoll_ctl(worker.Epoll, EPOLL_CTL_DEL, fd, &ev);
+        worker.Watched.clear();
+        for (const int fd : wanted) {
+            // One thread is woken for each connection, not every thread.
+            ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+            ev.data.fd = fd;
+            if (epoll_ctl(worker.Epoll, EPOLL_CTL_ADD, fd, &ev) == 0) worker.Watched.push_back(fd);
+        }
     }
     if (worker.WatchedVersion != version) {
         worker.WatchedVersion = version;
@@ -220,27 +251,39 @@ void TUpgradeIntake::WatchListener(TWorker& worker) {
 }
 
 void TUpgradeIntake::AcceptAll(TWorker& worker) {
-    // Alone, the thread empties the listener's queue before it reads the
-    // heads, and again after every few: reading them (and writing the
-    // answers) takes far longer than accepting, and a full queue drops the
-    // connections that come next, whose clients try again only a second
-    // later.
+    // Alone on one listener, the thread empties the listener's queue before
+    // it reads the heads, and again after every few: reading them (and
+    // writing the answers) takes far longer than accepting, and a full queue
+    // drops the connections that come next, whose clients try again only a
+    // second later. With listeners of its own (each thread accepting) it
+    // takes turns instead (below).
     constexpr std::size_t HeadsBetweenAccepts = 32;
-    const bool alone = Workers.size() == 1;
+    const bool alone = Workers.size() == 1 || EachAccepts();
     std::deque<int> accepted;
+    std::size_t next = 0; // the listener accepted on next, in turn
     for (;;) {
         std::vector<std::pair<int, bool>> batch;
-        while (worker.Watched >= 0) {
+        // Each listener until its queue is empty, or a few from each in
+        // turn; a listener found empty is left out of this round.
+        std::vector<int> open = worker.Watched;
+        while (!open.empty() && !worker.Watched.empty()) {
             // A place among the outstanding is taken before the accept, so
             // the threads together keep to the most.
+            // Another thread's place taken for a moment may be what kept
+            // a parked one from being woken: each gives its back as Taken.
             if (++Outstanding > MostOutstanding) {
-                --Outstanding;
+                Release();
                 break;
             }
-            const int fd = accept4(worker.Watched, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            const std::size_t at = next++ % open.size();
+            const int fd = accept4(open[at], nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
-                --Outstanding;
+                Release();
                 if (errno == ECONNABORTED || errno == EINTR) continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    open.erase(open.begin() + std::ptrdiff_t(at));
+                    continue;
+                }
                 if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                     // Out of descriptors: the owner's limits see to that;
                     // this thread looks again a little later rather than spin.
@@ -252,6 +295,11 @@ void TUpgradeIntake::AcceptAll(TWorker& worker) {
             if (alone) {
                 worker.AcceptedHere.insert(fd);
                 accepted.push_back(fd);
+                // With queues of their own for each thread, and so room
+                // for the storm, accepting goes in turn with reading: the
+                // event loop gets upgraded connections from the start
+                // rather than all of them once the queues are empty.
+                if (EachAccepts() && accepted.size() >= HeadsBetweenAccepts) break;
             } else {
                 batch.push_back({fd, true});
                 // Handed on a few at a time: with many waiting, accepting
@@ -287,7 +335,7 @@ void TUpgradeIntake::AcceptAll(TWorker& worker) {
         }
     }
     // Left in the listener's queue until the owner takes what waits.
-    if (worker.Watched >= 0) WatchListener(worker);
+    if (!worker.Watched.empty()) WatchListener(worker);
 }
 
 void TUpgradeIntake::Arrive(TWorker& worker, int fd, int64_t deadline) {
@@ -320,7 +368,8 @@ void TUpgradeIntake::Run(TWorker& worker) {
             const int descriptor = ready[std::size_t(i)].data.fd;
             if (descriptor == worker.Wake) {
                 woken = true;
-            } else if (descriptor == worker.Watched) {
+            } else if (std::find(worker.Watched.begin(), worker.Watched.end(), descriptor) !=
+                       worker.Watched.end()) {
                 listenerReady = true;
             } else if (worker.Held.count(descriptor)) {
                 Try(worker, descriptor);
@@ -343,9 +392,9 @@ void TUpgradeIntake::Run(TWorker& worker) {
         const int64_t now = NowMs();
         if (worker.RetryAt != 0 && worker.RetryAt <= now) worker.RetryAt = 0;
         // A new listener, none, or room again.
-        if (woken || worker.Parked || (worker.RetryAt == 0 && worker.Watched < 0))
+        if (woken || worker.Parked || (worker.RetryAt == 0 && worker.Watched.empty()))
             WatchListener(worker);
-        if ((listenerReady || woken) && worker.Watched >= 0) AcceptAll(worker);
+        if ((listenerReady || woken) && !worker.Watched.empty()) AcceptAll(worker);
         // Slow heads go back untouched, to wait where every head waits.
         while (!worker.Deadlines.empty() && worker.Deadlines.front().first <= now) {
             const auto [fd, arrival] = worker.Deadlines.front().second;

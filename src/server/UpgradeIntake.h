@@ -8,10 +8,12 @@
 // dropped, tried again only a second later. And the upgrade is a good part
 // of what a returning connection costs: the request head read, its key
 // hashed, the answer written. Here that is done off the event loop, which
-// then only takes the upgraded connection on. With more than one thread,
-// the first only accepts and hands each connection to the others: an
-// accept is short, and a thread that does nothing else comes back to the
-// queue at once, however long the others take to read and answer.
+// then only takes the upgraded connection on. With more than one thread on
+// one listener, the first only accepts and hands each connection to the
+// others: an accept is short, and a thread that does nothing else comes
+// back to the queue at once, however long the others take to read and
+// answer. On several listeners of one port (ListenGroup.h), each with its
+// own queue, every thread accepts on its share and reads what it took.
 //
 // A connection is handed back to the owner's thread either upgraded (its
 // request head read and the upgrade's answer written, or what of the
@@ -61,6 +63,9 @@ class TUpgradeIntake {
     TUpgradeIntake(const TUpgradeIntake&) = delete;
     TUpgradeIntake& operator=(const TUpgradeIntake&) = delete;
 
+    // How many threads it runs.
+    int Threads() const { return int(Workers.size()); }
+
     // A connection just accepted; from context's thread.
     void Take(int descriptor);
 
@@ -70,6 +75,10 @@ class TUpgradeIntake {
     // ceiling: beyond, the rest wait in the listener's queue, and the
     // threads look again a little later. From context's thread.
     void Listen(int listener, int mostOutstanding, int ceiling);
+    // The same on several listeners of one port (ListenGroup.h), each with
+    // a queue of its own: then every thread accepts, on its share of them,
+    // and reads the heads of what it accepted, a few of each in turn.
+    void Listen(std::vector<int> listeners, int mostOutstanding, int ceiling);
     // They accept no more; returns once no thread touches the listener any
     // more, so it may be closed.
     void StopListening();
@@ -83,8 +92,14 @@ class TUpgradeIntake {
     // the thread waiting in StopListening.
     void WatchListener(TWorker& worker);
     void AcceptAll(TWorker& worker);
+    // Whether every thread accepts (on listeners of its own) and reads what
+    // it accepted, rather than one accepting for the others.
+    bool EachAccepts() const { return ListenerCount > 1; }
     void Arrive(TWorker& worker, int descriptor, int64_t deadline);
     void WakeAll();
+    // Gives a place among the outstanding back, and wakes a thread parked
+    // for want of one.
+    void Release();
     void Post(TWorker& worker, const std::vector<std::pair<int, bool>>& descriptors);
     // Reads what the connection sent so far; false while its head is not whole.
     bool Try(TWorker& worker, int descriptor);
@@ -97,9 +112,11 @@ class TUpgradeIntake {
     std::vector<std::unique_ptr<TWorker>> Workers;
     std::size_t Next = 0; // the reader Take hands to next
     std::atomic<bool> Stopping{false};
-    // The listener the threads should accept on (-1: none), its version,
-    // and the connections they accepted that the owner has not taken.
-    std::atomic<int> Listener{-1};
+    // The listeners the threads should accept on (under ListenLock; none:
+    // stopped), their version, and the connections they accepted that the
+    // owner has not taken.
+    std::vector<int> Listeners;
+    std::atomic<std::size_t> ListenerCount{0};
     std::atomic<uint64_t> ListenerVersion{0};
     std::atomic<int> Outstanding{0};
     std::atomic<int> MostOutstanding{0};

@@ -3,6 +3,7 @@
 #include "platform/ErrorReport.h"
 #include "server/DirectSocket.h"
 #include "server/FrameGuard.h"
+#include "server/WriteBatch.h"
 
 #include <QElapsedTimer>
 #include <QSslSocket>
@@ -93,6 +94,8 @@ void TWebSocket::Handle(TFrameReader::TEvent& event) {
             WriteFrame(CloseFrame, payload);
             CloseSent = true;
         }
+        // What a write batch holds goes before the end.
+        SendBatched(Tcp);
         if (Tcp) Tcp->disconnectFromHost();
         break;
     }
@@ -177,6 +180,7 @@ void TWebSocket::close(QWebSocketProtocol::CloseCode code, const QString& reason
         WriteFrame(CloseFrame, payload);
         CloseSent = true;
     }
+    SendBatched(Tcp);
     Tcp->flush();
     if (PeerClosed) {
         Tcp->disconnectFromHost();

@@ -7,6 +7,7 @@
 
 #include "ByteClient.h"
 #include "server/HttpFront.h"
+#include "server/ListenGroup.h"
 #include "server/UpgradeIntake.h"
 
 #include <QTcpServer>
@@ -25,13 +26,21 @@ QByteArray Unread(int descriptor) {
     return n > 0 ? QByteArray(buffer, n) : QByteArray();
 }
 
-// With one thread that accepts and reads, and with one that accepts beside
-// two that read.
-class UpgradeIntake : public ::testing::TestWithParam<int> {
+struct TIntakeCase {
+    const char* Name;
+    int Threads;
+    int Listeners; // sockets sharing the port (ListenGroup.h)
+};
+
+// With one thread that accepts and reads, with one that accepts beside two
+// that read, and with two that each accept on two listeners of one port
+// and read what they accepted.
+class UpgradeIntake : public ::testing::TestWithParam<TIntakeCase> {
   protected:
     void SetUp() override {
         Listener.setListenBacklogSize(1024);
-        ASSERT_TRUE(Listener.listen(QHostAddress::LocalHost, 0));
+        ASSERT_TRUE(Group.Listen(Listener, QHostAddress::LocalHost, 0, GetParam().Listeners));
+        ASSERT_EQ(Group.Descriptors(Listener).size(), std::size_t(GetParam().Listeners));
         // Qt's server only holds the port; the intake accepts.
         Listener.pauseAccepting();
         Start(1000);
@@ -43,15 +52,16 @@ class UpgradeIntake : public ::testing::TestWithParam<int> {
     }
     void Start(int mostOutstanding) {
         Intake = std::make_unique<TUpgradeIntake>(
-            GetParam(), "voru-server", &Context,
+            GetParam().Threads, "voru-server", &Context,
             [this](TUpgradeIntake::TDone& done) { Results.push_back(std::move(done)); });
-        Intake->Listen(int(Listener.socketDescriptor()), mostOutstanding, 1 << 20);
+        Intake->Listen(Group.Descriptors(Listener), mostOutstanding, 1 << 20);
     }
     bool WaitForResults(std::size_t count) {
         return WaitForFrames([&] { return Results.size() >= count; });
     }
 
     QTcpServer Listener;
+    TListenGroup Group;
     QObject Context;
     std::unique_ptr<TUpgradeIntake> Intake;
     std::vector<TUpgradeIntake::TDone> Results;
@@ -149,7 +159,7 @@ TEST_P(UpgradeIntake, ItAcceptsOnlyWhileListeningAndWhileFewWaitToBeTaken) {
     queued.Write(Upgrade);
     // In the listener's queue, not accepted: nothing comes while it stays so.
     EXPECT_FALSE(WaitForFrames([&] { return !Results.empty(); }, 300));
-    Intake->Listen(int(Listener.socketDescriptor()), 1000, 1 << 20);
+    Intake->Listen(Group.Descriptors(Listener), 1000, 1 << 20);
     ASSERT_TRUE(WaitForResults(1));
     EXPECT_TRUE(Results[0].Upgraded);
 
@@ -181,8 +191,9 @@ TEST_P(UpgradeIntake, ConnectionsAcceptedElsewhereAreReadAsWell) {
     client.Write(Upgrade);
     int descriptor = -1;
     ASSERT_TRUE(WaitForFrames([&] {
-        descriptor = ::accept4(int(Listener.socketDescriptor()), nullptr, nullptr,
-                               SOCK_NONBLOCK | SOCK_CLOEXEC);
+        for (const int listener : Group.Descriptors(Listener))
+            if (descriptor < 0)
+                descriptor = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         return descriptor >= 0;
     }));
     Intake->Take(descriptor);
@@ -192,4 +203,8 @@ TEST_P(UpgradeIntake, ConnectionsAcceptedElsewhereAreReadAsWell) {
     ASSERT_TRUE(WaitForFrames([&] { return client.Pump(), client.Upgraded(); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, UpgradeIntake, ::testing::Values(1, 3));
+INSTANTIATE_TEST_SUITE_P(Threads, UpgradeIntake,
+                         ::testing::Values(TIntakeCase{"OneThread", 1, 1},
+                                           TIntakeCase{"OneAcceptingTwoReading", 3, 1},
+                                           TIntakeCase{"TwoOnFourListeners", 2, 4}),
+                         [](const auto& info) { return std::string(info.param.Name); });
