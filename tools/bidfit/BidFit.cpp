@@ -13,11 +13,17 @@
 //
 //   voru-bidfit [--deals N] [--seed S] [--threads N] [--records]
 //               [--play-budget D] [--bid-by table|model] [--from RECORDS]
+//               [--features means,rows,place,strength]
 //
 // --play-budget D: the players of the deals played out search 1/D of the
 // searching player's positions for each card (4 unless told).
 // --bid-by: how the later players bid, for what passing leaves: by the
 // shares' table (BidTable.cpp) or by the model (BidModel.cpp, the default).
+//
+// --features: the groups of the model's features the printed weights are
+// fitted with (all unless told; the others weigh 0): the means and shares,
+// the spread and the rows, the pool and the passes before, the hand's
+// strength.
 //
 // The same seed gives the same records with any number of threads.
 
@@ -332,9 +338,32 @@ void Judge(const char* name, const std::vector<TRecord>& records, const TBidTabl
                 std::sqrt((squares / n - mean * mean) / n));
 }
 
-// Which of the model's features a fit uses, by bit.
+// Which of the model's features a fit uses, by bit, and its groups.
 using TFeatureSet = unsigned;
 constexpr TFeatureSet AllFeatures = (1u << BidFeatures) - 1;
+constexpr TFeatureSet MeanFeatures = 0x1f, RowFeatures = 0xe0, PlaceFeatures = 0x700,
+                      StrengthFeatures = 0x800;
+
+bool ParseFeatures(const std::string& text, TFeatureSet& used) {
+    used = 1; // the constant
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string name = text.substr(start, comma - start);
+        if (name == "means")
+            used |= MeanFeatures;
+        else if (name == "rows")
+            used |= RowFeatures;
+        else if (name == "place")
+            used |= PlaceFeatures;
+        else if (name == "strength")
+            used |= StrengthFeatures;
+        else
+            return false;
+        start = comma + 1;
+    }
+    return true;
+}
 
 // The linear model fitted to records: for each bid the weights of least
 // squares of its outcome on the reading's features (those of used, the
@@ -456,6 +485,7 @@ int main(int argc, char** argv) {
     int threads = 1;
     uint64_t seed = 1;
     bool printRecords = false;
+    TFeatureSet features = AllFeatures;
     std::vector<const char*> from;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -472,12 +502,14 @@ int main(int argc, char** argv) {
             from.push_back(argv[++i]);
         else if (arg == "--play-budget" && hasValue)
             PlayDivisor = std::max<uint64_t>(1, std::strtoull(argv[++i], nullptr, 10));
+        else if (arg == "--features" && hasValue && ParseFeatures(argv[i + 1], features))
+            ++i;
         else if (arg == "--bid-by" && hasValue)
             BidByModel = std::string(argv[++i]) != "table";
         else {
             std::fprintf(stderr, "usage: voru-bidfit [--deals N] [--seed S] [--threads N] "
                                  "[--records] [--play-budget D] [--bid-by table|model] "
-                                 "[--from RECORDS]\n");
+                                 "[--from RECORDS] [--features means,rows,place,strength]\n");
             return 2;
         }
     }
@@ -549,7 +581,7 @@ int main(int argc, char** argv) {
     PrintTable(Fit(records));
 
     std::printf("the model's weights, fitted to all readings:\n");
-    PrintModel(FitModel(records));
+    PrintModel(FitModel(records, features));
 
     // What bidding by each table and model would have made of these
     // readings, against the bids they chose; fitted ones are judged on the
@@ -566,7 +598,8 @@ int main(int argc, char** argv) {
         const char* Name;
         TFeatureSet Used;
     };
-    constexpr TFeatureSet Means = 0x1f, Rows = 0xe0, Place = 0x700, Strength = 0x800;
+    constexpr TFeatureSet Means = MeanFeatures, Rows = RowFeatures, Place = PlaceFeatures,
+                          Strength = StrengthFeatures;
     const TVariant variants[] = {
         {"  means and shares alone", Means},
         {"  and the spread, the rows", Means | Rows},
