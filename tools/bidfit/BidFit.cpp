@@ -13,10 +13,11 @@
 //
 //   voru-bidfit [--deals N] [--seed S] [--threads N] [--records]
 //               [--play-budget D] [--bid-by table|model] [--from RECORDS]
-//               [--features means,rows,place,strength]
+//               [--lay-away-budget L] [--features means,rows,place,strength]
 //
 // --play-budget D: the players of the deals played out search 1/D of the
-// searching player's positions for each card (4 unless told).
+// searching player's positions for each card (4 unless told), and 1/L of
+// its positions for the lay-away (1 unless told).
 // --bid-by: how the later players bid, for what passing leaves: by the
 // shares' table (BidTable.cpp) or by the model (BidModel.cpp, the default).
 //
@@ -74,6 +75,7 @@ uint64_t SeedFor(uint64_t seed, int d, int branch, int p) {
 // each card (the lay-away keeps its budget), so more deals are played in
 // the same time; at a quarter they play about 0.1 a deal weaker.
 uint64_t PlayDivisor = 4;
+uint64_t LayAwayDivisor = 1;
 bool BidByModel = true;
 
 TSearchBudget PlayBudget() {
@@ -82,6 +84,8 @@ TSearchBudget PlayBudget() {
     budget.HardNodes /= PlayDivisor;
     budget.EarlyNodes /= PlayDivisor;
     budget.EarlyHardNodes /= PlayDivisor;
+    budget.BidNodes /= LayAwayDivisor;
+    budget.BidHardNodes /= LayAwayDivisor;
     return budget;
 }
 
@@ -504,12 +508,15 @@ int main(int argc, char** argv) {
             PlayDivisor = std::max<uint64_t>(1, std::strtoull(argv[++i], nullptr, 10));
         else if (arg == "--features" && hasValue && ParseFeatures(argv[i + 1], features))
             ++i;
+        else if (arg == "--lay-away-budget" && hasValue)
+            LayAwayDivisor = std::max<uint64_t>(1, std::strtoull(argv[++i], nullptr, 10));
         else if (arg == "--bid-by" && hasValue)
             BidByModel = std::string(argv[++i]) != "table";
         else {
             std::fprintf(stderr, "usage: voru-bidfit [--deals N] [--seed S] [--threads N] "
                                  "[--records] [--play-budget D] [--bid-by table|model] "
-                                 "[--from RECORDS] [--features means,rows,place,strength]\n");
+                                 "[--from RECORDS] [--lay-away-budget L] "
+                                 "[--features means,rows,place,strength]\n");
             return 2;
         }
     }
