@@ -3,7 +3,8 @@
 // expects: each sampled deal is solved for its row of the score table
 // taking and solo, and a small linear model, fitted by self-play on deals
 // played out every way (tools/bidfit), turns the means and the shares of
-// won deals into the worth of passing, taking and solo. The search sees
+// won deals, the spread of the scores, the pool, the passes before and the
+// hand's look into the worth of passing, taking and solo. The search sees
 // every card of a sampled deal, so its means are not the worth itself: the
 // real play knows less, and passing is worth what the later players make
 // of the deal.
