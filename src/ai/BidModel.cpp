@@ -28,6 +28,13 @@ std::array<double, BidFeatures> BidFeaturesOf(const TBidReading& reading, int po
 // mean square) where the mean outcome alone misses by 3.70. The weight of
 // taking's mean is below 1: the search sees every card, and the real play
 // makes less of a good hand and more of a bad one.
+//
+// The features read beside the means and shares weigh 0. Fitted again with
+// them on 20,000 deals (tools/bidfit/fit-20270201.md) the model bids +0.09
+// to +0.15 a reading better on the held-out half, but against strong-ref2,
+// deal by deal against these weights, it measured +0.012 (-0.023 to
+// +0.046) a seat and deal over 1,200 deals: not shown to pay, so these
+// weights stay.
 const TBidModel BidModel = {{{
     // constant, take mean, take share, solo mean, solo share, take square,
     // take at -8, take at +6, pool, second, last, strength
