@@ -20,6 +20,14 @@ const TBidTable BidTable = {
     {-8.53, -5.88, -3.28, -1.23, -0.43, 0.69, 1.09, 3.37, 4.77, 5.71, 7.24},
 };
 
+int ScoreRowOf(int change, bool solo) {
+    static constexpr std::array<std::array<int, 6>, 2> Rows = {
+        {{-8, -6, -4, 2, 4, 6}, {-14, -12, -10, 8, 10, 12}}};
+    const std::array<int, 6>& rows = Rows[solo ? 1 : 0];
+    const auto at = std::find(rows.begin(), rows.end(), change);
+    return at == rows.end() ? -1 : int(at - rows.begin());
+}
+
 TBidValues BidValues(const TBidReading& reading, int position, const TBidTable& table) {
     auto at = [](const std::array<double, BidKnots>& knots, double share) {
         const double x = std::clamp(share, 0.0, 1.0) * (BidKnots - 1);

@@ -20,7 +20,20 @@ struct TBidReading {
     // solved for its exact row of the score table, taking and solo.
     double TakeMean = 0.0;
     double SoloMean = 0.0;
+    // The share of sampled deals at each row of the score table, lowest
+    // first: taking -8, -6, -4, +2, +4, +6 and solo -14, -12, -10, +8, +10,
+    // +12 (by the shares alone only a win's and a loss's rows are used).
+    std::array<double, 6> TakeRows{};
+    std::array<double, 6> SoloRows{};
+    // What the hand is beside its search: the pool's units when the deal
+    // began and the rule of thumb's measure of the hand (HandJudge.h).
+    int Pool = 0;
+    double Strength = 0.0;
 };
+
+// The row of the score table a taker's score change is in (0: the lowest),
+// in the ordinary or the solo columns; -1 for a change in neither.
+int ScoreRowOf(int change, bool solo);
 
 // The worth of each bid, in this player's score change.
 struct TBidValues {

@@ -190,6 +190,7 @@ TBidReading TStrongStrategy::ReadBid(const TPlayerView& view, int position) {
     Begin(true);
     int takeWins = 0, soloWins = 0;
     long takeSum = 0, soloSum = 0;
+    std::array<int, 6> takeRows{}, soloRows{};
     // The worth of passing, taking and solo is a mean over the samples of
     // what the model makes of each (it is linear in the means), so the
     // samples tell when one bid is clearly best.
@@ -236,12 +237,20 @@ TBidReading TStrongStrategy::ReadBid(const TPlayerView& view, int position) {
         soloWins += solo > 0;
         takeSum += take;
         soloSum += solo;
+        if (const int row = ScoreRowOf(take, false); row >= 0) ++takeRows[std::size_t(row)];
+        if (const int row = ScoreRowOf(solo, true); row >= 0) ++soloRows[std::size_t(row)];
         if (early) {
             TBidReading one;
             one.TakeMean = take;
             one.SoloMean = solo;
             one.TakeWins = take > 0;
             one.SoloWins = solo > 0;
+            if (const int row = ScoreRowOf(take, false); row >= 0)
+                one.TakeRows[std::size_t(row)] = 1;
+            if (const int row = ScoreRowOf(solo, true); row >= 0)
+                one.SoloRows[std::size_t(row)] = 1;
+            one.Pool = view.Pool;
+            one.Strength = BidStrength(view.Hand);
             const TBidValues values = ModelBidValues(one, position);
             history.push_back({values.Pass, values.Take, values.Solo});
         }
@@ -250,12 +259,18 @@ TBidReading TStrongStrategy::ReadBid(const TPlayerView& view, int position) {
     if (samples == 0) return reading;
     reading.Searched = true;
     reading.Samples = samples;
+    reading.Pool = view.Pool;
+    reading.Strength = BidStrength(view.Hand);
     reading.TakeWins = double(takeWins) / samples;
     if (Options.BidByModel) {
         reading.TakeMean = double(takeSum) / samples;
         reading.SoloMean = double(soloSum) / samples;
     }
     reading.SoloWins = double(soloWins) / samples;
+    for (std::size_t row = 0; row < 6; ++row) {
+        reading.TakeRows[row] = double(takeRows[row]) / samples;
+        reading.SoloRows[row] = double(soloRows[row]) / samples;
+    }
     return reading;
 }
 

@@ -101,6 +101,9 @@ class TStrongStrategy : public TStrategy {
     std::pair<uint16_t, uint16_t> LayAway(const TPlayerView& view) override;
     uint16_t ChooseCard(const TPlayerView& view) override;
     void ReleaseMemory() override { Solver.Release(); }
+    // Starts the decisions over from seed, as a player made anew would,
+    // keeping the memory of the search.
+    void Reseed(uint64_t seed) { Gen.seed(seed); }
 
     // The search behind a bid, without the choice. Given the position in
     // the bidding, the sampling ends once one bid is clearly best (see

@@ -15,8 +15,10 @@ namespace {
 // pass second, take, solo), so a case sets the worths by hand.
 TBidModel ModelOf(double pass0, double pass1, double take, double solo) {
     TBidModel model{};
-    model.Weights = {
-        {{pass0, 0, 0, 0, 0}, {pass1, 0, 0, 0, 0}, {take, 0, 0, 0, 0}, {solo, 0, 0, 0, 0}}};
+    model.Weights[0][0] = pass0;
+    model.Weights[1][0] = pass1;
+    model.Weights[2][0] = take;
+    model.Weights[3][0] = solo;
     return model;
 }
 
@@ -45,13 +47,39 @@ TEST(BidModel, ChoosesTheBidOfMostWorthAndOfEqualWorthTheSmallerRisk) {
 
 TEST(BidModel, WorthIsTheWeightedSumOfTheReadingsFeatures) {
     TBidModel model{};
-    model.Weights[2] = {0.5, 1.0, 2.0, 0.0, 0.0};
+    model.Weights[2] = {0.5, 1.0, 2.0};
     model.Weights[3] = {-1.0, 0.0, 0.0, 1.0, 3.0};
     const TBidReading reading{true, 8, 0.75, 0.25, 1.5, -2.0};
     const TBidValues values = ModelBidValues(reading, 2, model);
     EXPECT_DOUBLE_EQ(values.Take, 0.5 + 1.5 + 2.0 * 0.75);
     EXPECT_DOUBLE_EQ(values.Solo, -1.0 - 2.0 + 3.0 * 0.25);
     EXPECT_DOUBLE_EQ(values.Pass, 0.0);
+}
+
+TEST(BidModel, FeaturesReadTheRowsThePoolAndThePosition) {
+    TBidReading reading{true, 10, 0.5, 0.25, -1.0, -3.0};
+    reading.TakeRows = {0.25, 0, 0.25, 0, 0, 0.5};
+    reading.Pool = 2;
+    reading.Strength = 9.5;
+    struct TCase {
+        int Position;
+        double Second, Last;
+    };
+    for (const TCase& c : {TCase{0, 0, 0}, TCase{1, 1, 0}, TCase{2, 0, 1}}) {
+        SCOPED_TRACE(c.Position);
+        const std::array<double, BidFeatures> x = BidFeaturesOf(reading, c.Position);
+        EXPECT_DOUBLE_EQ(x[0], 1.0);
+        EXPECT_DOUBLE_EQ(x[1], -1.0);
+        EXPECT_DOUBLE_EQ(x[4], 0.25);
+        // The mean square of the take's scores, by tenths.
+        EXPECT_DOUBLE_EQ(x[5], (0.25 * 64 + 0.25 * 16 + 0.5 * 36) / 10.0);
+        EXPECT_DOUBLE_EQ(x[6], 0.25);
+        EXPECT_DOUBLE_EQ(x[7], 0.5);
+        EXPECT_DOUBLE_EQ(x[8], 2.0);
+        EXPECT_DOUBLE_EQ(x[9], c.Second);
+        EXPECT_DOUBLE_EQ(x[10], c.Last);
+        EXPECT_DOUBLE_EQ(x[11], 1.5);
+    }
 }
 
 // The reading of real hands: its means lie in the score table's range and
@@ -83,6 +111,28 @@ TEST(BidModel, TheReadingsMeansAgreeWithItsShares) {
         if (reading.TakeMean < 2.0) {
             EXPECT_LT(reading.TakeWins, 1.0);
         }
+        // The rows of the score table hold every sampled deal and give
+        // the means and the shares again.
+        constexpr double TakeRows[] = {-8, -6, -4, 2, 4, 6},
+                         SoloRows[] = {-14, -12, -10, 8, 10, 12};
+        double takeShare = 0, soloShare = 0, takeMean = 0, soloMean = 0, takeWins = 0, soloWins = 0;
+        for (std::size_t row = 0; row < 6; ++row) {
+            takeShare += reading.TakeRows[row];
+            soloShare += reading.SoloRows[row];
+            takeMean += reading.TakeRows[row] * TakeRows[row];
+            soloMean += reading.SoloRows[row] * SoloRows[row];
+            if (row >= 3) {
+                takeWins += reading.TakeRows[row];
+                soloWins += reading.SoloRows[row];
+            }
+        }
+        EXPECT_NEAR(takeShare, 1.0, 1e-9);
+        EXPECT_NEAR(soloShare, 1.0, 1e-9);
+        EXPECT_NEAR(takeMean, reading.TakeMean, 1e-9);
+        EXPECT_NEAR(soloMean, reading.SoloMean, 1e-9);
+        EXPECT_NEAR(takeWins, reading.TakeWins, 1e-9);
+        EXPECT_NEAR(soloWins, reading.SoloWins, 1e-9);
+        EXPECT_EQ(reading.Pool, deal.PoolNow());
         if (deal.PoolNow() == 0) {
             EXPECT_DOUBLE_EQ(reading.SoloWins, reading.TakeWins);
             EXPECT_NEAR(reading.SoloMean, reading.TakeMean + 6.0 * (2.0 * reading.TakeWins - 1.0),

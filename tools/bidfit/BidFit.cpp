@@ -13,11 +13,18 @@
 //
 //   voru-bidfit [--deals N] [--seed S] [--threads N] [--records]
 //               [--play-budget D] [--bid-by table|model] [--from RECORDS]
+//               [--lay-away-budget L] [--features means,rows,place,strength]
 //
 // --play-budget D: the players of the deals played out search 1/D of the
-// searching player's positions for each card (4 unless told).
+// searching player's positions for each card (4 unless told), and 1/L of
+// its positions for the lay-away (1 unless told).
 // --bid-by: how the later players bid, for what passing leaves: by the
 // shares' table (BidTable.cpp) or by the model (BidModel.cpp, the default).
+//
+// --features: the groups of the model's features the printed weights are
+// fitted with (all unless told; the others weigh 0): the means and shares,
+// the spread and the rows, the pool and the passes before, the hand's
+// strength.
 //
 // The same seed gives the same records with any number of threads.
 
@@ -68,6 +75,7 @@ uint64_t SeedFor(uint64_t seed, int d, int branch, int p) {
 // each card (the lay-away keeps its budget), so more deals are played in
 // the same time; at a quarter they play about 0.1 a deal weaker.
 uint64_t PlayDivisor = 4;
+uint64_t LayAwayDivisor = 1;
 bool BidByModel = true;
 
 TSearchBudget PlayBudget() {
@@ -76,6 +84,8 @@ TSearchBudget PlayBudget() {
     budget.HardNodes /= PlayDivisor;
     budget.EarlyNodes /= PlayDivisor;
     budget.EarlyHardNodes /= PlayDivisor;
+    budget.BidNodes /= LayAwayDivisor;
+    budget.BidHardNodes /= LayAwayDivisor;
     return budget;
 }
 
@@ -84,14 +94,17 @@ TBid ChosenBid(const TBidReading& reading, int position) {
 }
 
 // Plays deal (its bidding just ended) to its end with searching players and
-// returns every player's score change.
+// returns every player's score change. Each thread keeps its players, so
+// their search's memory is set up once: a player seeded anew decides as one
+// made anew would.
 std::array<int, 4> PlayOut(TDeal deal, uint64_t seed, int d, int branch) {
-    std::array<std::unique_ptr<TStrongStrategy>, 4> owned;
+    thread_local std::array<std::unique_ptr<TStrongStrategy>, 4> owned;
     std::array<TStrategy*, 4> players{};
     for (int p = 1; p <= 3; ++p) {
-        owned[std::size_t(p)] =
-            std::make_unique<TStrongStrategy>(SeedFor(seed, d, branch, p), PlayBudget());
-        players[std::size_t(p)] = owned[std::size_t(p)].get();
+        std::unique_ptr<TStrongStrategy>& player = owned[std::size_t(p)];
+        if (!player) player = std::make_unique<TStrongStrategy>(0, PlayBudget());
+        player->Reseed(SeedFor(seed, d, branch, p));
+        players[std::size_t(p)] = player.get();
     }
     PlayDeal(deal, players);
     std::array<int, 4> change{};
@@ -115,43 +128,47 @@ std::vector<TRecord> PlayDealNo(int d, uint64_t seed) {
     };
     std::vector<TTurn> turns;
     std::vector<TRecord> records;
+    // Play reaches the readings up to the first that bids; after it only the
+    // bid of the next player who bids is played out, for what passing left
+    // the one before.
+    bool bidBefore = false;
     for (int k = 0; k < 3 && deal.Phase() == TDealPhase::Bidding; ++k) {
         TTurn turn;
         turn.Player = deal.ToMove();
         const TPlayerView view = deal.ViewFor(turn.Player);
-        TStrongStrategy reader(SeedFor(seed, d, 0, turn.Player));
+        thread_local TStrongStrategy reader(0);
+        reader.Reseed(SeedFor(seed, d, 0, turn.Player));
         const double start = ThreadMs();
         const TBidReading reading = reader.ReadBid(view);
         const double readMs = ThreadMs() - start;
         turn.Chosen = reading.Searched ? ChosenBid(reading, k) : TBid::Pass;
         turn.Searched = reading.Searched;
-        if (reading.Searched)
-            for (TBid bid : {TBid::Take, TBid::Solo}) {
-                TDeal branch = deal;
-                branch.Apply(TMove::MakeBid(turn.Player, bid));
-                turn.Changes[bid == TBid::Take ? 1 : 2] =
-                    PlayOut(branch, seed, d, 3 * k + (bid == TBid::Take ? 1 : 2));
-            }
-        else if (turn.Chosen != TBid::Pass) {
+        for (TBid bid : {TBid::Take, TBid::Solo}) {
+            if (!reading.Searched || (bidBefore && bid != turn.Chosen)) continue;
             TDeal branch = deal;
-            branch.Apply(TMove::MakeBid(turn.Player, turn.Chosen));
-            turn.Changes[turn.Chosen == TBid::Take ? 1 : 2] = PlayOut(branch, seed, d, 3 * k + 1);
+            branch.Apply(TMove::MakeBid(turn.Player, bid));
+            turn.Changes[bid == TBid::Take ? 1 : 2] =
+                PlayOut(branch, seed, d, 3 * k + (bid == TBid::Take ? 1 : 2));
         }
-        TRecord record;
-        record.DealNo = d;
-        record.Position = k;
-        record.Pool = pool;
-        record.Strength = BidStrength(view.Hand);
-        record.Reading = reading;
-        record.Chosen = turn.Chosen;
-        record.Ms = readMs;
-        records.push_back(record);
         turns.push_back(turn);
+        if (!bidBefore) {
+            TRecord record;
+            record.DealNo = d;
+            record.Position = k;
+            record.Pool = pool;
+            record.Strength = BidStrength(view.Hand);
+            record.Reading = reading;
+            record.Chosen = turn.Chosen;
+            record.Ms = readMs;
+            records.push_back(record);
+        }
+        if (bidBefore && turn.Chosen != TBid::Pass) break;
+        bidBefore = bidBefore || turn.Chosen != TBid::Pass;
         deal.Apply(TMove::MakeBid(turn.Player, TBid::Pass));
     }
     // What passing leaves to each player: the first later player who bids
     // decides the deal; when all pass nobody scores.
-    for (std::size_t k = 0; k < turns.size(); ++k) {
+    for (std::size_t k = 0; k < records.size(); ++k) {
         TRecord& record = records[k];
         const int me = turns[k].Player;
         for (std::size_t later = k + 1; later < turns.size(); ++later)
@@ -177,16 +194,24 @@ void PrintRecords(const std::vector<TRecord>& records, bool header) {
     if (header)
         std::printf(
             "deal pos pool strength samples ms takewins solowins takemean solomean chosen | "
-            "pass take solo\n");
-    for (const TRecord& r : records)
-        std::printf("%4d %d %d %4.1f %2d %5.1f %.3f %.3f %+.3f %+.3f %s | %+3.0f %+3.0f %+3.0f\n",
+            "pass take solo | take's rows | solo's rows\n");
+    for (const TRecord& r : records) {
+        std::printf("%4d %d %d %4.1f %2d %5.1f %.3f %.3f %+.3f %+.3f %s | %+3.0f %+3.0f %+3.0f",
                     r.DealNo, r.Position, r.Pool, r.Strength, r.Reading.Samples, r.Ms,
                     r.Reading.TakeWins, r.Reading.SoloWins, r.Reading.TakeMean, r.Reading.SoloMean,
                     BidName(r.Chosen), r.Outcome[0], r.Outcome[1], r.Outcome[2]);
+        for (const std::array<double, 6>* rows : {&r.Reading.TakeRows, &r.Reading.SoloRows}) {
+            std::printf(" |");
+            for (double share : *rows)
+                std::printf(" %.3f", share);
+        }
+        std::printf("\n");
+    }
 }
 
 // Records as PrintRecords writes them; lines of an earlier format, without
-// the means, are left out.
+// the rows of the score table, are left out (the model reads the rows), as
+// is a last line cut short.
 bool ReadRecords(const char* path, std::vector<TRecord>& records) {
     std::FILE* file = std::fopen(path, "r");
     if (!file) return false;
@@ -194,13 +219,29 @@ bool ReadRecords(const char* path, std::vector<TRecord>& records) {
     while (std::fgets(line, sizeof line, file)) {
         TRecord r;
         char chosen[8] = {};
-        const int fields =
-            std::sscanf(line, "%d %d %d %lf %d %lf %lf %lf %lf %lf %7s | %lf %lf %lf", &r.DealNo,
-                        &r.Position, &r.Pool, &r.Strength, &r.Reading.Samples, &r.Ms,
-                        &r.Reading.TakeWins, &r.Reading.SoloWins, &r.Reading.TakeMean,
-                        &r.Reading.SoloMean, chosen, &r.Outcome[0], &r.Outcome[1], &r.Outcome[2]);
-        if (fields != 14) continue;
+        int used = 0;
+        const int fields = std::sscanf(
+            line, "%d %d %d %lf %d %lf %lf %lf %lf %lf %7s | %lf %lf %lf%n", &r.DealNo, &r.Position,
+            &r.Pool, &r.Strength, &r.Reading.Samples, &r.Ms, &r.Reading.TakeWins,
+            &r.Reading.SoloWins, &r.Reading.TakeMean, &r.Reading.SoloMean, chosen, &r.Outcome[0],
+            &r.Outcome[1], &r.Outcome[2], &used);
+        if (fields != 14 || !std::strchr(line, '\n')) continue;
+        std::array<double, 12> rows{};
+        const char* rest = line + used;
+        bool hasRows = true;
+        for (std::size_t i = 0; i < rows.size() && hasRows; ++i) {
+            int step = 0;
+            hasRows = std::sscanf(rest, i % 6 == 0 ? " | %lf%n" : " %lf%n", &rows[i], &step) == 1;
+            rest += step;
+        }
+        if (!hasRows) continue;
+        for (std::size_t i = 0; i < 6; ++i) {
+            r.Reading.TakeRows[i] = rows[i];
+            r.Reading.SoloRows[i] = rows[i + 6];
+        }
         r.Reading.Searched = true;
+        r.Reading.Pool = r.Pool;
+        r.Reading.Strength = r.Strength;
         const std::string bid = chosen;
         r.Chosen = bid == "take" ? TBid::Take : bid == "solo" ? TBid::Solo : TBid::Pass;
         records.push_back(r);
@@ -301,10 +342,38 @@ void Judge(const char* name, const std::vector<TRecord>& records, const TBidTabl
                 std::sqrt((squares / n - mean * mean) / n));
 }
 
+// Which of the model's features a fit uses, by bit, and its groups.
+using TFeatureSet = unsigned;
+constexpr TFeatureSet AllFeatures = (1u << BidFeatures) - 1;
+constexpr TFeatureSet MeanFeatures = 0x1f, RowFeatures = 0xe0, PlaceFeatures = 0x700,
+                      StrengthFeatures = 0x800;
+
+bool ParseFeatures(const std::string& text, TFeatureSet& used) {
+    used = 1; // the constant
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string name = text.substr(start, comma - start);
+        if (name == "means")
+            used |= MeanFeatures;
+        else if (name == "rows")
+            used |= RowFeatures;
+        else if (name == "place")
+            used |= PlaceFeatures;
+        else if (name == "strength")
+            used |= StrengthFeatures;
+        else
+            return false;
+        start = comma + 1;
+    }
+    return true;
+}
+
 // The linear model fitted to records: for each bid the weights of least
-// squares of its outcome on the reading's features, with a small ridge on
-// all but the constant so that features that move together stay tame.
-TBidModel FitModel(const std::vector<TRecord>& records) {
+// squares of its outcome on the reading's features (those of used, the
+// others weigh 0), with a small ridge on all but the constant so that
+// features that move together stay tame.
+TBidModel FitModel(const std::vector<TRecord>& records, TFeatureSet used = AllFeatures) {
     TBidModel model{};
     for (int bid = 0; bid < 4; ++bid) {
         constexpr int F = BidFeatures;
@@ -312,7 +381,9 @@ TBidModel FitModel(const std::vector<TRecord>& records) {
         int n = 0;
         for (const TRecord& r : records) {
             if (bid < 2 && r.Position != bid) continue;
-            const std::array<double, F> x = BidFeaturesOf(r.Reading);
+            std::array<double, F> x = BidFeaturesOf(r.Reading, r.Position);
+            for (int f = 0; f < F; ++f)
+                if (!(used >> f & 1u)) x[std::size_t(f)] = 0.0;
             const double y = r.Outcome[std::size_t(bid < 2 ? 0 : bid - 1)];
             for (int i = 0; i < F; ++i) {
                 for (int j = 0; j < F; ++j)
@@ -350,7 +421,8 @@ TBidModel FitModel(const std::vector<TRecord>& records) {
 
 void PrintModel(const TBidModel& model) {
     const char* names[] = {"pass, first to choose", "pass, second to choose", "take", "solo"};
-    std::printf("    // constant, take mean, take share, solo mean, solo share\n");
+    std::printf("    // constant, take mean, take share, solo mean, solo share, take square,\n"
+                "    // take at -8, take at +6, pool, second, last, strength\n");
     for (int bid = 0; bid < 4; ++bid) {
         std::printf("    {");
         for (int f = 0; f < BidFeatures; ++f)
@@ -361,17 +433,19 @@ void PrintModel(const TBidModel& model) {
 
 // The model judged on the half of the deals it was not fitted to (or the
 // given model on all): the mean outcome per reading when each bids by it,
-// its change from the bids the records chose with its standard error, and
-// the root mean square error of its worth of taking and solo beside that of
-// their mean alone.
-void JudgeModel(const char* name, const std::vector<TRecord>& records, const TBidModel* given) {
+// its change from the bids the records chose with its standard error, the
+// root mean square error of its worth of taking and solo beside that of
+// their mean alone, and that of the worth of the bid it chooses: a model
+// that overrates the bid it picks picks it too often.
+void JudgeModel(const char* name, const std::vector<TRecord>& records, const TBidModel* given,
+                TFeatureSet used = AllFeatures) {
     std::array<TBidModel, 2> halves{};
     std::array<std::array<double, 3>, 2> meanOf{}; // by half: take and solo means
     for (int h = 0; h < 2; ++h) {
         std::vector<TRecord> other;
         for (const TRecord& r : records)
             if (r.DealNo % 2 != h) other.push_back(r);
-        halves[std::size_t(h)] = given ? *given : FitModel(other);
+        halves[std::size_t(h)] = given ? *given : FitModel(other, used);
         for (const TRecord& r : other)
             for (int k = 1; k < 3; ++k)
                 meanOf[std::size_t(h)][std::size_t(k)] += r.Outcome[std::size_t(k)] / other.size();
@@ -379,16 +453,21 @@ void JudgeModel(const char* name, const std::vector<TRecord>& records, const TBi
     auto index = [](TBid bid) { return bid == TBid::Take ? 1 : bid == TBid::Solo ? 2 : 0; };
     double sum = 0.0, diff = 0.0, squares = 0.0;
     std::array<double, 3> error{}, constant{};
+    double chosenError = 0.0;
     for (const TRecord& r : records) {
         const std::size_t h = std::size_t(r.DealNo % 2);
         const TBidModel& use = halves[h];
-        const double outcome =
-            r.Outcome[std::size_t(index(ModelBidFor(r.Reading, r.Position, use)))];
+        const TBid bid = ModelBidFor(r.Reading, r.Position, use);
+        const double outcome = r.Outcome[std::size_t(index(bid))];
         const double d = outcome - r.Outcome[std::size_t(index(r.Chosen))];
         sum += outcome;
         diff += d;
         squares += d * d;
         const TBidValues values = ModelBidValues(r.Reading, r.Position, use);
+        const double worth = bid == TBid::Take   ? values.Take
+                             : bid == TBid::Solo ? values.Solo
+                                                 : values.Pass;
+        chosenError += (worth - outcome) * (worth - outcome);
         error[1] += (values.Take - r.Outcome[1]) * (values.Take - r.Outcome[1]);
         error[2] += (values.Solo - r.Outcome[2]) * (values.Solo - r.Outcome[2]);
         for (std::size_t k = 1; k < 3; ++k)
@@ -396,9 +475,11 @@ void JudgeModel(const char* name, const std::vector<TRecord>& records, const TBi
     }
     const double n = double(records.size());
     const double mean = diff / n;
-    std::printf("  %-28s %+6.3f   %+6.3f (se %.3f)   take %.2f (%.2f)  solo %.2f (%.2f)\n", name,
-                sum / n, mean, std::sqrt((squares / n - mean * mean) / n), std::sqrt(error[1] / n),
-                std::sqrt(constant[1] / n), std::sqrt(error[2] / n), std::sqrt(constant[2] / n));
+    std::printf("  %-28s %+6.3f   %+6.3f (se %.3f)   take %.2f (%.2f)  solo %.2f (%.2f)  chosen "
+                "%.2f\n",
+                name, sum / n, mean, std::sqrt((squares / n - mean * mean) / n),
+                std::sqrt(error[1] / n), std::sqrt(constant[1] / n), std::sqrt(error[2] / n),
+                std::sqrt(constant[2] / n), std::sqrt(chosenError / n));
 }
 
 } // namespace
@@ -408,6 +489,7 @@ int main(int argc, char** argv) {
     int threads = 1;
     uint64_t seed = 1;
     bool printRecords = false;
+    TFeatureSet features = AllFeatures;
     std::vector<const char*> from;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -424,12 +506,17 @@ int main(int argc, char** argv) {
             from.push_back(argv[++i]);
         else if (arg == "--play-budget" && hasValue)
             PlayDivisor = std::max<uint64_t>(1, std::strtoull(argv[++i], nullptr, 10));
+        else if (arg == "--features" && hasValue && ParseFeatures(argv[i + 1], features))
+            ++i;
+        else if (arg == "--lay-away-budget" && hasValue)
+            LayAwayDivisor = std::max<uint64_t>(1, std::strtoull(argv[++i], nullptr, 10));
         else if (arg == "--bid-by" && hasValue)
             BidByModel = std::string(argv[++i]) != "table";
         else {
             std::fprintf(stderr, "usage: voru-bidfit [--deals N] [--seed S] [--threads N] "
                                  "[--records] [--play-budget D] [--bid-by table|model] "
-                                 "[--from RECORDS]\n");
+                                 "[--from RECORDS] [--lay-away-budget L] "
+                                 "[--features means,rows,place,strength]\n");
             return 2;
         }
     }
@@ -501,7 +588,7 @@ int main(int argc, char** argv) {
     PrintTable(Fit(records));
 
     std::printf("the model's weights, fitted to all readings:\n");
-    PrintModel(FitModel(records));
+    PrintModel(FitModel(records, features));
 
     // What bidding by each table and model would have made of these
     // readings, against the bids they chose; fitted ones are judged on the
@@ -513,5 +600,21 @@ int main(int argc, char** argv) {
                 "(of the mean alone)\n");
     JudgeModel("the model in the source", records, &BidModel);
     JudgeModel("the fitted model, held out", records, nullptr);
+    // What each group of features brings, each fitted and judged alike.
+    struct TVariant {
+        const char* Name;
+        TFeatureSet Used;
+    };
+    constexpr TFeatureSet Means = MeanFeatures, Rows = RowFeatures, Place = PlaceFeatures,
+                          Strength = StrengthFeatures;
+    const TVariant variants[] = {
+        {"  means and shares alone", Means},
+        {"  and the spread, the rows", Means | Rows},
+        {"  and the pool, the passes", Means | Place},
+        {"  and the hand's strength", Means | Strength},
+        {"  all but the hand", Means | Rows | Place},
+    };
+    for (const TVariant& v : variants)
+        JudgeModel(v.Name, records, nullptr, v.Used);
     return 0;
 }
